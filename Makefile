@@ -1,0 +1,46 @@
+# Tessil Studio. `make run` builds and starts the application; `make test`
+# builds and runs every test suite. `make deps` installs what both need.
+SHELL := /bin/bash
+BUILD ?= build
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# Debian packages for building, testing and training.
+APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev brotli \
+  clang-14 libclang-rt-14-dev
+APT_TEST := xvfb xauth webkit2gtk-driver xdotool libgl1-mesa-dri libegl-mesa0 \
+  imagemagick librsvg2-bin
+APT_PACKAGE := dpkg-dev
+APT_MODEL := python3-torch python3-numpy python3-matplotlib \
+  libpython3.11-testsuite pypy3 python3-django python3-sympy python3-twisted
+
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps build run test package model clean
+
+# Installs every Debian and npm package; does nothing when all are present.
+deps:
+	@missing=$$(for p in $(APT_BUILD) $(APT_TEST) $(APT_PACKAGE) $(APT_MODEL); do \
+	  dpkg-query -W -f='$${db:Status-Status}' $$p 2>/dev/null | grep -qx installed || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@if [ -f ui/package-lock.json ]; then \
+	  if [ ! -d ui/node_modules ] || [ ui/package-lock.json -nt ui/node_modules/.package-lock.json ]; then npm --prefix ui ci --no-audit --no-fund; fi; \
+	fi
+
+# Everything into $(BUILD)/, programs into $(BUILD)/bin/.
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/tessil tokens examples/similar_a.py
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,36 @@
+// Constants of this deployment. They bind every vocabulary and model artifact
+// that Tessil Studio ships: a file made with other tags is refused at load.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tessil::deployment {
+
+// Vocabulary digest field 1: 15 ASCII characters, then one zero byte.
+inline constexpr std::string_view kVocabularyDomainTag = "tessil-vocab-v1";
+static_assert(kVocabularyDomainTag.size() == 15);
+
+// First 16 bytes of the schema digest message.
+inline constexpr std::string_view kSchemaDomainTag = "tessil-schema-v1";
+static_assert(kSchemaDomainTag.size() == 16);
+
+// Largest source accepted anywhere, in UTF-8 bytes ("64 KiB").
+inline constexpr std::size_t kMaxSourceBytes = 65536;
+
+// Ceilings (and the start-up values) of the engine load configuration.
+inline constexpr std::uint64_t kMinArtifactBytes = 160;  // header + trailer
+inline constexpr std::uint64_t kMaxArtifactBytes = 1048576;
+inline constexpr std::uint64_t kMaxParameters = 16384;
+inline constexpr std::uint64_t kMaxTrees = 128;
+inline constexpr std::uint64_t kMaxNodesPerTree = 31;
+inline constexpr std::uint64_t kMaxTotalNodes = 3968;
+inline constexpr std::uint64_t kMaxTreeDepth = 4;
+inline constexpr std::uint64_t kMaxVocabularyBytes = 1048576;
+inline constexpr std::uint8_t kExperiment = 10;
+
+// The deployed E10 artifact is always this long: 128 + 3649 * 4 + 32.
+inline constexpr std::uint64_t kE10ArtifactBytes = 14756;
+
+}  // namespace tessil::deployment
