@@ -1,0 +1,16 @@
+// Unit tests run in jsdom; Monaco never loads here (views mock the editor module).
+import { defineConfig, mergeConfig } from 'vitest/config';
+import viteConfig from './vite.config';
+
+export default mergeConfig(
+  viteConfig,
+  defineConfig({
+    test: {
+      environment: 'jsdom',
+      include: ['src/**/*.test.{ts,tsx}'],
+      setupFiles: ['./vitest.setup.ts'],
+      restoreMocks: true,
+      clearMocks: true,
+    },
+  }),
+);
