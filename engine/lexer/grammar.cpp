@@ -1,0 +1,71 @@
+#include "engine/lexer/grammar.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/lexer/char_table.h"
+
+namespace tessil::lexer {
+namespace {
+
+// In byte order, so that a binary search finds them.
+constexpr std::array<std::string_view, 35> kKeywords = {
+    "False", "None",   "True",     "and",    "as",       "assert", "async",
+    "await", "break",  "class",    "continue", "def",    "del",    "elif",
+    "else",  "except", "finally",  "for",    "from",     "global", "if",
+    "import", "in",    "is",       "lambda", "nonlocal", "not",    "or",
+    "pass",  "raise",  "return",   "try",    "while",    "with",   "yield",
+};
+static_assert(std::ranges::is_sorted(kKeywords));
+static_assert(std::ranges::adjacent_find(kKeywords) == kKeywords.end());
+
+// Doubled, these begin "**", "//", "<<" and ">>", which take a third "=".
+constexpr bool doubles_to_operator(char c) noexcept { return c == '*' || c == '/' || c == '<' || c == '>'; }
+
+// Followed by "=", these make the two-character comparison and augmented
+// assignment operators ("!=", "%=", ..., ":=", "==", ..., "|=").
+constexpr bool takes_equals(char c) noexcept {
+  constexpr std::string_view kBeforeEquals = "!%&*+-/:<=>@^|";
+  return kBeforeEquals.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_keyword(std::string_view name) noexcept { return std::ranges::binary_search(kKeywords, name); }
+
+std::optional<std::size_t> match_operator(std::string_view rest) noexcept {
+  if (rest.size() < 2) return std::nullopt;
+  const char first = rest[0];
+  const char second = rest[1];
+  const bool has_third = rest.size() >= 3;
+  if (doubles_to_operator(first) && second == first) {
+    return has_third && rest[2] == '=' ? 3 : 2;
+  }
+  if (first == '.' && second == '.') {
+    // Two dots alone are two delimiters, not a token.
+    if (has_third && rest[2] == '.') return 3;
+    return std::nullopt;
+  }
+  if (first == '-' && second == '>') return 2;
+  if (second == '=' && takes_equals(first)) return 2;
+  return std::nullopt;
+}
+
+bool is_single_operator(char c) noexcept { return chars::has(c, chars::kSingleOperator); }
+
+bool is_single_delimiter(char c) noexcept { return chars::has(c, chars::kSingleDelimiter); }
+
+std::string_view canonical_key(const Token& token) noexcept {
+  switch (token.token_class) {
+    case TokenClass::Identifier: return "IDENT";
+    case TokenClass::Number: return "NUMBER";
+    case TokenClass::String: return "STRING";
+    case TokenClass::Keyword:
+    case TokenClass::Operator:
+    case TokenClass::Delimiter:
+    case TokenClass::Other: return token.text;
+  }
+  return token.text;
+}
+
+}  // namespace tessil::lexer
