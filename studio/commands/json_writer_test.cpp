@@ -1,0 +1,139 @@
+#include "studio/commands/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace tessil::studio {
+namespace {
+
+std::string number_text(double value) {
+  std::string out;
+  append_json_number(out, value);
+  return out;
+}
+
+TEST(JsonNumber, ShortestRoundTripFormWithDocumentRules) {
+  struct Row {
+    double value;
+    const char* text;
+  };
+  constexpr Row kRows[] = {
+      {0.00001, "0.00001"},
+      {1e-8, "1e-8"},
+      {0.5, "0.5"},
+      {1.0, "1.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {0.000012, "0.000012"},
+      {0.0000099, "9.9e-6"},
+      {1e-6, "1e-6"},
+      {123456.0, "123456.0"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {1e16, "1e16"},
+      {1.234e33, "1.234e33"},
+      {-1.5e-7, "-1.5e-7"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {static_cast<double>(0.1f), "0.10000000149011612"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(number_text(row.value), row.text);
+  }
+}
+
+TEST(JsonNumber, EveryFiniteFormReadsBackToTheSameValue) {
+  // A spread of magnitudes and digit counts across the exponent boundaries.
+  for (int exponent = -30; exponent <= 30; ++exponent) {
+    for (const double mantissa : {1.0, 1.25, 3.141592653589793, 9.999999999999998}) {
+      const double value = mantissa * std::pow(10.0, exponent);
+      const std::string text = number_text(value);
+      SCOPED_TRACE(text);
+      EXPECT_EQ(std::stod(text), value);
+    }
+  }
+}
+
+TEST(JsonString, EscapesExactlyTheContractSet) {
+  std::string out;
+  append_json_string(out, std::string("q\"b\\s/\b\t\n\f\r\x01\x1f\x7f caf\xC3\xA9 \xE2\x80\x8B"));
+  EXPECT_EQ(out, "\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f caf\xC3\xA9 \xE2\x80\x8B\"");
+}
+
+TEST(JsonString, NulByteIsEscaped) {
+  std::string out;
+  append_json_string(out, std::string_view("a\0b", 3));
+  EXPECT_EQ(out, "\"a\\u0000b\"");
+}
+
+void write_sample(JsonWriter& w) {
+  w.begin_object();
+  w.key("schema_version");
+  w.integer(1);
+  w.key("name");
+  w.string("a\"b\tc");
+  w.key("list");
+  w.begin_array();
+  w.integer(0);
+  w.boolean(true);
+  w.null();
+  w.end_array();
+  w.key("empty_list");
+  w.begin_array();
+  w.end_array();
+  w.key("empty_object");
+  w.begin_object();
+  w.end_object();
+  w.key("nested");
+  w.begin_object();
+  w.key("x");
+  w.number(0.5);
+  w.end_object();
+  w.end_object();
+}
+
+TEST(JsonWriter, CompactFormHasNoWhiteSpaceBetweenTokens) {
+  JsonWriter w(JsonForm::Compact);
+  write_sample(w);
+  EXPECT_EQ(w.text(),
+            R"({"schema_version":1,"name":"a\"b\tc","list":[0,true,null],"empty_list":[],)"
+            R"("empty_object":{},"nested":{"x":0.5}})");
+}
+
+TEST(JsonWriter, IndentedFormPutsEachMemberOnItsOwnLine) {
+  JsonWriter w(JsonForm::Indented);
+  write_sample(w);
+  EXPECT_EQ(w.text(),
+            "{\n"
+            "  \"schema_version\": 1,\n"
+            "  \"name\": \"a\\\"b\\tc\",\n"
+            "  \"list\": [\n"
+            "    0,\n"
+            "    true,\n"
+            "    null\n"
+            "  ],\n"
+            "  \"empty_list\": [],\n"
+            "  \"empty_object\": {},\n"
+            "  \"nested\": {\n"
+            "    \"x\": 0.5\n"
+            "  }\n"
+            "}");
+}
+
+TEST(JsonWriter, TopLevelScalarsAndIntegers) {
+  JsonWriter w(JsonForm::Compact);
+  w.integer(std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(w.text(), "18446744073709551615");
+}
+
+}  // namespace
+}  // namespace tessil::studio

@@ -1,0 +1,49 @@
+#include "studio/commands/report_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tessil::studio {
+namespace {
+
+std::unexpected<StudioError> incomplete() { return std::unexpected(StudioError::of(StudioFailure::ExportIncomplete)); }
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, StudioError> write_report_to(int fd, std::string_view document) {
+  if (!write_all(fd, document) || !write_all(fd, "\n")) return incomplete();
+  if (::fsync(fd) != 0) return incomplete();
+  return {};
+}
+
+std::expected<void, StudioError> write_new_report(const std::filesystem::path& path, std::string_view document) {
+  // O_EXCL: the report never replaces a file, and never follows a link left
+  // at the chosen name, even when the user agreed to replace it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    return std::unexpected(StudioError::of(errno == EEXIST ? StudioFailure::ExportExists : StudioFailure::ExportCreate));
+  }
+  const auto written = write_report_to(fd, document);
+  // A failed close can be the first report of lost data (network file
+  // systems), so it too leaves the report incomplete.
+  const bool closed = ::close(fd) == 0;
+  if (!written) return written;
+  if (!closed) return incomplete();
+  return {};
+}
+
+}  // namespace tessil::studio
