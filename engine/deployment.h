@@ -33,4 +33,13 @@ inline constexpr std::uint8_t kExperiment = 10;
 // The deployed E10 artifact is always this long: 128 + 3649 * 4 + 32.
 inline constexpr std::uint64_t kE10ArtifactBytes = 14756;
 
+// The deployment descriptor's constants (the application writes them).
+inline constexpr std::uint32_t kDocumentSchemaVersion = 1;
+inline constexpr std::string_view kExperimentId = "E10";
+inline constexpr std::string_view kModelFamily = "siamese_cnn";
+inline constexpr std::string_view kRepresentation = "sequence_pair";
+inline constexpr std::uint64_t kParameterCount = 3649;
+inline constexpr bool kDevelopment = true;
+inline constexpr bool kArtifactVerified = true;
+
 }  // namespace tessil::deployment

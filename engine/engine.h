@@ -1,0 +1,86 @@
+// Engine: the verified model with its vocabulary and the configuration they
+// were loaded under. Made once by `Engine::load`, immutable afterwards and
+// shared read-only, without a lock, by every worker.
+//
+//   auto config = EngineLoadConfig::create(dir / "E10.bin", digest, dir / "vocabulary.json");
+//   auto engine = Engine::load(*std::move(config));
+//   EngineOutcome outcome = engine->analyse(source_a, source_b);
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/engine_error.h"
+#include "engine/inference/artifact.h"
+#include "engine/records.h"
+#include "engine/representation/sequence.h"
+#include "engine/representation/vocabulary.h"
+#include "engine/sha256.h"
+
+namespace tessil {
+
+// A monotonic clock reading. The engine reads CLOCK_MONOTONIC; tests pass
+// their own to play readings that go backwards.
+using MonotonicClock = std::function<std::chrono::nanoseconds()>;
+
+// CLOCK_MONOTONIC with nanosecond resolution.
+[[nodiscard]] std::chrono::nanoseconds read_monotonic_clock() noexcept;
+
+class Engine {
+ public:
+  // Load, in order (the first failure ends it, every file closed):
+  //  1. configuration check: experiment 10, vocabulary path present and not
+  //     empty, 160 <= artifact_bytes <= 1048576, 1 <= parameters <= 16384,
+  //     trees <= 128, nodes_per_tree <= 31, total_nodes <= 3968,
+  //     tree_depth <= 4, 1 <= vocabulary_bytes <= 1048576 (ENGINE_CONFIGURATION);
+  //  2. read and verify the artifact (ENGINE_ARTIFACT);
+  //  3. its experiment is the configured one (ENGINE_EXPERIMENT_MISMATCH);
+  //  4. a vocabulary is configured (ENGINE_MISSING_VOCABULARY);
+  //  5. read the vocabulary file (ENGINE_VOCABULARY_IO,
+  //     ENGINE_VOCABULARY_TOO_LARGE, ENGINE_ALLOCATION);
+  //  6. parse it (ENGINE_VOCABULARY);
+  //  7. its digest is the artifact's (ENGINE_VOCABULARY_MISMATCH).
+  [[nodiscard]] static std::expected<Engine, EngineError> load(EngineLoadConfig config);
+
+  // Validates both sources, encodes them and evaluates the network, reading
+  // the clock before and after each stage. Never fails outright: a failure
+  // is the outcome's result (ENGINE_SOURCE_VALIDATION, ENGINE_REPRESENTATION
+  // or ENGINE_INFERENCE) with the durations measured so far. A duration whose
+  // later reading is below its earlier one is 0.
+  [[nodiscard]] EngineOutcome analyse(std::string_view source_a, std::string_view source_b) const;
+  [[nodiscard]] EngineOutcome analyse(std::string_view source_a, std::string_view source_b,
+                                      const MonotonicClock& clock) const;
+
+  // Only encodes the pair with the engine's vocabulary (no validation, no
+  // timing): the canonical reconstruction. MissingVocabulary without one.
+  [[nodiscard]] std::expected<representation::SequencePair, representation::RepresentationError> represent(
+      std::string_view source_a, std::string_view source_b) const;
+
+  [[nodiscard]] std::uint8_t experiment() const noexcept { return model_.experiment(); }
+  [[nodiscard]] double threshold() const noexcept { return model_.threshold(); }
+  // The digest the artifact file was required to have (and had).
+  [[nodiscard]] const Digest& artifact_digest() const noexcept { return config_.expected_artifact_digest; }
+  [[nodiscard]] std::optional<Digest> vocabulary_digest() const noexcept;
+  [[nodiscard]] const representation::Vocabulary* vocabulary() const noexcept;
+  [[nodiscard]] const inference::ModelArtifact& model() const noexcept { return model_; }
+  [[nodiscard]] const EngineLoadConfig& config() const noexcept { return config_; }
+
+ private:
+  Engine(EngineLoadConfig config, std::optional<representation::Vocabulary> vocabulary,
+         inference::ModelArtifact model)
+      : config_(std::move(config)), vocabulary_(std::move(vocabulary)), model_(std::move(model)) {}
+
+  EngineLoadConfig config_;
+  std::optional<representation::Vocabulary> vocabulary_;
+  inference::ModelArtifact model_;
+};
+
+// The configuration check of load step 1 on its own.
+[[nodiscard]] std::expected<void, EngineError> check_load_config(const EngineLoadConfig& config);
+
+}  // namespace tessil

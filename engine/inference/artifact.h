@@ -1,0 +1,104 @@
+// The model artifact "E10.bin": layout, verification and the accepted model.
+//
+// File = 128-byte header | payload of L bytes | 32-byte trailer, where the
+// trailer is SHA-256 of header and payload. Little-endian throughout.
+//   0  magic "TESSILML"          48 f64 decision threshold, 0..1
+//   8  u32 format version 1      56 vocabulary digest (32 bytes)
+//  12  u32 layout revision 1     88 schema digest (32 bytes)
+//  16  u32 schema revision 1    120 u64 reserved 0
+//  20  u8 experiment 1..10
+//  21  u8 model family, 22 u8 representation, 23 u8 precision (1 f32, 2 f64)
+//  24  u32 feature count, 28 u32 parameter count
+//  32  u64 header length 128, 40 u64 payload length L
+// Only experiment E10 (family 3, representation 3, f32, 3649 parameters,
+// L = 14596) is accepted; every other one is verified in full, then refused.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "engine/inference/model_error.h"
+#include "engine/sha256.h"
+
+namespace tessil::inference {
+
+inline constexpr std::string_view kInferenceSpecId = "tessil-inference-2026-11-30";
+static_assert(kInferenceSpecId.size() == 27);
+
+inline constexpr std::string_view kArtifactMagic = "TESSILML";
+inline constexpr std::size_t kHeaderBytes = 128;
+inline constexpr std::size_t kTrailerBytes = 32;
+
+// E10 dimensions.
+inline constexpr std::size_t kTokenIds = 128;
+inline constexpr std::size_t kEmbeddingWidth = 16;
+inline constexpr std::size_t kFilters = 32;
+inline constexpr std::size_t kTaps = 3;
+inline constexpr std::size_t kE10Parameters = 3649;
+inline constexpr std::size_t kE10PayloadBytes = kE10Parameters * 4;
+inline constexpr std::size_t kE10ArtifactBytes = kHeaderBytes + kE10PayloadBytes + kTrailerBytes;
+inline constexpr std::uint8_t kE10Experiment = 10;
+inline constexpr std::uint8_t kE10ModelFamily = 3;
+
+// The E10 parameters in payload order, each tensor row-major.
+struct E10Parameters {
+  std::array<float, kTokenIds * kEmbeddingWidth> embedding{};     // [128, 16]: row t is token id t
+  std::array<float, kFilters * kEmbeddingWidth * kTaps> kernel{};  // [32, 16, 3]: filter, channel, tap
+  std::array<float, kFilters> convolution_bias{};                   // [32]
+  std::array<float, kFilters> output_weights{};                     // [1, 32]
+  float output_bias = 0.0F;                                         // [1]
+
+  [[nodiscard]] float embedding_at(std::size_t token, std::size_t channel) const noexcept {
+    return embedding[token * kEmbeddingWidth + channel];
+  }
+  [[nodiscard]] float kernel_at(std::size_t filter, std::size_t channel, std::size_t tap) const noexcept {
+    return kernel[(filter * kEmbeddingWidth + channel) * kTaps + tap];
+  }
+
+  friend bool operator==(const E10Parameters&, const E10Parameters&) = default;
+};
+
+// SHA-256 of the 92-byte schema message: schema domain tag, 0, u64 27,
+// inference spec id, u64 32, representation spec id. Same on every call.
+[[nodiscard]] const Digest& schema_digest() noexcept;
+
+// The accepted E10 model: one heap block, immutable, cheap to move.
+class ModelArtifact {
+ public:
+  // Reads `path` once (at most `artifact_bytes_limit` + 1 bytes, through an
+  // 8192-byte buffer), requires its SHA-256 to be `expected_digest`, then
+  // verifies header, trailer, route and parameters in the documented order.
+  [[nodiscard]] static std::expected<ModelArtifact, ModelError> read(const std::filesystem::path& path,
+                                                                     const Digest& expected_digest,
+                                                                     std::uint64_t artifact_bytes_limit,
+                                                                     std::uint64_t parameters_limit);
+
+  // The checks after reading (from the whole-file digest on) on bytes in memory.
+  [[nodiscard]] static std::expected<ModelArtifact, ModelError> verify(std::span<const std::uint8_t> file,
+                                                                       const Digest& expected_digest,
+                                                                       std::uint64_t artifact_bytes_limit,
+                                                                       std::uint64_t parameters_limit);
+
+  [[nodiscard]] std::uint8_t experiment() const noexcept { return kE10Experiment; }
+  [[nodiscard]] double threshold() const noexcept { return model_->threshold; }
+  [[nodiscard]] const Digest& vocabulary_digest() const noexcept { return model_->vocabulary_digest; }
+  [[nodiscard]] const E10Parameters& parameters() const noexcept { return model_->parameters; }
+
+ private:
+  struct Block {
+    Digest vocabulary_digest;
+    double threshold;
+    E10Parameters parameters;
+  };
+  explicit ModelArtifact(std::unique_ptr<const Block> model) noexcept : model_(std::move(model)) {}
+
+  std::unique_ptr<const Block> model_;
+};
+
+}  // namespace tessil::inference

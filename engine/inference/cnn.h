@@ -1,0 +1,47 @@
+// The Siamese CNN of experiment E10 ("tessil-inference-2026-11-30").
+//
+// One shared encoder per sequence: embed each id (16 channels), convolve
+// 32 filters of width 3 over the valid windows, add the bias, rectify and
+// max-pool; then d = |A - B| and one output unit gives the logit, and the
+// single-precision sigmoid gives the score. The arithmetic order is fixed
+// and every product and sum is checked finite when formed. Nothing here
+// allocates.
+#pragma once
+
+#include <array>
+#include <expected>
+
+#include "engine/inference/artifact.h"
+#include "engine/inference/model_error.h"
+#include "engine/records.h"
+#include "engine/representation/sequence.h"
+
+namespace tessil::inference {
+
+// Pooled features of one sequence: 32 values, each >= +0.
+using Encoding = std::array<float, kFilters>;
+
+class SiameseCnn {
+ public:
+  // Checks both vocabulary digests (A, then B), encodes A, then B, and
+  // evaluates the output unit. Fails with VocabularyMismatch, InvalidTokenId
+  // (an id of 128 or more anywhere in a sequence), NonFiniteValue or
+  // ScoreOutOfRange; the first failure in that order ends it.
+  [[nodiscard]] static std::expected<ModelOutput, ModelError> evaluate(const ModelArtifact& model,
+                                                                       const representation::SequencePair& pair);
+
+  // The encoding of one sequence (no vocabulary check).
+  [[nodiscard]] static std::expected<Encoding, ModelError> encode(const ModelArtifact& model,
+                                                                  const representation::TokenSequence& sequence);
+};
+
+// The straight scalar loop in the documented order. `SiameseCnn::encode`
+// dispatches to it; any faster path must give the same bits.
+[[nodiscard]] std::expected<Encoding, ModelError> encode_reference(const E10Parameters& parameters,
+                                                                   const representation::TokenSequence& sequence);
+
+// The single-precision sigmoid: 1 / (1 + expf(-x)) for x >= 0 (-0 included),
+// else e / (1 + e) with e = expf(x).
+[[nodiscard]] float sigmoid(float logit) noexcept;
+
+}  // namespace tessil::inference

@@ -1,0 +1,54 @@
+// SHA-256 (FIPS 180-4): the one hash of the engine. It fingerprints the
+// artifact file, its header and payload, the schema message and every
+// vocabulary.
+//
+// Streaming: feed any number of pieces with `update`, then `finish` once.
+//   Sha256 hash;
+//   hash.update(header);
+//   hash.update(payload);
+//   Digest d = hash.finish();
+// `sha256(bytes)` is the one-shot form. Nothing here allocates or fails.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessil {
+
+inline constexpr std::size_t kDigestBytes = 32;
+
+// A SHA-256 digest: 32 bytes, as the hash emits them.
+using Digest = std::array<std::uint8_t, kDigestBytes>;
+
+class Sha256 {
+ public:
+  Sha256() noexcept;
+
+  void update(std::span<const std::uint8_t> bytes) noexcept;
+  void update(std::string_view bytes) noexcept;
+
+  // Pads, finishes and returns the digest. The object is spent afterwards:
+  // a further `update` or `finish` is a programming error.
+  [[nodiscard]] Digest finish() noexcept;
+
+ private:
+  void compress(const std::uint8_t* block) noexcept;
+
+  std::array<std::uint32_t, 8> state_;
+  std::array<std::uint8_t, 64> block_{};
+  std::size_t block_used_ = 0;
+  std::uint64_t total_bytes_ = 0;
+};
+
+[[nodiscard]] Digest sha256(std::span<const std::uint8_t> bytes) noexcept;
+[[nodiscard]] Digest sha256(std::string_view bytes) noexcept;
+
+// The digest as 64 lower-case hexadecimal digits, high nibble of each byte
+// first ("ba7816bf..." for "abc").
+[[nodiscard]] std::string to_hex(const Digest& digest);
+
+}  // namespace tessil
