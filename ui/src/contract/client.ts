@@ -1,0 +1,32 @@
+// StudioClient: the interface's one object for the six native commands. Each
+// method sends one command and returns its result unchecked; the controller
+// passes every result through its check before anything is shown.
+import { bridgeInvoke, type Invoke } from './bridge';
+
+export interface StudioClient {
+  /** `engine_info`: a DeploymentDescriptor, to be checked. */
+  info(): Promise<unknown>;
+  /** `analyze_sources` with `sourceA` and `sourceB`: an AnalysisResponse, to be checked. */
+  analyze(sourceA: string, sourceB: string): Promise<unknown>;
+  /** `inspect_representation` with `analysisId`: a RepresentationDiagnostic, to be checked. */
+  inspect(analysisId: string): Promise<unknown>;
+  /** `clear_analysis` with `analysisId`; the result is of no interest. */
+  clear(analysisId: string): Promise<unknown>;
+  /** `import_source`: an ImportedSource or null (cancelled), to be checked. */
+  importSource(): Promise<unknown>;
+  /** `export_report` with `analysisId` and `includeRepresentation`: true or false, to be checked. */
+  exportReport(analysisId: string, includeRepresentation: boolean): Promise<unknown>;
+}
+
+/** A frozen client over `invoke`; by default the shell's bridge. */
+export function createStudioClient(invoke: Invoke = bridgeInvoke): StudioClient {
+  return Object.freeze({
+    info: () => invoke('engine_info', {}),
+    analyze: (sourceA: string, sourceB: string) => invoke('analyze_sources', { sourceA, sourceB }),
+    inspect: (analysisId: string) => invoke('inspect_representation', { analysisId }),
+    clear: (analysisId: string) => invoke('clear_analysis', { analysisId }),
+    importSource: () => invoke('import_source', {}),
+    exportReport: (analysisId: string, includeRepresentation: boolean) =>
+      invoke('export_report', { analysisId, includeRepresentation: includeRepresentation === true }),
+  });
+}
