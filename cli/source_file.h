@@ -1,0 +1,35 @@
+// Reading one Python source file for a command: at most 65536 bytes of
+// well-formed UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "engine/utf8.h"
+
+namespace tessil::cli {
+
+inline constexpr std::size_t kMaxSourceFileBytes = 65536;
+
+struct SourceFileError {
+  enum class Reason : std::uint8_t {
+    Unreadable,  // open or read failed; `error_number` is the errno
+    TooLarge,    // more than 65536 bytes (65537 were read to tell)
+    NotUtf8,     // `utf8` says where the text stops being UTF-8
+  };
+  Reason reason = Reason::Unreadable;
+  int error_number = 0;
+  Utf8Error utf8;
+};
+
+// The whole file, read through an 8192-byte buffer and never more than one
+// byte past the limit. The file is closed before this returns.
+[[nodiscard]] std::expected<std::string, SourceFileError> read_source_file(const std::filesystem::path& path);
+
+// One line for the user, without the line break, e.g.
+// "cannot read 'a.py': No such file or directory".
+[[nodiscard]] std::string describe(const SourceFileError& error, const std::filesystem::path& path);
+
+}  // namespace tessil::cli
