@@ -1,0 +1,112 @@
+// The documents the commands return and the report file holds, with their
+// JSON writers. Members are written in the order of the structs below; every
+// document carries schema_version 1.
+//
+//   DeploymentDescriptor  result of engine_info; `deployment` of a response
+//   AnalysisResponse      result of analyze_sources; `analysis` of a report
+//   RepresentationDiagnostic  result of inspect_representation
+//   ImportedSource        result of import_source ({"name","text","bytes"})
+//   AnalysisReport        the exported file, in the indented form
+//
+// Command results cross the bridge in the compact form (`compact_json`).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/deployment.h"
+#include "engine/engine.h"
+#include "engine/inference/artifact.h"
+#include "engine/records.h"
+#include "engine/representation/sequence.h"
+#include "studio/commands/json_writer.h"
+#include "studio/commands/source_file.h"
+
+namespace tessil::studio {
+
+inline constexpr std::uint32_t kSchemaVersion = 1;
+
+// The sizes the deployment requires of the two resource files; start-up
+// checks them and the descriptor reports them.
+struct ResourceSizes {
+  std::uint64_t artifact_bytes = 0;
+  std::uint64_t vocabulary_bytes = 0;
+
+  friend bool operator==(const ResourceSizes&, const ResourceSizes&) = default;
+};
+
+struct DeploymentDescriptor {
+  std::string_view experiment_id = "E10";
+  std::string_view model_family = "siamese_cnn";
+  std::string_view representation = "sequence_pair";
+  std::uint64_t parameter_count = inference::kE10Parameters;
+  double threshold = 0.0;
+  std::string artifact_sha256;                   // 64 lower-case hex digits
+  std::optional<std::string> vocabulary_digest;  // same form; null without a vocabulary
+  ResourceSizes resources;
+  std::uint64_t max_source_bytes = deployment::kMaxSourceBytes;
+  bool development = true;
+  bool artifact_verified = true;
+
+  friend bool operator==(const DeploymentDescriptor&, const DeploymentDescriptor&) = default;
+};
+
+// The descriptor of a loaded engine: the deployment's constants and
+// `resources`, with the engine's threshold and digests.
+[[nodiscard]] DeploymentDescriptor describe_deployment(const Engine& engine, const ResourceSizes& resources);
+
+struct AnalysisResponse {
+  std::string analysis_id;  // "1", "2", ...
+  DeploymentDescriptor deployment;
+  Prediction prediction;
+  StageTimings timings_ns;
+  std::uint64_t source_a_bytes = 0;
+  std::uint64_t source_b_bytes = 0;
+
+  friend bool operator==(const AnalysisResponse&, const AnalysisResponse&) = default;
+};
+
+struct SequenceDiagnostic {
+  representation::TokenIds token_ids{};
+  std::uint64_t retained_tokens = 0;
+  std::uint64_t padding_tokens = 0;
+  std::uint64_t unknown_tokens = 0;
+  representation::WindowMask valid_window_mask;
+  std::uint64_t valid_windows = 0;
+  bool truncated = false;
+
+  friend bool operator==(const SequenceDiagnostic&, const SequenceDiagnostic&) = default;
+};
+
+struct RepresentationDiagnostic {
+  std::string analysis_id;
+  std::uint64_t diagnostic_ns = 0;
+  std::string vocabulary_digest;  // 64 lower-case hex digits
+  SequenceDiagnostic first;       // source A
+  SequenceDiagnostic second;      // source B
+
+  friend bool operator==(const RepresentationDiagnostic&, const RepresentationDiagnostic&) = default;
+};
+
+void write_json(JsonWriter& writer, const DeploymentDescriptor& descriptor);
+void write_json(JsonWriter& writer, const AnalysisResponse& response);
+void write_json(JsonWriter& writer, const RepresentationDiagnostic& diagnostic);
+void write_json(JsonWriter& writer, const SourceFile& imported);
+
+// `document` written in the compact form of the command bridge.
+template <typename Document>
+[[nodiscard]] std::string compact_json(const Document& document) {
+  JsonWriter writer(JsonForm::Compact);
+  write_json(writer, document);
+  return std::move(writer).take();
+}
+
+// The AnalysisReport in the indented form, without the final line feed that
+// the report file adds: {"schema_version", "analysis", "diagnostics"}, with
+// `diagnostics` null when `diagnostic` is absent.
+[[nodiscard]] std::string report_document(const AnalysisResponse& analysis,
+                                          const std::optional<RepresentationDiagnostic>& diagnostic);
+
+}  // namespace tessil::studio

@@ -1,0 +1,74 @@
+#include "studio/lib/startup.h"
+
+#include <sys/stat.h>
+
+#include "studio/commands/engine_failures.h"
+#include "studio/lib/deployment.h"
+
+namespace tessil::studio {
+namespace {
+
+// Follows links: a link to a correct file is accepted, a dangling one is
+// missing, a directory named like the file has the wrong size.
+std::optional<StudioError> check_resource(const std::filesystem::path& path, std::uint64_t expected_bytes) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return StudioError::of(StudioFailure::ResourceMissing);
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != expected_bytes) {
+    return StudioError::of(StudioFailure::ResourceSize);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> hex_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+}  // namespace
+
+DeploymentExpectations deployed_expectations() {
+  return {{deployment::kArtifactBytes, deployment::kVocabularyBytes}, deployment::kArtifactSha256};
+}
+
+std::optional<Digest> decode_hex_digest(std::string_view hex) {
+  if (hex.size() != 2 * kDigestBytes) return std::nullopt;
+  Digest digest{};
+  for (std::size_t i = 0; i < kDigestBytes; ++i) {
+    const auto high = hex_value(hex[2 * i]);
+    const auto low = hex_value(hex[2 * i + 1]);
+    if (!high || !low) return std::nullopt;
+    digest[i] = static_cast<std::uint8_t>((*high << 4) | *low);
+  }
+  return digest;
+}
+
+EngineSlot load_engine_slot(const std::optional<std::filesystem::path>& resource_dir,
+                            const DeploymentExpectations& expected) {
+  if (!resource_dir) return std::unexpected(StudioError::of(StudioFailure::ResourcePath));
+  const std::filesystem::path models = *resource_dir / "resources" / "models";
+  const std::filesystem::path artifact = models / "E10.bin";
+  const std::filesystem::path vocabulary = models / "vocabulary.json";
+
+  if (auto error = check_resource(artifact, expected.sizes.artifact_bytes)) return std::unexpected(*error);
+  if (auto error = check_resource(vocabulary, expected.sizes.vocabulary_bytes)) return std::unexpected(*error);
+
+  const auto digest = decode_hex_digest(expected.artifact_sha256);
+  if (!digest) return std::unexpected(StudioError::of(StudioFailure::DeploymentConfig));
+  auto config = EngineLoadConfig::create(artifact, *digest, vocabulary);
+  if (!config) return std::unexpected(StudioError::of(StudioFailure::DeploymentConfig));
+
+  auto engine = Engine::load(*std::move(config));
+  if (!engine) return std::unexpected(start_up_failure(engine.error()));
+  // The deployed representation cannot work without its vocabulary.
+  if (engine->vocabulary() == nullptr) return std::unexpected(StudioError::of(StudioFailure::Internal));
+  return std::move(*engine);
+}
+
+std::shared_ptr<StudioState> start_up(std::optional<std::filesystem::path> resource_dir,
+                                      const DeploymentExpectations& expected) {
+  return std::make_shared<StudioState>(load_engine_slot(resource_dir, expected), expected.sizes);
+}
+
+}  // namespace tessil::studio
