@@ -160,10 +160,11 @@ export function checkSequence(value: unknown, length: number, width: number): bo
   if (s === null) return false;
   const ids = s.token_ids;
   const mask = s.valid_window_mask;
+  // Loops rather than `every`, which would skip the holes of a sparse list.
   if (!Array.isArray(ids) || ids.length !== length) return false;
-  if (!ids.every((id) => isCount(id) && id <= MAX_TOKEN_ID)) return false;
+  for (const id of ids as readonly unknown[]) if (!isCount(id) || id > MAX_TOKEN_ID) return false;
   if (!Array.isArray(mask) || mask.length !== length - width + 1) return false;
-  if (!mask.every((flag) => typeof flag === 'boolean')) return false;
+  for (const flag of mask as readonly unknown[]) if (typeof flag !== 'boolean') return false;
 
   const { retained_tokens: retained, padding_tokens: padding } = s;
   const { unknown_tokens: unknown, valid_windows: windows } = s;
