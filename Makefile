@@ -41,6 +41,7 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	npm --prefix ui test
 
 clean:
 	rm -rf $(BUILD)
