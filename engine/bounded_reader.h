@@ -36,7 +36,7 @@ struct BoundedReadError {
     Allocation,      // the buffer could not grow to `size` bytes
   };
   Reason reason = Reason::Io;
-  IoError io;
+  IoError io{};
   std::uint64_t limit = 0;
   std::uint64_t size = 0;
 

@@ -50,7 +50,7 @@ struct ConfigurationError {
   };
   Reason reason = Reason::UnsupportedExperiment;
   std::uint8_t experiment = 0;
-  std::string_view limit;  // "artifact_bytes", "parameters", ... (a constant)
+  std::string_view limit{};  // "artifact_bytes", "parameters", ... (a constant)
   std::uint64_t value = 0;
   std::uint64_t bound = 0;
 
@@ -69,7 +69,7 @@ struct SourceValidationError {
   std::size_t length = 0;
   std::size_t limit = 0;
   std::size_t valid_prefix = 0;
-  std::optional<std::size_t> invalid_sequence;
+  std::optional<std::size_t> invalid_sequence{};
 
   friend bool operator==(const SourceValidationError&, const SourceValidationError&) = default;
 };

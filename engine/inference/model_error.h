@@ -65,7 +65,7 @@ struct ModelError {
     InvalidTokenId,            // value: the id, index: the slot, sequence
   };
   Reason reason = Reason::Io;
-  IoError io;
+  IoError io{};
   std::uint64_t value = 0;
   std::uint64_t limit = 0;
   HeaderField field = HeaderField::Layout;

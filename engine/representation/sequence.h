@@ -75,7 +75,7 @@ inline constexpr std::size_t kRepresentationErrorKindCount = 28;
 
 struct RepresentationError {
   RepresentationErrorKind kind = RepresentationErrorKind::LexerError;
-  std::optional<lexer::LexError> lex;  // the scanner's failure, for LexerError
+  std::optional<lexer::LexError> lex{};  // the scanner's failure, for LexerError
 
   [[nodiscard]] std::string_view code() const noexcept { return representation_error_code(kind); }
 };

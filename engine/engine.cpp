@@ -1,0 +1,151 @@
+#include "engine/engine.h"
+
+#include <time.h>
+
+#include <string_view>
+
+#include "engine/bounded_reader.h"
+#include "engine/inference/cnn.h"
+
+namespace tessil {
+namespace {
+
+struct LimitCheck {
+  std::string_view name;
+  std::uint64_t value;
+  std::uint64_t minimum;
+  std::uint64_t ceiling;
+};
+
+EngineError limit_error(ConfigurationError::Reason reason, const LimitCheck& check, std::uint64_t bound) {
+  return EngineError::configuration({.reason = reason, .limit = check.name, .value = check.value, .bound = bound});
+}
+
+// A duration from two readings; a later reading below the earlier gives 0.
+std::chrono::nanoseconds elapsed(std::chrono::nanoseconds start, std::chrono::nanoseconds end) noexcept {
+  return end < start ? std::chrono::nanoseconds{0} : end - start;
+}
+
+std::expected<std::vector<std::uint8_t>, EngineError> read_vocabulary_file(const std::filesystem::path& path,
+                                                                           std::uint64_t limit) {
+  auto file = read_file_bounded(path, limit);
+  if (file) return *std::move(file);
+  const BoundedReadError& failed = file.error();
+  switch (failed.reason) {
+    case BoundedReadError::Reason::Io: return std::unexpected(EngineError::vocabulary_io(failed.io));
+    // The running total cannot wrap under a 1 MiB limit; were it to, the file
+    // would be too large all the same.
+    case BoundedReadError::Reason::LengthOverflow:
+    case BoundedReadError::Reason::TooLarge: return std::unexpected(EngineError::vocabulary_too_large());
+    case BoundedReadError::Reason::Allocation: return std::unexpected(EngineError::allocation(failed.size));
+  }
+  return std::unexpected(EngineError::vocabulary_too_large());
+}
+
+}  // namespace
+
+std::chrono::nanoseconds read_monotonic_clock() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec};
+}
+
+std::expected<void, EngineError> check_load_config(const EngineLoadConfig& config) {
+  using Reason = ConfigurationError::Reason;
+  if (config.experiment != deployment::kExperiment) {
+    return std::unexpected(EngineError::configuration({.reason = Reason::UnsupportedExperiment,
+                                                       .experiment = config.experiment}));
+  }
+  if (!config.vocabulary_path) return std::unexpected(EngineError::configuration({.reason = Reason::VocabularyPathMissing}));
+  if (config.vocabulary_path->empty()) {
+    return std::unexpected(EngineError::configuration({.reason = Reason::VocabularyPathEmpty}));
+  }
+  // In the documented order; the tree limits have no minimum.
+  const LimitCheck checks[] = {
+      {"artifact_bytes", config.artifact_bytes, deployment::kMinArtifactBytes, deployment::kMaxArtifactBytes},
+      {"parameters", config.parameters, 1, deployment::kMaxParameters},
+      {"trees", config.trees, 0, deployment::kMaxTrees},
+      {"nodes_per_tree", config.nodes_per_tree, 0, deployment::kMaxNodesPerTree},
+      {"total_nodes", config.total_nodes, 0, deployment::kMaxTotalNodes},
+      {"tree_depth", config.tree_depth, 0, deployment::kMaxTreeDepth},
+      {"vocabulary_bytes", config.vocabulary_bytes, 1, deployment::kMaxVocabularyBytes},
+  };
+  for (const LimitCheck& check : checks) {
+    if (check.value < check.minimum) return std::unexpected(limit_error(Reason::BelowMinimum, check, check.minimum));
+    if (check.value > check.ceiling) return std::unexpected(limit_error(Reason::AboveCeiling, check, check.ceiling));
+  }
+  return {};
+}
+
+std::expected<Engine, EngineError> Engine::load(EngineLoadConfig config) {
+  if (auto checked = check_load_config(config); !checked) return std::unexpected(checked.error());
+
+  auto model = inference::ModelArtifact::read(config.artifact_path, config.expected_artifact_digest,
+                                              config.artifact_bytes, config.parameters);
+  if (!model) return std::unexpected(EngineError::artifact(model.error()));
+  if (model->experiment() != config.experiment) {
+    return std::unexpected(EngineError::experiment_mismatch(config.experiment, model->experiment()));
+  }
+  // E10 takes a vocabulary; the configuration check has already required
+  // the path, and this stays for a model that would not.
+  if (!config.vocabulary_path) return std::unexpected(EngineError::missing_vocabulary());
+
+  auto bytes = read_vocabulary_file(*config.vocabulary_path, config.vocabulary_bytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto vocabulary = representation::Vocabulary::parse(std::span<const std::uint8_t>(*bytes));
+  if (!vocabulary) return std::unexpected(EngineError::vocabulary(vocabulary.error()));
+  if (vocabulary->digest() != model->vocabulary_digest()) return std::unexpected(EngineError::vocabulary_mismatch());
+
+  return Engine(std::move(config), *std::move(vocabulary), *std::move(model));
+}
+
+EngineOutcome Engine::analyse(std::string_view source_a, std::string_view source_b) const {
+  return analyse(source_a, source_b, read_monotonic_clock);
+}
+
+EngineOutcome Engine::analyse(std::string_view source_a, std::string_view source_b,
+                              const MonotonicClock& clock) const {
+  EngineOutcome outcome;
+  const auto total_start = clock();
+  const auto validate_start = clock();
+  auto valid = validate_sources(source_a, source_b);
+  outcome.validate = elapsed(validate_start, clock());
+
+  if (!valid) {
+    outcome.result = std::unexpected(valid.error());
+  } else {
+    const auto represent_start = clock();
+    auto pair = encode_pair(source_a, source_b, vocabulary());
+    outcome.represent = elapsed(represent_start, clock());
+    if (!pair) {
+      outcome.result = std::unexpected(EngineError::representation(pair.error()));
+    } else {
+      const auto infer_start = clock();
+      auto output = inference::SiameseCnn::evaluate(model_, *pair);
+      outcome.infer = elapsed(infer_start, clock());
+      if (output) {
+        outcome.result = *output;
+      } else {
+        outcome.result = std::unexpected(EngineError::inference(output.error()));
+      }
+    }
+  }
+  outcome.total = elapsed(total_start, clock());
+  return outcome;
+}
+
+std::expected<representation::SequencePair, representation::RepresentationError> Engine::represent(
+    std::string_view source_a, std::string_view source_b) const {
+  return representation::encode_pair(source_a, source_b, vocabulary());
+}
+
+std::optional<Digest> Engine::vocabulary_digest() const noexcept {
+  if (!vocabulary_) return std::nullopt;
+  return vocabulary_->digest();
+}
+
+const representation::Vocabulary* Engine::vocabulary() const noexcept {
+  return vocabulary_ ? &*vocabulary_ : nullptr;
+}
+
+}  // namespace tessil
