@@ -27,6 +27,8 @@ export default defineConfig({
     target: 'es2022',
     sourcemap: false,
     assetsInlineLimit: inlineAsset,
+    // The asset set is one interface script with the editor inside (~3 MB).
+    chunkSizeWarningLimit: 4096,
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
