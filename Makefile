@@ -43,5 +43,14 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix ui test
 
+# Rebuilds resources/models/{E10.bin,vocabulary.json} from this machine's
+# Python packages: corpus, pairs, vocabulary, training, export, parity and
+# training/EVALUATION.md. Same seed and MODEL_THREADS give identical files.
+MODEL_THREADS ?= 2
+model: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target tessil_training_tools
+	/usr/bin/python3 training/pipeline.py --tools $(BUILD)/bin --work $(BUILD)/model --threads $(MODEL_THREADS) --install
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,109 @@
+"""Builds the independent test: real version clones between CPython 3.11's
+standard library and PyPy's (3.9), neither of which any training or tuning
+step has seen.
+
+Function level: a CPython function and the PyPy function of the same
+qualified name in the same module, when their text differs (evaluate.py
+keeps those whose engine tokens differ); negatives are length-matched PyPy
+functions from another module, and from the same file. File level: the two
+versions of a module, against a length-matched PyPy file of another module.
+All texts are raw, as a user would paste them.
+"""
+import argparse
+import bisect
+import json
+import os
+import random
+
+import numpy as np
+
+import textpack
+import units as unitlib
+
+KINDS = ["function_positive", "function_negative_other_module", "function_negative_same_file",
+         "file_positive", "file_negative_other_module"]
+
+
+def unique_by_name(found):
+    """Function units whose qualified name occurs once in the file, by name."""
+    counts = {}
+    for unit in found:
+        counts[unit["name"]] = counts.get(unit["name"], 0) + 1
+    return {u["name"]: u for u in found if u["level"] == "function" and counts[u["name"]] == 1}
+
+
+def nearest(candidates, tokens, rng, take=5):
+    """One of the `take` candidates closest in token count; candidates are (tokens, key, unit)."""
+    ranked = sorted(candidates, key=lambda c: (abs(c[0] - tokens), c[1]))[:take]
+    return rng.choice(ranked)[2] if ranked else None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--manifest", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--seed", type=int, default=10)
+    args = parser.parse_args()
+    with open(args.manifest) as src:
+        manifest = json.load(src)
+    rng = random.Random(args.seed)
+    cpython = {e["rel"]: e for e in manifest if e["split"] == "clone"}
+    pypy = {e["rel"]: e for e in manifest if e["split"] == "pypy"}
+    modules = sorted(set(cpython) & set(pypy))
+
+    pypy_units = {rel: unitlib.file_units(pypy[rel]["path"]) for rel in modules}
+    cpython_units = {rel: unitlib.file_units(cpython[rel]["path"]) for rel in modules}
+    pypy_functions = sorted(((u["tokens"], (rel, u["name"]), u) for rel in modules for u in pypy_units[rel]
+                             if u["level"] == "function"), key=lambda c: (c[0], c[1]))
+    pypy_files = sorted(((u["tokens"], (rel, ""), u) for rel in modules for u in pypy_units[rel]
+                         if u["level"] == "file"), key=lambda c: (c[0], c[1]))
+
+    table = textpack.TextTable()
+    rows = []
+
+    def add(a, b, kind, module, name):
+        rows.append((table.add(a["raw"].encode()), table.add(b["raw"].encode()), kind, module, name,
+                     a["tokens"]))
+
+    def other_module(pool, unit, rel):
+        at = bisect.bisect_left([c[0] for c in pool], unit["tokens"])
+        window = [c for c in pool[max(0, at - 40):at + 40] if c[1][0] != rel]
+        return nearest(window, unit["tokens"], rng)
+
+    for rel in modules:
+        old, new = unique_by_name(cpython_units[rel]), unique_by_name(pypy_units[rel])
+        for name in sorted(set(old) & set(new)):
+            a, b = old[name], new[name]
+            if a["raw"] == b["raw"]:
+                continue
+            add(a, b, 0, rel, name)
+            negative = other_module(pypy_functions, a, rel)
+            if negative is not None:
+                add(a, negative, 1, rel, name)
+            same_file = [(u["tokens"], (rel, n), u) for n, u in new.items()
+                         if n != name and u["raw"] != a["raw"]]
+            negative = nearest(same_file, a["tokens"], rng, take=3)
+            if negative is not None:
+                add(a, negative, 2, rel, name)
+        old_file = [u for u in cpython_units[rel] if u["level"] == "file"]
+        new_file = [u for u in pypy_units[rel] if u["level"] == "file"]
+        if old_file and new_file and old_file[0]["raw"] != new_file[0]["raw"]:
+            add(old_file[0], new_file[0], 3, rel, "")
+            negative = other_module(pypy_files, old_file[0], rel)
+            if negative is not None:
+                add(old_file[0], negative, 4, rel, "")
+
+    os.makedirs(args.out, exist_ok=True)
+    textpack.write_pack(os.path.join(args.out, "texts.bin"), table.texts)
+    a, b, kind, module, name, tokens = zip(*rows)
+    np.savez(os.path.join(args.out, "pairs.npz"), a=np.array(a, np.int32), b=np.array(b, np.int32),
+             kind=np.array(kind, np.uint8), label=np.array([k in (0, 3) for k in kind], np.uint8))
+    with open(os.path.join(args.out, "names.json"), "w") as out:
+        json.dump({"kinds": KINDS, "module": module, "name": name}, out)
+    counts = np.bincount(np.array(kind), minlength=len(KINDS))
+    print("clones: " + ", ".join(f"{k} {c}" for k, c in zip(KINDS, counts)) + f" over {len(modules)} modules",
+          flush=True)
+
+
+if __name__ == "__main__":
+    main()

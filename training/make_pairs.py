@@ -1,0 +1,272 @@
+"""Draws the synthetic and real training pairs from the corpus.
+
+Positives: a function or file and an edited copy of it (edits.py), both
+sides unparsed; and real version pairs, the copies of one module that pip,
+pkg_resources and setuptools each vendor (functions of the same qualified
+name whose code differs, and the files), rendered raw and unparsed.
+Negatives: another unit drawn at random, matched in length from another
+module, or matched in length from the same module (the hard ones); half of
+them have an edited second side, so being edited is no sign of a copy.
+
+Writes texts.bin (every distinct source once), pairs.npz (a, b, label,
+kind, split per pair), kinds.json and vocabulary_files.txt (the training
+files the vocabulary is counted over).
+"""
+import argparse
+import bisect
+import hashlib
+import json
+import multiprocessing
+import os
+import random
+import ast
+
+import numpy as np
+
+import edits
+import textpack
+import units as unitlib
+
+SPLITS = ["train", "val", "test"]
+KINDS = ["pos_edit_function", "pos_edit_file", "pos_real_function", "pos_real_file",
+         "neg_random", "neg_length_other", "neg_length_same", "neg_real"]
+FILE_SHARE = 0.2  # share of synthetic pairs at file level
+NEGATIVE_MIX = [("neg_random", 0.25), ("neg_length_other", 0.35), ("neg_length_same", 0.40)]
+NOISE_RATE = 0.25
+EDITED_NEGATIVE_RATE = 0.5
+
+
+def derived_seed(*parts):
+    return int.from_bytes(hashlib.sha256(repr(parts).encode()).digest()[:8], "little")
+
+
+def edit_count(rng, level):
+    if level == "function":
+        return rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6])
+    return rng.randint(2, 12)
+
+
+class Pool:
+    """Units of one split with the indexes that length matching needs."""
+
+    def __init__(self, units):
+        self.units = units
+        self.by_level = {}
+        for index, unit in enumerate(units):
+            self.by_level.setdefault(unit["level"], []).append(index)
+        self.sorted = {}
+        for level, indexes in self.by_level.items():
+            ordered = sorted(indexes, key=lambda i: (units[i]["tokens"], i))
+            self.sorted[level] = (ordered, [units[i]["tokens"] for i in ordered])
+        self.by_file, self.by_group = {}, {}
+        for index, unit in enumerate(units):
+            self.by_file.setdefault((unit["level"], unit["file"]), []).append(index)
+            self.by_group.setdefault((unit["level"], unit["group"]), []).append(index)
+
+    def random_other(self, rng, index):
+        unit = self.units[index]
+        candidates = self.by_level[unit["level"]]
+        for _ in range(20):
+            other = rng.choice(candidates)
+            if self.units[other]["file"] != unit["file"]:
+                return other
+        return None
+
+    def length_matched_other(self, rng, index, window=15):
+        unit = self.units[index]
+        ordered, tokens = self.sorted[unit["level"]]
+        at = bisect.bisect_left(tokens, unit["tokens"])
+        near = [ordered[i] for i in range(max(0, at - window), min(len(ordered), at + window + 1))
+                if self.units[ordered[i]]["file"] != unit["file"]]
+        return rng.choice(near) if near else None
+
+    def length_matched_same(self, rng, index):
+        """Closest in length from the same file, else from the same package directory."""
+        unit = self.units[index]
+        for key in ((unit["level"], unit["file"]), (unit["level"], unit["group"])):
+            if unit["level"] == "file" and key[1] == unit["file"]:
+                continue
+            others = [i for i in (self.by_file if key[1] == unit["file"] else self.by_group)[key]
+                      if i != index and self.units[i]["unparsed"] != unit["unparsed"]]
+            if others:
+                others.sort(key=lambda i: (abs(self.units[i]["tokens"] - unit["tokens"]), i))
+                return rng.choice(others[:3])
+        return None
+
+
+def load_units(entries, workers):
+    """Deduplicated units of the non-vendored files, in manifest order."""
+    with multiprocessing.get_context("fork").Pool(workers) as pool:
+        results = pool.map(unitlib.file_units, [e["path"] for e in entries], chunksize=4)
+    seen, units = set(), []
+    for file_index, (entry, found) in enumerate(zip(entries, results)):
+        for unit in found:
+            if unit["unparsed"] in seen:
+                continue
+            seen.add(unit["unparsed"])
+            unit.update(split=entry["split"], file=file_index,
+                        group=entry["root"] + ":" + os.path.dirname(entry["rel"]))
+            units.append(unit)
+    return units
+
+
+def real_pairs(entries):
+    """Positive (a, b, kind) text pairs from vendored copies of one module, raw and unparsed."""
+    copies = {}
+    for entry in entries:
+        copies.setdefault(entry["rel"], []).append(entry)
+    pairs = []
+    for rel in sorted(copies):
+        found = [unitlib.file_units(e["path"]) for e in copies[rel]]
+        for i in range(len(found)):
+            for j in range(i + 1, len(found)):
+                pairs.extend(matched_unit_pairs(found[i], found[j]))
+    return pairs
+
+
+def matched_unit_pairs(left, right):
+    by_name = {}
+    for unit in right:
+        by_name.setdefault((unit["level"], unit["name"]), []).append(unit)
+    out = []
+    for unit in left:
+        match = by_name.get((unit["level"], unit["name"]), [])
+        if len(match) != 1 or match[0]["unparsed"] == unit["unparsed"]:
+            continue
+        kind = "pos_real_function" if unit["level"] == "function" else "pos_real_file"
+        out.append((unit["raw"], match[0]["raw"], kind, unit))
+        out.append((unit["unparsed"], match[0]["unparsed"], kind, unit))
+    return out
+
+
+def plan_split(pool, split, count, seed, real):
+    """Pair specs for one split: dicts that `render` turns into two texts."""
+    rng = random.Random(derived_seed(seed, split, "plan"))
+    specs = []
+    for a, b, kind, _ in real[: count // 4]:
+        specs.append({"kind": kind, "a": a, "b": b, "edits": 0, "noise": False})
+    real_negatives = [spec for spec in real_negative_specs(pool, rng, real[: count // 4])]
+    positives = count // 2 - len(specs)
+    for _ in range(positives):
+        level = "file" if rng.random() < FILE_SHARE and pool.by_level.get("file") else "function"
+        index = rng.choice(pool.by_level[level])
+        text = pool.units[index]["unparsed"]
+        specs.append({"kind": "pos_edit_" + level, "a": text, "b": text,
+                      "edits": edit_count(rng, level), "noise": rng.random() < NOISE_RATE})
+    specs.extend(real_negatives)
+    kinds, weights = zip(*NEGATIVE_MIX)
+    while len(specs) < count:
+        level = "file" if rng.random() < FILE_SHARE and pool.by_level.get("file") else "function"
+        index = rng.choice(pool.by_level[level])
+        kind = rng.choices(kinds, weights)[0]
+        if kind == "neg_random":
+            other = pool.random_other(rng, index)
+        elif kind == "neg_length_other":
+            other = pool.length_matched_other(rng, index)
+        else:
+            other = pool.length_matched_same(rng, index)
+        if other is None:
+            continue
+        edited = rng.random() < EDITED_NEGATIVE_RATE
+        specs.append({"kind": kind, "a": pool.units[index]["unparsed"], "b": pool.units[other]["unparsed"],
+                      "edits": edit_count(rng, level) if edited else 0,
+                      "noise": edited and rng.random() < NOISE_RATE})
+    for i, spec in enumerate(specs):
+        spec["seed"] = derived_seed(seed, split, i)
+        if rng.random() < 0.5:  # the edited side is not always B
+            spec["swap"] = True
+    return specs
+
+
+def real_negative_specs(pool, rng, real):
+    """One raw-raw and one unparsed negative per real positive, so rendering is no cue."""
+    for a, _, kind, unit in real:
+        level = unit["level"]
+        if not pool.by_level.get(level):
+            continue
+        ordered, tokens = pool.sorted[level]
+        at = bisect.bisect_left(tokens, unit["tokens"])
+        other = pool.units[ordered[min(len(ordered) - 1, at + rng.randint(-10, 10))]]
+        raw = a == unit["raw"]
+        yield {"kind": "neg_real", "a": a, "b": other["raw"] if raw else other["unparsed"],
+               "edits": 0, "noise": False}
+
+
+def render(spec):
+    """(text a, text b) as UTF-8 bytes, or None when no edit applied."""
+    rng = random.Random(spec["seed"])
+    a, b = spec["a"], spec["b"]
+    if spec["edits"]:
+        try:
+            tree = ast.parse(b)
+        except (SyntaxError, ValueError, RecursionError):
+            return None
+        b = edits.edit_copy(tree, rng, spec["edits"], edits.donor_statements(tree))
+        if b is None:
+            return None
+        b += "\n"
+    if spec["noise"]:
+        b = edits.token_noise(b, rng)
+    if spec["kind"].startswith("pos") and a == b:
+        return None
+    if not (unitlib.fits(a) and unitlib.fits(b)):
+        return None
+    if spec.get("swap"):
+        a, b = b, a
+    return a.encode("utf-8"), b.encode("utf-8")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--manifest", required=True)
+    parser.add_argument("--out", required=True, help="directory for texts.bin, pairs.npz, ...")
+    parser.add_argument("--pairs", type=int, nargs=3, default=[150000, 10000, 10000],
+                        metavar=("TRAIN", "VAL", "TEST"))
+    parser.add_argument("--seed", type=int, default=10)
+    parser.add_argument("--workers", type=int, default=2)
+    args = parser.parse_args()
+
+    with open(args.manifest) as src:
+        manifest = json.load(src)
+    os.makedirs(args.out, exist_ok=True)
+    corpus = [e for e in manifest if e["split"] in SPLITS and not e["root"].startswith("vendor:")]
+    units = load_units(corpus, args.workers)
+    print(f"pairs: {len(units)} units from {len(corpus)} files", flush=True)
+
+    table = textpack.TextTable()
+    columns = {"a": [], "b": [], "label": [], "kind": [], "split": []}
+    for split_code, split in enumerate(SPLITS):
+        pool = Pool([u for u in units if u["split"] == split])
+        vendored = [e for e in manifest if e["split"] == split and e["root"].startswith("vendor:")]
+        real = real_pairs(vendored)
+        specs = plan_split(pool, split, args.pairs[split_code], args.seed, real)
+        with multiprocessing.get_context("fork").Pool(args.workers) as workers:
+            rendered = workers.map(render, specs, chunksize=64)
+        kept = 0
+        for spec, texts in zip(specs, rendered):
+            if texts is None:
+                continue
+            columns["a"].append(table.add(texts[0]))
+            columns["b"].append(table.add(texts[1]))
+            columns["label"].append(1 if spec["kind"].startswith("pos") else 0)
+            columns["kind"].append(KINDS.index(spec["kind"]))
+            columns["split"].append(split_code)
+            kept += 1
+        labels = columns["label"][-kept:]
+        print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)",
+              flush=True)
+
+    textpack.write_pack(os.path.join(args.out, "texts.bin"), table.texts)
+    np.savez(os.path.join(args.out, "pairs.npz"),
+             a=np.array(columns["a"], np.int32), b=np.array(columns["b"], np.int32),
+             label=np.array(columns["label"], np.uint8), kind=np.array(columns["kind"], np.uint8),
+             split=np.array(columns["split"], np.uint8))
+    with open(os.path.join(args.out, "kinds.json"), "w") as out:
+        json.dump({"kinds": KINDS, "splits": SPLITS}, out)
+    with open(os.path.join(args.out, "vocabulary_files.txt"), "w") as out:
+        out.writelines(e["path"] + "\n" for e in corpus if e["split"] == "train")
+    print(f"pairs: {len(table.texts)} distinct texts", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,51 @@
+"""The E10 network in PyTorch, laid out exactly as the artifact stores it.
+
+embedding [128, 16] (row 0, the padding id, held at zero) -> convolution
+[32, 16, 3] with bias [32] over the valid windows -> rectifier -> max-pool
+from +0 over the valid windows only -> |A - B| -> output weights [1, 32] and
+bias [1] -> logit. Invalid windows are zeroed before the max; since the
+rectifier's output is >= 0 this equals the engine's pooling that starts at +0.
+"""
+import numpy as np
+import torch
+from torch import nn
+
+SEQUENCE_LENGTH = 1024
+WINDOWS = 1022
+HEAD = 512
+
+
+def window_mask(counts, length=SEQUENCE_LENGTH):
+    """[N, length - 2] float32: window w is valid when w + 3 <= min(n, 1024) and,
+    for a truncated source (n > 1024), w is neither 510 nor 511."""
+    counts = np.asarray(counts, dtype=np.int64)
+    retained = np.minimum(counts, SEQUENCE_LENGTH)
+    windows = np.arange(length - 2)[None, :]
+    mask = windows + 3 <= retained[:, None]
+    seam = (counts[:, None] > SEQUENCE_LENGTH) & ((windows == HEAD - 2) | (windows == HEAD - 1))
+    return (mask & ~seam).astype(np.float32)
+
+
+class E10(nn.Module):
+    def __init__(self):
+        super().__init__()
+        self.embedding = nn.Embedding(128, 16, padding_idx=0)  # [128, 16], row t = token id t
+        self.conv = nn.Conv1d(16, 32, 3)                       # weight [32, 16, 3] = filter, channel, tap
+        self.out = nn.Linear(32, 1)                            # weight [1, 32], bias [1]
+
+    def encode(self, ids, mask):
+        """ids [N, L] int64, mask [N, L - 2] -> pooled features [N, 32]."""
+        x = self.embedding(ids).transpose(1, 2)        # [N, 16, L]
+        h = torch.relu(self.conv(x)) * mask[:, None]   # [N, 32, L - 2], invalid windows 0
+        return h.amax(dim=2)
+
+    def forward(self, ids_a, mask_a, ids_b, mask_b):
+        """The logit of each pair; both sides go through one encoder call."""
+        pooled = self.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]))
+        a, b = pooled[: len(ids_a)], pooled[len(ids_a):]
+        return self.out((a - b).abs()).squeeze(1)
+
+    def tensors(self):
+        """The five tensors in payload order, as float32 numpy arrays."""
+        return [t.detach().numpy().astype(np.float32) for t in
+                (self.embedding.weight, self.conv.weight, self.conv.bias, self.out.weight, self.out.bias)]

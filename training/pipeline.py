@@ -1,0 +1,92 @@
+"""Rebuilds vocabulary.json and E10.bin from this machine's Python packages.
+
+Stages, each a script of its own: corpus (files and splits) -> pairs
+(synthetic and real pairs) -> vocabulary (C++, the engine's scanner) ->
+encode (C++, the engine's encoder) -> train -> export -> parity (the engine
+loads the files and must score as PyTorch does) -> clones and evaluate
+(the CPython-vs-PyPy test, EVALUATION.md). The same seed and thread count
+give byte-identical files. `--tiny` runs every stage up to parity on a few
+stdlib packages in well under two minutes.
+"""
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "8", "max_steps": "0", "parity_pairs": "4000"}
+TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "max_steps": "6", "parity_pairs": "200"}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tools", required=True, help="directory of the tessil_* training tools")
+    parser.add_argument("--work", required=True, help="scratch directory for every intermediate file")
+    parser.add_argument("--threads", type=int, default=2, help="PyTorch and worker threads")
+    parser.add_argument("--seed", type=int, default=10)
+    parser.add_argument("--tiny", action="store_true", help="a small end-to-end run (the CI check)")
+    parser.add_argument("--install", action="store_true", help="copy the files to resources/models")
+    args = parser.parse_args()
+    args.tools, args.work = os.path.abspath(args.tools), os.path.abspath(args.work)
+    try:
+        import torch  # noqa: F401  the trainer's one dependency beyond numpy
+    except ImportError:
+        print("pipeline: PyTorch is not installed; skipping", flush=True)
+        sys.exit(77)
+
+    plan = TINY if args.tiny else FULL
+    work, data = args.work, os.path.join(args.work, "data")
+    os.makedirs(data, exist_ok=True)
+    vocabulary, weights = os.path.join(work, "vocabulary.json"), os.path.join(work, "weights.npz")
+    artifact = os.path.join(work, "E10.bin")
+    threads = str(args.threads)
+    python = sys.executable
+    started = time.time()
+
+    def stage(name, command):
+        began = time.time()
+        print(f"pipeline: {name} ...", flush=True)
+        subprocess.run(command, check=True, cwd=HERE)
+        print(f"pipeline: {name} done in {time.time() - began:.1f} s", flush=True)
+
+    manifest = os.path.join(work, "manifest.json")
+    stage("corpus", [python, "corpus.py", "--out", manifest] + (["--tiny"] if args.tiny else []))
+    stage("pairs", [python, "make_pairs.py", "--manifest", manifest, "--out", data, "--pairs", *plan["pairs"],
+                    "--seed", str(args.seed), "--workers", threads])
+    stage("vocabulary", [os.path.join(args.tools, "tessil_build_vocabulary"),
+                         os.path.join(data, "vocabulary_files.txt"), vocabulary])
+    stage("encode", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
+                     os.path.join(data, "texts.bin"), os.path.join(data, "texts")])
+    stage("train", [python, "train.py", "--data", data, "--out", weights, "--epochs", plan["epochs"],
+                    "--max-steps", plan["max_steps"], "--seed", str(args.seed), "--threads", threads])
+    stage("export", [python, "export.py", "--weights", weights, "--vocabulary", vocabulary, "--out", artifact])
+    stage("parity", [python, "parity.py", "--data", data, "--weights", weights, "--artifact", artifact,
+                     "--vocabulary", vocabulary, "--tools", args.tools, "--pairs", plan["parity_pairs"],
+                     "--threads", threads, "--out", os.path.join(work, "parity.json")])
+    if not args.tiny:
+        clones = os.path.join(work, "clones")
+        stage("clones", [python, "clones.py", "--manifest", manifest, "--out", clones, "--seed", str(args.seed)])
+        stage("encode clones", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
+                                os.path.join(clones, "texts.bin"), os.path.join(clones, "texts")])
+        stage("evaluate", [python, "evaluate.py", "--data", data, "--clones", clones, "--work", work,
+                           "--artifact", artifact, "--vocabulary", vocabulary, "--tools", args.tools,
+                           "--threads", threads, "--out", HERE])
+    for path in (vocabulary, artifact):
+        with open(path, "rb") as src:
+            content = src.read()
+        print(f"pipeline: {os.path.basename(path)} {len(content)} bytes sha256 {hashlib.sha256(content).hexdigest()}")
+    if args.install:
+        target = os.path.join(ROOT, "resources", "models")
+        os.makedirs(target, exist_ok=True)
+        for path in (vocabulary, artifact):
+            shutil.copyfile(path, os.path.join(target, os.path.basename(path)))
+        print(f"pipeline: installed into {target}")
+    print(f"pipeline: finished in {time.time() - started:.0f} s with {args.threads} threads", flush=True)
+
+
+if __name__ == "__main__":
+    main()
