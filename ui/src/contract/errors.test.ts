@@ -17,6 +17,7 @@ describe('normalizeError', () => {
 
   it.each([
     ['an engine code', { code: 'ENGINE_INFERENCE', message: 'x' }],
+    ['the bridge refusing a command', { code: 'BRIDGE_UNKNOWN_COMMAND', message: 'The command does not exist.' }],
     ['a lower-case studio code', { code: 'studio_busy', message: 'x' }],
     ['a bare prefix', { code: 'STUDIO_', message: 'x' }],
     ['a code with a digit', { code: 'STUDIO_E10', message: 'x' }],

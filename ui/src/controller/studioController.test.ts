@@ -78,6 +78,8 @@ describe('the store', () => {
     const after = controller.getSnapshot();
     expect(after).not.toBe(before);
     expect(Object.isFrozen(after)).toBe(true);
+    expect(Object.isFrozen(after.sources)).toBe(true);
+    expect(Object.isFrozen(after.sources[0])).toBe(true);
     expect(after.sources[0]).toEqual({ text: 'x = 1', name: 'source_a.py' });
     expect(before.sources[0].text).toBe('');
   });
@@ -340,6 +342,16 @@ describe('source actions', () => {
     const before = controller.getSnapshot();
     controller.edit(0, before.sources[0].text);
     expect(controller.getSnapshot()).toBe(before);
+  });
+
+  it('ignores a pane index other than 0 or 1', async () => {
+    const { client, controller } = await ready();
+    const before = controller.getSnapshot();
+    controller.edit(2 as never, 'x');
+    controller.clearSource(-1 as never);
+    await controller.importSource(1.5 as never);
+    expect(controller.getSnapshot()).toBe(before);
+    expect(client.commands()).toEqual(['engine_info']);
   });
 
   it('clears the notice and the error on any change of the sources', async () => {

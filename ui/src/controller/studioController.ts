@@ -33,6 +33,11 @@ function withPane(sources: SourcePair, pane: PaneIndex, record: SourceRecord): S
   return pane === 0 ? [record, sources[1]] : [sources[0], record];
 }
 
+// Pane indexes come from views at run time; anything but 0 or 1 is ignored.
+function isPane(pane: unknown): pane is PaneIndex {
+  return pane === 0 || pane === 1;
+}
+
 function carriedAnalysisId(response: unknown): string | null {
   if (typeof response !== 'object' || response === null) return null;
   const { analysis_id: id } = response as { analysis_id?: unknown };
@@ -84,6 +89,7 @@ export class StudioController {
 
   /** Replaces pane `pane`'s text, keeping its name; an identical text does nothing. */
   edit(pane: PaneIndex, text: string): void {
+    if (!isPane(pane) || typeof text !== 'string') return;
     const current = this.snapshot.sources[pane];
     if (current.text === text) return;
     this.replaceSources(withPane(this.snapshot.sources, pane, { ...current, text }));
@@ -91,6 +97,7 @@ export class StudioController {
 
   /** Empties pane `pane`'s text, keeping its name. */
   clearSource(pane: PaneIndex): void {
+    if (!isPane(pane)) return;
     const current = this.snapshot.sources[pane];
     this.replaceSources(withPane(this.snapshot.sources, pane, { ...current, text: '' }));
   }
@@ -174,6 +181,7 @@ export class StudioController {
 
   /** Imports a file into pane `pane`; a cancelled dialog changes nothing. */
   async importSource(pane: PaneIndex): Promise<void> {
+    if (!isPane(pane)) return;
     const generation = this.editGeneration;
     await this.runOperation('import', async () => {
       let imported;
@@ -249,8 +257,9 @@ export class StudioController {
   private replaceSources(sources: SourcePair): void {
     this.editGeneration += 1;
     this.discardShownAnalysis();
+    const [a, b] = sources;
     this.update({
-      sources,
+      sources: Object.freeze([Object.freeze({ ...a }), Object.freeze({ ...b })] as const),
       analysis: null,
       diagnostic: null,
       view: 'workspace',
