@@ -232,6 +232,9 @@ void scan_into(std::string_view source, TokenStream& tokens) {
       position = comment_end(source, position);
     } else {
       const Lexeme lexeme = read_token(source, position);
+      // The first token sets the capacity to 4; growth doubles it from there.
+      // A source without tokens allocates nothing.
+      if (tokens.capacity() == 0) tokens.reserve(4);
       // Offsets fit: the source is at most kMaxScanBytes long.
       tokens.push_back(Token{source.substr(position, lexeme.end - position), static_cast<std::uint32_t>(position),
                              static_cast<std::uint32_t>(lexeme.end), lexeme.token_class});
@@ -248,9 +251,6 @@ std::expected<TokenStream, LexError> scan(std::string_view source) {
   }
   TokenStream tokens;
   try {
-    // Growth doubles from here; a stream never needs more than one token
-    // per byte.
-    tokens.reserve(4);
     scan_into(source, tokens);
   } catch (const std::bad_alloc&) {
     const std::size_t wanted = tokens.size() + 1;

@@ -1,0 +1,287 @@
+#include "engine/lexer/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/lexer/grammar.h"
+
+namespace tessil::lexer {
+namespace {
+
+using C = TokenClass;
+
+struct Expected {
+  C token_class;
+  std::string_view text;
+  friend bool operator==(const Expected&, const Expected&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Expected& e) {
+  return os << token_class_name(e.token_class) << " \"" << e.text << '"';
+}
+
+// Checks what every stream must satisfy, then gives class and text per token.
+std::vector<Expected> scan_ok(std::string_view source) {
+  const auto tokens = scan(source);
+  EXPECT_TRUE(tokens.has_value());
+  if (!tokens) return {};
+  std::vector<Expected> result;
+  std::uint32_t previous_end = 0;
+  for (const Token& token : *tokens) {
+    EXPECT_LE(previous_end, token.start);
+    EXPECT_LT(token.start, token.end);
+    EXPECT_EQ(token.text.data(), source.data() + token.start) << "tokens borrow the source";
+    EXPECT_EQ(token.text.size(), token.end - token.start);
+    previous_end = token.end;
+    result.push_back({token.token_class, token.text});
+  }
+  return result;
+}
+
+struct Case {
+  std::string_view source;
+  std::vector<Expected> tokens;
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "source: \"" << c.source << '"');
+    EXPECT_EQ(scan_ok(c.source), c.tokens);
+  }
+}
+
+TEST(ScanTest, LayoutProducesNoTokens) {
+  expect_cases({
+      {"", {}},
+      {" \t\f\r\n\r\n\n\r", {}},
+      {"# only a comment", {}},
+      {"  # one\r\n# two\r# three\n", {}},
+      {"x = 1  # note", {{C::Identifier, "x"}, {C::Operator, "="}, {C::Number, "1"}}},
+      {"a#c\rb#d\r\nc", {{C::Identifier, "a"}, {C::Identifier, "b"}, {C::Identifier, "c"}}},
+      {"a\vb", {{C::Identifier, "a"}, {C::Other, "\v"}, {C::Identifier, "b"}}},
+      {std::string_view("a\0b", 3), {{C::Identifier, "a"}, {C::Other, std::string_view("\0", 1)}, {C::Identifier, "b"}}},
+      {"x = \\\n  1", {{C::Identifier, "x"}, {C::Operator, "="}, {C::Other, "\\"}, {C::Number, "1"}}},
+  });
+}
+
+TEST(ScanTest, Strings) {
+  expect_cases({
+      {"'abc", {{C::String, "'abc"}}},
+      {"'ab\ncd'", {{C::String, "'ab"}, {C::Identifier, "cd"}, {C::String, "'"}}},
+      {"\"ab\r\n\"", {{C::String, "\"ab"}, {C::String, "\""}}},
+      {"'''a\n''b'\n'''", {{C::String, "'''a\n''b'\n'''"}}},
+      {"\"\"\"x\"\"\"\"", {{C::String, "\"\"\"x\"\"\""}, {C::String, "\""}}},
+      {"'''unterminated\n", {{C::String, "'''unterminated\n"}}},
+      {"''", {{C::String, "''"}}},
+      {"'' x", {{C::String, "''"}, {C::Identifier, "x"}}},
+      {"'a\\'b'", {{C::String, "'a\\'b'"}}},
+      {"'a\\\\' b", {{C::String, "'a\\\\'"}, {C::Identifier, "b"}}},
+      {"'a\\\nb'", {{C::String, "'a\\\nb'"}}},
+      {"'a\\\r\nb'", {{C::String, "'a\\\r\nb'"}}},
+      {"'a\\", {{C::String, "'a\\"}}},
+      {"'\\€'", {{C::String, "'\\€'"}}},
+      {"\"it's\"", {{C::String, "\"it's\""}}},
+      {"b'", {{C::String, "b'"}}},
+      {"rb'x' Rb'x' bR\"x\" f'{a}' U'x' Fr'x'",
+       {{C::String, "rb'x'"}, {C::String, "Rb'x'"}, {C::String, "bR\"x\""}, {C::String, "f'{a}'"},
+        {C::String, "U'x'"}, {C::String, "Fr'x'"}}},
+      {"ur'x'", {{C::Identifier, "ur"}, {C::String, "'x'"}}},
+      {"bu'x' t'x'", {{C::Identifier, "bu"}, {C::String, "'x'"}, {C::Identifier, "t"}, {C::String, "'x'"}}},
+      {"rbx'", {{C::Identifier, "rbx"}, {C::String, "'"}}},
+      {"b", {{C::Identifier, "b"}}},
+  });
+}
+
+TEST(ScanTest, Numbers) {
+  expect_cases({
+      {"0x", {{C::Number, "0"}, {C::Identifier, "x"}}},
+      {"0x_", {{C::Number, "0"}, {C::Identifier, "x_"}}},
+      {"0x_1f", {{C::Number, "0x_1f"}}},
+      {"0XFF 0o17 0B1_0", {{C::Number, "0XFF"}, {C::Number, "0o17"}, {C::Number, "0B1_0"}}},
+      {"0b102", {{C::Number, "0b10"}, {C::Number, "2"}}},
+      {"0o8", {{C::Number, "0"}, {C::Identifier, "o8"}}},
+      {"0xfj", {{C::Number, "0xf"}, {C::Identifier, "j"}}},
+      {"0x1.5", {{C::Number, "0x1"}, {C::Number, ".5"}}},
+      {"1__0", {{C::Number, "1"}, {C::Identifier, "__0"}}},
+      {"1_", {{C::Number, "1"}, {C::Identifier, "_"}}},
+      {"1_000", {{C::Number, "1_000"}}},
+      {"1e", {{C::Number, "1"}, {C::Identifier, "e"}}},
+      {"1e+", {{C::Number, "1"}, {C::Identifier, "e"}, {C::Operator, "+"}}},
+      {"1e_5", {{C::Number, "1"}, {C::Identifier, "e_5"}}},
+      {"1e+5", {{C::Number, "1e+5"}}},
+      {"1.5e-3j", {{C::Number, "1.5e-3j"}}},
+      {"1E5_0J", {{C::Number, "1E5_0J"}}},
+      {".5", {{C::Number, ".5"}}},
+      {"1.", {{C::Number, "1."}}},
+      {"1.e5", {{C::Number, "1.e5"}}},
+      {"007", {{C::Number, "007"}}},
+      {"1j2", {{C::Number, "1j"}, {C::Number, "2"}}},
+      {"1..2", {{C::Number, "1."}, {C::Number, ".2"}}},
+      {"1.__class__", {{C::Number, "1."}, {C::Identifier, "__class__"}}},
+      {"x.5", {{C::Identifier, "x"}, {C::Number, ".5"}}},
+      {"1if x", {{C::Number, "1"}, {C::Keyword, "if"}, {C::Identifier, "x"}}},
+  });
+}
+
+TEST(ScanTest, NamesOperatorsAndOthers) {
+  expect_cases({
+      {"If TRUE none True False None",
+       {{C::Identifier, "If"}, {C::Identifier, "TRUE"}, {C::Identifier, "none"}, {C::Keyword, "True"},
+        {C::Keyword, "False"}, {C::Keyword, "None"}}},
+      {"match x:", {{C::Identifier, "match"}, {C::Identifier, "x"}, {C::Delimiter, ":"}}},
+      {"print self _ __init__ a1",
+       {{C::Identifier, "print"}, {C::Identifier, "self"}, {C::Identifier, "_"}, {C::Identifier, "__init__"},
+        {C::Identifier, "a1"}}},
+      {"a->b", {{C::Identifier, "a"}, {C::Operator, "->"}, {C::Identifier, "b"}}},
+      {"x:=1", {{C::Identifier, "x"}, {C::Operator, ":="}, {C::Number, "1"}}},
+      {"a.b", {{C::Identifier, "a"}, {C::Delimiter, "."}, {C::Identifier, "b"}}},
+      {"x..y", {{C::Identifier, "x"}, {C::Delimiter, "."}, {C::Delimiter, "."}, {C::Identifier, "y"}}},
+      {"..=", {{C::Delimiter, "."}, {C::Delimiter, "."}, {C::Operator, "="}}},
+      {"...5", {{C::Delimiter, "..."}, {C::Number, "5"}}},
+      {"! x != y", {{C::Other, "!"}, {C::Identifier, "x"}, {C::Operator, "!="}, {C::Identifier, "y"}}},
+      {"$?`", {{C::Other, "$"}, {C::Other, "?"}, {C::Other, "`"}}},
+  });
+}
+
+TEST(ScanTest, UnicodeCharacters) {
+  expect_cases({
+      {"é = 变量", {{C::Identifier, "é"}, {C::Operator, "="}, {C::Identifier, "变量"}}},
+      {"€", {{C::Other, "€"}}},
+      {"a\u00A0b", {{C::Identifier, "a"}, {C::Other, "\u00A0"}, {C::Identifier, "b"}}},
+      {"😀x", {{C::Other, "😀"}, {C::Identifier, "x"}}},
+      // Ideographs of Extension J, new in Unicode 17.0: first and last.
+      {"\U000323B0\U00033479", {{C::Identifier, "\U000323B0\U00033479"}}},
+      {"\U0003347A", {{C::Other, "\U0003347A"}}},
+      // Full-width "def" and "if": no normalisation, so not keywords.
+      {"ｄｅｆ ｉｆ", {{C::Identifier, "ｄｅｆ"}, {C::Identifier, "ｉｆ"}}},
+      // A combining mark may continue a name but not begin one.
+      {"e\u0301 \u0301e", {{C::Identifier, "e\u0301"}, {C::Other, "\u0301"}, {C::Identifier, "e"}}},
+      {"x٠ ٠", {{C::Identifier, "x٠"}, {C::Other, "٠"}}},
+      {"\uFEFFx", {{C::Other, "\uFEFF"}, {C::Identifier, "x"}}},
+  });
+}
+
+TEST(ScanTest, OffsetsAreBytePositions) {
+  const std::string_view source = "é=\"€\"\r\n  x";
+  const auto tokens = scan(source);
+  ASSERT_TRUE(tokens.has_value());
+  ASSERT_EQ(tokens->size(), 4u);
+  const std::array<std::pair<std::uint32_t, std::uint32_t>, 4> ranges = {{{0, 2}, {2, 3}, {3, 8}, {12, 13}}};
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    EXPECT_EQ((*tokens)[i].start, ranges[i].first) << i;
+    EXPECT_EQ((*tokens)[i].end, ranges[i].second) << i;
+  }
+}
+
+TEST(ScanTest, SizeLimit) {
+  const std::string at_limit(kMaxScanBytes, 'a');
+  const auto scanned = scan(at_limit);
+  ASSERT_TRUE(scanned.has_value());
+  ASSERT_EQ(scanned->size(), 1u);
+  EXPECT_EQ(scanned->front().end, kMaxScanBytes);
+
+  const std::string over_limit(kMaxScanBytes + 1, ' ');
+  const auto refused = scan(over_limit);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().reason, LexError::Reason::SourceTooLarge);
+  EXPECT_EQ(refused.error().length, kMaxScanBytes + 1);
+  EXPECT_EQ(refused.error().limit, kMaxScanBytes);
+}
+
+TEST(ScanTest, OneTokenPerByteAtTheLimit) {
+  const std::string commas(kMaxScanBytes, ',');
+  const auto tokens = scan(commas);
+  ASSERT_TRUE(tokens.has_value());
+  EXPECT_EQ(tokens->size(), kMaxScanBytes);
+  EXPECT_EQ(tokens->back().start, kMaxScanBytes - 1);
+}
+
+// Every byte alone: the class the character tables give it.
+TEST(ScanTest, EveryAsciiByteAloneAgainstOracle) {
+  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
+  constexpr std::string_view kOperators = "%&*+-/<=>@^|~";
+  constexpr std::string_view kDelimiters = "()[]{},:.;";
+  for (int byte = 0; byte < 0x80; ++byte) {
+    const char c = static_cast<char>(byte);
+    const std::string source(1, c);
+    SCOPED_TRACE(testing::Message() << "byte " << byte);
+    const auto tokens = scan_ok(source);
+    if (c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n' || c == '#') {
+      EXPECT_TRUE(tokens.empty());
+      continue;
+    }
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].text, source);
+    C expected = C::Other;
+    if (c == '\'' || c == '"') expected = C::String;
+    else if (c >= '0' && c <= '9') expected = C::Number;
+    else if (kLetters.find(c) != std::string_view::npos) expected = C::Identifier;
+    else if (kOperators.find(c) != std::string_view::npos) expected = C::Operator;
+    else if (kDelimiters.find(c) != std::string_view::npos) expected = C::Delimiter;
+    EXPECT_EQ(tokens[0].token_class, expected);
+  }
+}
+
+// Every ASCII byte after a name's first letter: it continues the name only
+// when it is a letter, digit or "_".
+TEST(ScanTest, EveryAsciiByteAfterALetter) {
+  for (int byte = 0; byte < 0x80; ++byte) {
+    const char c = static_cast<char>(byte);
+    const std::string source = std::string("q") + c;
+    SCOPED_TRACE(testing::Message() << "byte " << byte);
+    const bool continues = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    const auto tokens = scan_ok(source);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens[0].token_class, C::Identifier);
+    EXPECT_EQ(tokens[0].text, continues ? source : "q");
+  }
+}
+
+// All texts of up to three operator and delimiter characters against a
+// greedy longest match over the grammar's own lists.
+TEST(ScanTest, OperatorTextsAgainstLongestMatchOracle) {
+  constexpr std::array<std::string_view, 36> kOperators = {
+      "%", "&", "*", "+", "-", "/", "<", "=", ">", "@", "^", "|", "~",
+      "**", "//", "<<", ">>", "->", "!=", "%=", "&=", "*=", "+=", "-=", "/=", ":=", "<=", "==", ">=", "@=", "^=", "|=",
+      "**=", "//=", "<<=", ">>="};
+  constexpr std::array<std::string_view, 11> kDelimiters = {"(", ")", "[", "]", "{", "}", ",", ":", ".", ";", "..."};
+  constexpr std::string_view kAlphabet = "!%&*+-/<=>@^|~()[]{},:.;";
+
+  const auto oracle = [&](std::string_view text) {
+    std::vector<Expected> result;
+    while (!text.empty()) {
+      Expected best{C::Other, text.substr(0, 1)};
+      for (const std::string_view op : kOperators) {
+        if (text.starts_with(op) && (best.token_class == C::Other || op.size() > best.text.size())) best = {C::Operator, op};
+      }
+      for (const std::string_view delimiter : kDelimiters) {
+        if (text.starts_with(delimiter) && (best.token_class == C::Other || delimiter.size() > best.text.size())) {
+          best = {C::Delimiter, delimiter};
+        }
+      }
+      result.push_back(best);
+      text.remove_prefix(best.text.size());
+    }
+    return result;
+  };
+
+  std::string text;
+  for (const char a : kAlphabet) {
+    for (const char b : kAlphabet) {
+      for (const char c : kAlphabet) {
+        for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+          text = std::string{a, b, c}.substr(0, length);
+          SCOPED_TRACE(text);
+          ASSERT_EQ(scan_ok(text), oracle(text));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessil::lexer
