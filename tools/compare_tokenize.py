@@ -34,6 +34,8 @@ import tokenize
 from concurrent.futures import ThreadPoolExecutor
 
 MAX_SOURCE_BYTES = 65536
+# tokenize of other versions cuts differently (3.12 splits f-strings).
+EXIT_WRONG_PYTHON = 77
 LAYOUT = {tokenize.NEWLINE, tokenize.NL, tokenize.INDENT, tokenize.DEDENT,
           tokenize.COMMENT, tokenize.ENDMARKER}
 DELIMITERS = {"(", ")", "[", "]", "{", "}", ",", ":", ".", ";", "..."}
@@ -195,6 +197,9 @@ def main():
     parser.add_argument("--show-skipped", action="store_true", help="list files tokenize cannot finish")
     parser.add_argument("roots", nargs="+", help="files or directories of Python sources")
     args = parser.parse_args()
+    if sys.version_info[:2] != (3, 11):
+        print(f"needs Python 3.11's tokenize, this is {sys.version.split()[0]}", file=sys.stderr)
+        return EXIT_WRONG_PYTHON
 
     files = list(python_files(args.roots))
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
