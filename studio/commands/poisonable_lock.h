@@ -3,8 +3,9 @@
 // abnormally.
 //
 // try_lock() answers at once:
+//   - LockRefusal::Poisoned when an earlier holder ended abnormally (checked
+//     first: a poisoned lock never answers Busy);
 //   - LockRefusal::Busy when another holder has it (nothing is touched);
-//   - LockRefusal::Poisoned when an earlier holder ended abnormally;
 //   - otherwise a Guard that gives access to the value until it is destroyed.
 //
 // A Guard destroyed while an exception unwinds past it (std::uncaught_exceptions
@@ -62,6 +63,9 @@ class PoisonableLock {
   PoisonableLock& operator=(const PoisonableLock&) = delete;
 
   [[nodiscard]] std::expected<Guard, LockRefusal> try_lock() {
+    // Poisoning is permanent, so it is answered without touching the mutex:
+    // a caller racing another refused caller still sees Poisoned, not Busy.
+    if (poisoned()) return std::unexpected(LockRefusal::Poisoned);
     if (!mutex_.try_lock()) return std::unexpected(LockRefusal::Busy);
     if (poisoned_.load(std::memory_order_acquire)) {
       mutex_.unlock();

@@ -58,6 +58,14 @@ TEST(PoisonableLock, ExceptionEscapingAHolderPoisonsForGood) {
   }
 }
 
+TEST(PoisonableLock, PoisonedLockAnswersPoisonedEvenWhileHeld) {
+  PoisonableLock<Counter> lock;
+  auto guard = lock.try_lock();
+  ASSERT_TRUE(guard.has_value());
+  lock.poison();
+  EXPECT_EQ(lock.try_lock().error(), LockRefusal::Poisoned);
+}
+
 TEST(PoisonableLock, GuardTakenDuringUnwindingPoisonsOnlyOnAFurtherException) {
   // A guard taken and released inside a destructor that runs during another
   // unwind ends normally: only an exception newer than the guard poisons.
