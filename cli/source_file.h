@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/io_error.h"
 #include "engine/utf8.h"
 
 namespace tessil::cli {
@@ -15,17 +16,18 @@ inline constexpr std::size_t kMaxSourceFileBytes = 65536;
 
 struct SourceFileError {
   enum class Reason : std::uint8_t {
-    Unreadable,  // open or read failed; `error_number` is the errno
-    TooLarge,    // more than 65536 bytes (65537 were read to tell)
-    NotUtf8,     // `utf8` says where the text stops being UTF-8
+    Unreadable,   // open or read failed, as `io` says
+    TooLarge,     // more than 65536 bytes (65537 were read to tell)
+    OutOfMemory,  // the text could not be held
+    NotUtf8,      // `utf8` says where the text stops being UTF-8
   };
   Reason reason = Reason::Unreadable;
-  int error_number = 0;
+  IoError io;
   Utf8Error utf8;
 };
 
-// The whole file, read through an 8192-byte buffer and never more than one
-// byte past the limit. The file is closed before this returns.
+// The whole file, read once through the engine's bounded reader (an 8192-byte
+// buffer, never more than one byte past the limit; closed before returning).
 [[nodiscard]] std::expected<std::string, SourceFileError> read_source_file(const std::filesystem::path& path);
 
 // One line for the user, without the line break, e.g.
