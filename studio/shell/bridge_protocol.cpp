@@ -1,0 +1,74 @@
+#include "studio/shell/bridge_protocol.h"
+
+#include <nlohmann/json.hpp>
+
+#include "studio/commands/json_writer.h"
+
+namespace tessil::studio {
+namespace {
+
+struct FaultText {
+  std::string_view code;
+  std::string_view message;
+};
+
+FaultText text_of(BridgeFault fault) {
+  switch (fault) {
+    case BridgeFault::UnknownCommand: return {"BRIDGE_UNKNOWN_COMMAND", "The command does not exist."};
+    case BridgeFault::BadArguments: return {"BRIDGE_BAD_ARGUMENTS", "The command arguments are invalid."};
+    case BridgeFault::BadMessage: return {"BRIDGE_BAD_MESSAGE", "The bridge message is malformed."};
+  }
+  return {"BRIDGE_BAD_MESSAGE", "The bridge message is malformed."};
+}
+
+}  // namespace
+
+std::expected<BridgeCall, BridgeFault> parse_bridge_call(std::string_view message) {
+  // Parsed without exceptions: a hostile page must not be able to unwind us.
+  const auto request = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (!request.is_object()) return std::unexpected(BridgeFault::BadMessage);
+  for (const auto& [key, value] : request.items()) {
+    if (key != "name" && key != "args") return std::unexpected(BridgeFault::BadMessage);
+  }
+  const auto name = request.find("name");
+  if (name == request.end() || !name->is_string()) return std::unexpected(BridgeFault::BadMessage);
+  const auto args = request.find("args");
+  if (args == request.end() || !args->is_object()) return std::unexpected(BridgeFault::BadArguments);
+  return BridgeCall{name->get<std::string>(), args->dump()};
+}
+
+BridgeFault bridge_fault_of(BridgeRefusal refusal) {
+  switch (refusal) {
+    case BridgeRefusal::UnknownCommand: return BridgeFault::UnknownCommand;
+    case BridgeRefusal::BadArguments: return BridgeFault::BadArguments;
+  }
+  return BridgeFault::BadMessage;
+}
+
+std::string bridge_fault_json(BridgeFault fault) {
+  const auto [code, message] = text_of(fault);
+  std::string out = R"({"code":)";
+  append_json_string(out, code);
+  out += R"(,"message":)";
+  append_json_string(out, message);
+  out += '}';
+  return out;
+}
+
+std::string success_envelope(std::string_view result_json) {
+  std::string out = R"({"ok":true,"result":)";
+  out.append(result_json).append("}");
+  return out;
+}
+
+std::string failure_envelope(std::string_view error_json) {
+  std::string out = R"({"ok":false,"error":)";
+  out.append(error_json).append("}");
+  return out;
+}
+
+std::string envelope_of(const CommandResult& result) {
+  return result ? success_envelope(*result) : failure_envelope(studio_error_json(result.error()));
+}
+
+}  // namespace tessil::studio

@@ -1,0 +1,17 @@
+// The content type the app scheme sends for an embedded asset, chosen by the
+// extension of its path. WebKit checks these strictly (a module script must
+// come as text/javascript), so an asset of any other extension is refused
+// when the assets are embedded, not guessed when they are served.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tessil::studio {
+
+// The content type for `path`'s extension (html, js, css, svg, woff2, woff,
+// ttf, png, json; matched exactly, lower case), or nothing.
+// Example: content_type_for("/assets/index-3f2a.js") == "text/javascript".
+[[nodiscard]] std::optional<std::string_view> content_type_for(std::string_view path);
+
+}  // namespace tessil::studio

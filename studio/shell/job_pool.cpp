@@ -1,0 +1,51 @@
+#include "studio/shell/job_pool.h"
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <utility>
+
+namespace tessil::studio {
+namespace {
+
+struct JobState {
+  CommandJob job;
+  JobDone done;
+  std::optional<CommandResult> result;
+};
+
+void delete_job(gpointer data) { delete static_cast<JobState*>(data); }
+
+void run_job(GTask* task, gpointer /*source*/, gpointer data, GCancellable* /*cancellable*/) {
+  auto* state = static_cast<JobState*>(data);
+  state->result = run_guarded(state->job);
+  // Returning is what schedules finish_job on the caller's main context.
+  g_task_return_boolean(task, TRUE);
+}
+
+void finish_job(GObject* /*source*/, GAsyncResult* result, gpointer /*user_data*/) {
+  auto* state = static_cast<JobState*>(g_task_get_task_data(G_TASK(result)));
+  // A job that never ran to its end (no result recorded) did not complete.
+  state->done(state->result ? std::move(*state->result) : CommandResult(std::unexpected(internal_error())));
+}
+
+}  // namespace
+
+CommandResult run_guarded(const CommandJob& job) noexcept {
+  try {
+    return job();
+  } catch (...) {
+    return std::unexpected(internal_error());
+  }
+}
+
+void run_blocking(CommandJob job, JobDone done) {
+  auto* state = new JobState{std::move(job), std::move(done), std::nullopt};
+  GTask* task = g_task_new(nullptr, nullptr, finish_job, nullptr);
+  g_task_set_task_data(task, state, delete_job);
+  // The GTask keeps itself alive until finish_job has run; we drop our ref.
+  g_task_run_in_thread(task, run_job);
+  g_object_unref(task);
+}
+
+}  // namespace tessil::studio

@@ -1,0 +1,23 @@
+// The pool for blocking command jobs: GLib's shared GTask thread pool. A job
+// runs on a pool thread; its outcome comes back on the main context, where
+// the bridge call it belongs to is settled.
+#pragma once
+
+#include <functional>
+
+#include "studio/commands/dispatch.h"
+
+namespace tessil::studio {
+
+using JobDone = std::function<void(CommandResult)>;
+
+// Runs `job` on the pool and returns at once. `done` is called exactly once,
+// on the thread-default main context of the caller, with the job's result,
+// or with STUDIO_INTERNAL when the job threw anything (the job's lock guard
+// has poisoned the analysis lock on the way out if it held it).
+void run_blocking(CommandJob job, JobDone done);
+
+// The outcome of running `job` right here, with the same exception rule.
+[[nodiscard]] CommandResult run_guarded(const CommandJob& job) noexcept;
+
+}  // namespace tessil::studio

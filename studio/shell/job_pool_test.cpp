@@ -1,0 +1,76 @@
+#include "studio/shell/job_pool.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace tessil::studio {
+namespace {
+
+// Runs `job` on the pool and spins the main context until it is done.
+struct Finished {
+  CommandResult result;
+  std::thread::id done_on;
+};
+
+Finished run_to_end(CommandJob job) {
+  std::optional<Finished> finished;
+  run_blocking(std::move(job), [&](CommandResult result) {
+    finished = Finished{std::move(result), std::this_thread::get_id()};
+  });
+  while (!finished) g_main_context_iteration(nullptr, TRUE);
+  return std::move(*finished);
+}
+
+TEST(JobPool, RunsTheJobOffTheCallerThreadAndAnswersOnIt) {
+  std::thread::id ran_on;
+  const Finished finished = run_to_end([&]() -> CommandResult {
+    ran_on = std::this_thread::get_id();
+    return std::string("true");
+  });
+  ASSERT_TRUE(finished.result);
+  EXPECT_EQ(*finished.result, "true");
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  EXPECT_EQ(finished.done_on, std::this_thread::get_id());
+}
+
+TEST(JobPool, PassesAStudioErrorThrough) {
+  const Finished finished =
+      run_to_end([]() -> CommandResult { return std::unexpected(StudioError::of(StudioFailure::StaleAnalysis)); });
+  ASSERT_FALSE(finished.result);
+  EXPECT_EQ(finished.result.error(), StudioError::of(StudioFailure::StaleAnalysis));
+}
+
+TEST(JobPool, TurnsAnyEscapedExceptionIntoInternal) {
+  const CommandJob throwers[] = {
+      []() -> CommandResult { throw std::runtime_error("boom"); },
+      []() -> CommandResult { throw 42; },
+      []() -> CommandResult { return std::string().substr(1); },
+  };
+  for (const auto& job : throwers) {
+    const Finished finished = run_to_end(job);
+    ASSERT_FALSE(finished.result);
+    EXPECT_EQ(finished.result.error(), internal_error());
+  }
+}
+
+TEST(JobPool, RunsJobsSideBySide) {
+  // Two jobs that each wait for the other can only finish on two threads.
+  std::atomic<int> arrived{0};
+  const CommandJob meet = [&]() -> CommandResult {
+    ++arrived;
+    while (arrived.load() < 2) std::this_thread::yield();
+    return std::string("null");
+  };
+  int done = 0;
+  run_blocking(meet, [&](CommandResult r) { done += r.has_value(); });
+  run_blocking(meet, [&](CommandResult r) { done += r.has_value(); });
+  while (done < 2) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(done, 2);
+}
+
+}  // namespace
+}  // namespace tessil::studio
