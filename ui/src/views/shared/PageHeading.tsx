@@ -11,7 +11,7 @@ export interface PageHeadingProps {
 /** The heading of a view: its title is the page's first-level heading. */
 export function PageHeading({ eyebrow, title, subtitle, aside }: PageHeadingProps) {
   return (
-    <header className="page-heading">
+    <div className="page-heading">
       <div className="page-heading-text">
         <p className="eyebrow">{eyebrow}</p>
         <h1 className="view-title">
@@ -21,6 +21,6 @@ export function PageHeading({ eyebrow, title, subtitle, aside }: PageHeadingProp
         <p className="page-subtitle">{subtitle}</p>
       </div>
       {aside}
-    </header>
+    </div>
   );
 }

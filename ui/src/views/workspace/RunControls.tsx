@@ -21,6 +21,7 @@ export function RunControls({ hint, running, enabled, onRun }: RunControlsProps)
         type="button"
         className="button button-primary run-button"
         disabled={!enabled}
+        aria-keyshortcuts="Control+Enter Meta+Enter"
         onClick={onRun}
       >
         {running ? (
@@ -29,7 +30,7 @@ export function RunControls({ hint, running, enabled, onRun }: RunControlsProps)
           <ScanLineIcon size={18} aria-hidden="true" />
         )}
         <span>{running ? 'Analyzing…' : 'Run analysis'}</span>
-        <kbd className="key-cap">⌘/Ctrl ↵</kbd>
+        <kbd className="key-cap" aria-hidden="true">⌘/Ctrl ↵</kbd>
       </button>
     </div>
   );
