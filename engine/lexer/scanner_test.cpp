@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/lexer/grammar.h"
+#include "engine/utf8.h"
 
 namespace tessil::lexer {
 namespace {
@@ -280,6 +282,49 @@ TEST(ScanTest, OperatorTextsAgainstLongestMatchOracle) {
         }
       }
     }
+  }
+}
+
+// Random sources built from the pieces the rules turn on: every token is
+// whole UTF-8 characters, only strings hold line breaks, and everything
+// between tokens is white space, line breaks and comments.
+TEST(ScanTest, RandomSourcesKeepTheStreamInvariants) {
+  constexpr std::array<std::string_view, 32> kPieces = {
+      "'", "\"", "'''", "\\", "\r", "\n", "\r\n", " ", "\t", "#", "0", "1", "_", ".", "e", "x", "j",
+      "b", "r", "f", "+", "-", "=", "*", "!", ":", "é", "€", "变", "\u0301", "\U000323B0", "\v"};
+  std::mt19937 random(20261129);
+  std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 16);
+  for (int round = 0; round < 20000; ++round) {
+    std::string source;
+    for (int i = length(random); i > 0; --i) source += kPieces[piece(random)];
+    SCOPED_TRACE(testing::PrintToString(source));
+    const auto tokens = scan(source);
+    ASSERT_TRUE(tokens.has_value());
+
+    const auto expect_layout = [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to;) {
+        if (source[i] == '#') {
+          const std::size_t line_end = std::min(source.find_first_of("\r\n", i), source.size());
+          ASSERT_LE(line_end, to) << "a comment ran into a token at " << i;
+          i = line_end;
+        } else {
+          ASSERT_NE(std::string_view(" \t\f\r\n").find(source[i]), std::string_view::npos) << "byte " << i;
+          ++i;
+        }
+      }
+    };
+    std::size_t previous_end = 0;
+    for (const Token& token : *tokens) {
+      ASSERT_LE(previous_end, token.start);
+      ASSERT_FALSE(check_utf8(token.text).has_value());
+      if (token.token_class != C::String) {
+        ASSERT_EQ(token.text.find_first_of("\r\n"), std::string_view::npos);
+      }
+      expect_layout(previous_end, token.start);
+      previous_end = token.end;
+    }
+    expect_layout(previous_end, source.size());
   }
 }
 
