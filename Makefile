@@ -18,7 +18,7 @@ APT_MODEL := python3-torch python3-numpy python3-matplotlib \
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test package model clean
+.PHONY: deps build run test tsan package model clean
 
 # Installs every Debian and npm package; does nothing when all are present.
 deps:
@@ -39,7 +39,7 @@ build: deps
 run: build
 	$(BUILD)/bin/tessil tokens examples/similar_a.py
 
-test: build
+test: build tsan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix ui test
 
@@ -51,6 +51,18 @@ model: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target tessil_training_tools
 	/usr/bin/python3 training/pipeline.py --tools $(BUILD)/bin --work $(BUILD)/model --threads $(MODEL_THREADS) --install
+
+# The analysis-lock concurrency suite under ThreadSanitizer, in its own small
+# build: only that test target, no window, no benchmarks. (On kernels with
+# high mmap randomisation TSan needs vm.mmap_rnd_bits=28 or `setarch -R`.)
+TSAN_BUILD := $(BUILD)/tsan
+tsan: deps
+	@if [ ! -f resources/models/E10.bin ] || [ ! -f resources/models/vocabulary.json ]; then \
+	  echo "tsan: resources/models/ has no model yet; the studio suites are not built"; exit 0; fi; \
+	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DTESSIL_SANITIZE=thread \
+	  -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target studio_concurrency_test && \
+	$(TSAN_BUILD)/tests/studio_concurrency_test
 
 clean:
 	rm -rf $(BUILD)

@@ -9,4 +9,10 @@ namespace tessil::cli {
 // `tessil tokens FILE`: the tokens of one Python source, as JSON lines.
 [[nodiscard]] Command tokens_command() noexcept;
 
+// `tessil info`, `tessil analyze A.py B.py`, `tessil inspect A.py B.py`: the
+// Studio documents (studio/CMakeLists.txt adds them when the studio core is built).
+[[nodiscard]] Command info_command() noexcept;
+[[nodiscard]] Command analyze_command() noexcept;
+[[nodiscard]] Command inspect_command() noexcept;
+
 }  // namespace tessil::cli

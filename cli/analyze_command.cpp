@@ -1,0 +1,37 @@
+// `tessil analyze A.py B.py`: one analysis of two source files, printed as
+// the AnalysisResponse that analyze_sources answers in the window ("1").
+#include "cli/commands.h"
+#include "cli/studio_documents.h"
+#include "studio/commands/analysis_commands.h"
+
+namespace tessil::cli {
+namespace {
+
+constexpr DocumentCommandInfo kAnalyze{
+    "analyze", "[--pretty] A.py B.py", 2,
+    "Judges whether two Python source files (each at most 65536 bytes of UTF-8) are\n"
+    "similar and prints the analysis response as JSON; a failure prints the error\n"
+    "object on standard error.\n"};
+
+int run_analyze(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  const auto line = parse_document_command_line(kAnalyze, args, out, err);
+  if (!line) return line.error();
+  auto source_a = read_source(line->files[0]);
+  if (!source_a) return report_failure(source_a.error(), err);
+  auto source_b = read_source(line->files[1]);
+  if (!source_b) return report_failure(source_b.error(), err);
+
+  const auto state = start_studio();
+  const auto response = studio::analyze_sources(*state, std::move(*source_a), std::move(*source_b));
+  if (!response) return report_failure(response.error(), err);
+  return print_document(*response, line->pretty, out, err);
+}
+
+}  // namespace
+
+Command analyze_command() noexcept {
+  return {kAnalyze.name, kAnalyze.operands, "analyse two Python source files and print the response as JSON",
+          run_analyze};
+}
+
+}  // namespace tessil::cli

@@ -1,0 +1,39 @@
+// `tessil inspect A.py B.py`: the RepresentationDiagnostic of one analysis
+// of two source files: the identifier sequences and window masks the model saw.
+#include "cli/commands.h"
+#include "cli/studio_documents.h"
+#include "studio/commands/analysis_commands.h"
+
+namespace tessil::cli {
+namespace {
+
+constexpr DocumentCommandInfo kInspect{
+    "inspect", "[--pretty] A.py B.py", 2,
+    "Analyses two Python source files as 'tessil analyze' does, then prints the\n"
+    "reconstructed representation (1024 ids and 1022 window flags per source) as\n"
+    "JSON; a failure prints the error object on standard error.\n"};
+
+int run_inspect(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  const auto line = parse_document_command_line(kInspect, args, out, err);
+  if (!line) return line.error();
+  auto source_a = read_source(line->files[0]);
+  if (!source_a) return report_failure(source_a.error(), err);
+  auto source_b = read_source(line->files[1]);
+  if (!source_b) return report_failure(source_b.error(), err);
+
+  const auto state = start_studio();
+  const auto response = studio::analyze_sources(*state, std::move(*source_a), std::move(*source_b));
+  if (!response) return report_failure(response.error(), err);
+  const auto diagnostic = studio::inspect_representation(*state, response->analysis_id);
+  if (!diagnostic) return report_failure(diagnostic.error(), err);
+  return print_document(*diagnostic, line->pretty, out, err);
+}
+
+}  // namespace
+
+Command inspect_command() noexcept {
+  return {kInspect.name, kInspect.operands, "print the representation the model saw for two source files as JSON",
+          run_inspect};
+}
+
+}  // namespace tessil::cli

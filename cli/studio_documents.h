@@ -1,0 +1,65 @@
+// What `tessil info`, `tessil analyze` and `tessil inspect` share: their
+// command line (FILE operands and --pretty), the Studio start-up against the
+// resource directory beside this program, and how a document or a
+// StudioError is printed.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "studio/commands/json_writer.h"
+#include "studio/commands/studio_error.h"
+#include "studio/commands/studio_state.h"
+
+namespace tessil::cli {
+
+struct DocumentCommandLine {
+  std::vector<std::string_view> files;
+  bool pretty = false;
+};
+
+// The shape of one document command, for its usage and help text.
+struct DocumentCommandInfo {
+  std::string_view name;
+  std::string_view operands;
+  std::size_t file_count;
+  std::string_view help;  // printed after the usage line for --help
+};
+
+// Parses `args`: exactly `info.file_count` operands, `--pretty`, `--` and
+// `--help`. Nothing to run means an exit status: 0 after --help (written to
+// `out`), 2 for a usage error (written to `err`).
+[[nodiscard]] std::expected<DocumentCommandLine, int> parse_document_command_line(
+    const DocumentCommandInfo& info, std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+
+// Studio's start-up for this process: the resource directory beside the
+// running program (share/tessil-studio next to its bin directory) and the
+// deployed model's expectations, exactly as the window starts.
+[[nodiscard]] std::shared_ptr<studio::StudioState> start_studio();
+
+// The source file at `path`, read by the import rules.
+[[nodiscard]] std::expected<std::string, studio::StudioError> read_source(std::string_view path);
+
+// Writes the StudioError object (compact) and a line break to `err`; returns 1.
+int report_failure(const studio::StudioError& error, std::ostream& err);
+
+// Writes `document` (compact, or indented with --pretty) and a line break to
+// `out`; returns 0, or 1 when the output cannot be written.
+template <typename Document>
+int print_document(const Document& document, bool pretty, std::ostream& out, std::ostream& err) {
+  studio::JsonWriter writer(pretty ? studio::JsonForm::Indented : studio::JsonForm::Compact);
+  write_json(writer, document);
+  out << writer.text() << '\n' << std::flush;
+  if (!out) {
+    err << "tessil: cannot write the document\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tessil::cli

@@ -1,0 +1,81 @@
+// The document commands in-process. A test program does not sit in a "bin"
+// directory, so start-up finds no resource directory: that is the window's
+// STUDIO_RESOURCE_PATH, printed as the error object. The real model is
+// exercised by the tessil_*_document tests on the built program.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "studio/commands/test_directory.h"
+
+namespace tessil::cli {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun run(const std::vector<std::string>& args) {
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run_cli(views, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(DocumentCommands, StartUpFailureIsTheErrorObjectOnStandardError) {
+  studio::TestDirectory dir;
+  const std::string a = dir.write("a.py", "x = 1\n").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"info"}, {"analyze", a, a}, {"inspect", a, a}}) {
+    SCOPED_TRACE(args.front());
+    const CliRun result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "{\"code\":\"STUDIO_RESOURCE_PATH\",\"message\":\"Model resources are unavailable.\"}\n");
+  }
+}
+
+TEST(DocumentCommands, FilesAreReadByTheImportRules) {
+  studio::TestDirectory dir;
+  const std::string good = dir.write("good.py", "x\n").string();
+  const std::string fifo = (dir.path() / "pipe.py").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Row {
+    std::string a;
+    std::string b;
+    const char* code;
+  };
+  const Row kRows[] = {
+      {fifo, good, "STUDIO_IMPORT_TYPE"},
+      {good, dir.write("latin1.py", "s = '\xE9'\n").string(), "STUDIO_SOURCE_ENCODING"},
+      {dir.write("big.py", std::string(65537, '#')).string(), good, "STUDIO_SOURCE_TOO_LARGE"},
+      {(dir.path() / "absent.py").string(), good, "STUDIO_IMPORT_IO"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.code);
+    const CliRun result = run({"analyze", row.a, row.b});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind(std::string("{\"code\":\"") + row.code + "\"", 0), 0u) << result.err;
+  }
+}
+
+TEST(DocumentCommands, UsageErrorsAndHelp) {
+  EXPECT_EQ(run({"analyze", "a.py"}).status, 2);
+  EXPECT_EQ(run({"inspect", "a.py", "b.py", "c.py"}).status, 2);
+  EXPECT_EQ(run({"info", "a.py"}).status, 2);
+  EXPECT_EQ(run({"info", "--compact"}).status, 2);
+  const CliRun help = run({"analyze", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: tessil analyze [--pretty] A.py B.py\n", 0), 0u);
+  EXPECT_NE(run({"--help"}).out.find("  inspect [--pretty] A.py B.py\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessil::cli
