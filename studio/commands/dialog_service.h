@@ -16,7 +16,9 @@ struct FileDialogRequest {
 };
 
 // Called from a blocking job, never from the main thread; blocks until the
-// user answers. Nothing means the user cancelled.
+// user answers. Nothing means the user cancelled. A choice that has no local
+// file-system path (a remote location) is answered with an empty path; the
+// commands refuse it, and any relative path, as not local.
 class DialogService {
  public:
   virtual ~DialogService() = default;

@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include "engine/inference/artifact.h"
 #include "studio/commands/engine_failures.h"
 #include "studio/lib/deployment.h"
 
 namespace tessil::studio {
 namespace {
+
+// The shipped artifact is generated into the build; the engine reads E10 only.
+static_assert(deployment::kArtifactBytes == inference::kE10ArtifactBytes,
+              "resources/models/E10.bin is not an E10 artifact (128 + 3649 * 4 + 32 bytes)");
 
 // Follows links: a link to a correct file is accepted, a dangling one is
 // missing, a directory named like the file has the wrong size.
