@@ -1,0 +1,167 @@
+// The pieces of an end-to-end session: a WebKitWebDriver on a loopback port, a session
+// that launches the program under test, screenshots, and the native file dialog.
+import { type ChildProcess, execFile, spawn } from 'node:child_process';
+import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { dirname, join } from 'node:path';
+import { promisify } from 'node:util';
+import { Builder, By, until, type WebDriver, type WebElement } from 'selenium-webdriver';
+
+const run = promisify(execFile);
+
+export const WAIT_MS = 20_000;
+
+function requiredEnv(name: string): string {
+  const value = process.env[name];
+  if (value === undefined || value === '') throw new Error(`${name} is not set; run e2e/run.sh`);
+  return value;
+}
+
+export const programPath = () => requiredEnv('TESSIL_E2E_BINARY');
+export const outputDir = () => requiredEnv('TESSIL_E2E_OUT');
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => {
+        if (address === null || typeof address === 'string') reject(new Error('no port'));
+        else resolve(address.port);
+      });
+    });
+  });
+}
+
+async function waitForDriver(port: number): Promise<void> {
+  const deadline = Date.now() + WAIT_MS;
+  while (Date.now() < deadline) {
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // Not listening yet.
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+export interface Session {
+  readonly driver: WebDriver;
+  close(): Promise<void>;
+}
+
+/** Starts WebKitWebDriver and a session that launches `binary` with automation on. */
+export async function startSession(binary: string): Promise<Session> {
+  const port = await freePort();
+  const webdriver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    stdio: 'ignore',
+  });
+  try {
+    await waitForDriver(port);
+    const driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: 'tessil-studio',
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      })
+      .build();
+    return {
+      driver,
+      async close() {
+        try {
+          await driver.quit();
+        } finally {
+          webdriver.kill();
+        }
+      },
+    };
+  } catch (failure) {
+    webdriver.kill();
+    throw failure;
+  }
+}
+
+/** Saves the page as `name`.png in the output folder. */
+export async function screenshot(driver: WebDriver, name: string): Promise<void> {
+  const png = await driver.takeScreenshot();
+  writeFileSync(join(outputDir(), `${name}.png`), png, 'base64');
+}
+
+/** Saves the whole X screen, native dialogs included. */
+export async function screenshotScreen(name: string): Promise<void> {
+  await run('import', ['-window', 'root', join(outputDir(), `${name}.png`)]);
+}
+
+/** The body text, once it contains `text`. */
+export async function waitForText(driver: WebDriver, text: string): Promise<void> {
+  const body = await driver.findElement(By.css('body'));
+  await driver.wait(
+    async () => (await body.getText()).includes(text),
+    WAIT_MS,
+    `page never showed "${text}"`,
+  );
+}
+
+/** The button whose accessible text is exactly `label`. */
+export async function button(driver: WebDriver, label: string): Promise<WebElement> {
+  const xpath = `//button[normalize-space(.)=${xpathString(label)} or @aria-label=${xpathString(label)}]`;
+  return driver.wait(until.elementLocated(By.xpath(xpath)), WAIT_MS, `no button "${label}"`);
+}
+
+function xpathString(text: string): string {
+  return text.includes("'") ? `"${text}"` : `'${text}'`;
+}
+
+export async function waitEnabled(driver: WebDriver, element: WebElement): Promise<WebElement> {
+  await driver.wait(until.elementIsEnabled(element), WAIT_MS);
+  return element;
+}
+
+/**
+ * Answers the GTK save dialog: waits for it, focuses it, replaces the proposed name with
+ * `path` and confirms. Works without a window manager.
+ */
+export async function answerSaveDialog(path: string): Promise<void> {
+  const deadline = Date.now() + WAIT_MS;
+  let window = '';
+  while (window === '' && Date.now() < deadline) {
+    try {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$']);
+      window = stdout.trim().split('\n')[0] ?? '';
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+  if (window === '') throw new Error('the save dialog never appeared');
+  // Let the dialog finish mapping before it takes keys.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await run('xdotool', ['windowfocus', '--sync', window]);
+  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
+  await run('xdotool', ['type', '--delay', '15', path]);
+  await screenshotScreen('05-save-dialog');
+  await run('xdotool', ['key', '--clearmodifiers', 'Return']);
+}
+
+/**
+ * A copy of the program beside a resource directory whose model artifact has one byte
+ * flipped: the program finds its resources next to its own executable.
+ */
+export function programWithBrokenModel(binary: string, root: string): string {
+  const models = join(dirname(binary), '..', 'share', 'tessil-studio', 'resources', 'models');
+  const bin = join(root, 'bin');
+  const brokenModels = join(root, 'share', 'tessil-studio', 'resources', 'models');
+  mkdirSync(bin, { recursive: true });
+  mkdirSync(brokenModels, { recursive: true });
+  const copy = join(bin, 'tessil-studio-automation');
+  copyFileSync(binary, copy);
+  chmodSync(copy, 0o755);
+  copyFileSync(join(models, 'vocabulary.json'), join(brokenModels, 'vocabulary.json'));
+  const artifact = readFileSync(join(models, 'E10.bin'));
+  const middle = Math.floor(artifact.length / 2);
+  artifact[middle] = (artifact[middle] ?? 0) ^ 0xff;
+  writeFileSync(join(brokenModels, 'E10.bin'), artifact);
+  return copy;
+}

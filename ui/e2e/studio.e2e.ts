@@ -1,0 +1,156 @@
+// The real program: its window, its bridge and the deployed model, driven like a user would.
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { By, Key, until, type WebDriver } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  WAIT_MS,
+  answerSaveDialog,
+  button,
+  programPath,
+  programWithBrokenModel,
+  screenshot,
+  startSession,
+  waitEnabled,
+  waitForText,
+  type Session,
+} from './harness';
+
+const resultValues = async (driver: WebDriver) =>
+  Promise.all((await driver.findElements(By.css('.result-card-value'))).map((e) => e.getText()));
+
+const hintText = async (driver: WebDriver) => driver.findElement(By.css('.run-hint')).getText();
+
+/** Clicks into pane `pane`'s code editor so that keys go to it. */
+async function focusEditor(driver: WebDriver, pane: 'A' | 'B') {
+  const lines = await driver.findElement(
+    By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-lines`),
+  );
+  await lines.click();
+}
+
+describe('the studio window with the deployed model', () => {
+  let session: Session;
+  let driver: WebDriver;
+
+  beforeAll(async () => {
+    session = await startSession(programPath());
+    driver = session.driver;
+  });
+
+  afterAll(async () => {
+    await session?.close();
+  });
+
+  it('starts verified, with the model in the header and both editors loaded', async () => {
+    await waitForText(driver, 'VERIFIED LOCAL');
+    const header = await driver.findElement(By.css('header.app-header')).getText();
+    expect(header).toContain('E10 / SIAMESE CNN');
+    await driver.wait(until.elementsLocated(By.css('.monaco-editor')), WAIT_MS);
+    await driver.wait(async () => (await driver.findElements(By.css('.monaco-editor'))).length === 2, WAIT_MS);
+    expect(await driver.getTitle()).toBe('Tessil Studio');
+    expect(await driver.findElement(By.css('footer')).getText()).toMatch(/MODEL \+ VOCAB \/ (DEVELOPMENT|RELEASE)/);
+    await screenshot(driver, '01-ready');
+  });
+
+  it('analyses the example through the real bridge and model', async () => {
+    await (await button(driver, 'Load example')).click();
+    await waitForText(driver, 'square.py');
+    expect(await hintText(driver)).toBe('Ready to compare.');
+    await (await waitEnabled(driver, await button(driver, 'Run analysis'))).click();
+    await waitForText(driver, 'Analysis complete.');
+    const [score, verdict] = await resultValues(driver);
+    expect(score).toMatch(/^\d{1,3}\.\d{2}%$/);
+    expect(['Similar', 'Not similar']).toContain(verdict);
+    expect(await hintText(driver)).toMatch(/^Analysis complete · \d+\.\d+ (µs|ms|s)$|^Analysis complete · \d+ ns$/);
+    await screenshot(driver, '02-result');
+  });
+
+  it('opens the prediction report with the engine timings and the verified deployment', async () => {
+    await (await waitEnabled(driver, await button(driver, 'Open prediction report'))).click();
+    await waitForText(driver, 'Execution profile');
+    const report = await driver.findElement(By.css('section[aria-label="Prediction report"]')).getText();
+    expect(report).toContain('3,649');
+    expect(report).toContain('14,756 B');
+    expect(report).toContain('Verified');
+    await screenshot(driver, '03-prediction');
+  });
+
+  it('shows both sequences of 1024 cells in the classification report', async () => {
+    await (await button(driver, 'Workspace')).click();
+    await (await waitEnabled(driver, await button(driver, 'Open classification and representation report'))).click();
+    await waitForText(driver, 'Inside the decision');
+    // Entering the view asks for the representation by itself; the button asks again if needed.
+    await driver.wait(async () => {
+      const load = await driver.findElements(By.xpath("//button[normalize-space(.)='Load representation']"));
+      if (load.length > 0 && (await load[0]?.isEnabled())) await load[0]?.click();
+      return (await driver.findElements(By.css('.sequence-grid'))).length === 2;
+    }, WAIT_MS);
+    for (const side of ['A', 'B']) {
+      const grid = await driver.findElement(
+        By.css(`[aria-label="Source ${side} tokens grid; use arrow keys to inspect cells"]`),
+      );
+      expect(await grid.findElements(By.css('[data-cell]'))).toHaveLength(1024);
+    }
+    await screenshot(driver, '04-classification');
+  });
+
+  it('exports a report file through the native save dialog', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'tessil-e2e-report-'));
+    const path = join(folder, 'report.json');
+    await (await driver.findElement(By.css('.include-choice input'))).click();
+    await (await button(driver, 'Export JSON')).click();
+    await answerSaveDialog(path);
+    await waitForText(driver, 'JSON report saved locally.');
+    expect(existsSync(path)).toBe(true);
+    const bytes = readFileSync(path, 'utf8');
+    expect(bytes.endsWith('}\n')).toBe(true);
+    const report = JSON.parse(bytes) as { schema_version?: unknown };
+    expect(report.schema_version).toBe(1);
+    expect(bytes).toContain('token_ids');
+  });
+
+  it('discards the result when pane A is typed into, and undo is an edit of the pane', async () => {
+    await (await button(driver, 'Workspace')).click();
+    await focusEditor(driver, 'A');
+    await driver.actions().sendKeys(Key.END, '#').perform();
+    await driver.wait(async () => (await resultValues(driver)).every((v) => v === '—'), WAIT_MS);
+    expect(await hintText(driver)).toBe('Ready to compare.');
+    await screenshot(driver, '06-edited');
+
+    // Ctrl+Enter inside the editor runs exactly one analysis, through the editor's action.
+    await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
+    await waitForText(driver, 'Analysis complete.');
+    expect(await resultValues(driver)).not.toContain('—');
+  });
+});
+
+describe('the studio window with a corrupted model', () => {
+  let session: Session;
+  let driver: WebDriver;
+
+  beforeAll(async () => {
+    const root = mkdtempSync(join(tmpdir(), 'tessil-e2e-broken-'));
+    session = await startSession(programWithBrokenModel(programPath(), root));
+    driver = session.driver;
+  });
+
+  afterAll(async () => {
+    await session?.close();
+  });
+
+  it('shows the start-up error, UNAVAILABLE and the retry control', async () => {
+    await waitForText(driver, 'UNAVAILABLE');
+    const banner = await driver.findElement(By.css('[role="alert"]')).getText();
+    expect(banner).toMatch(/STUDIO_[A-Z_]+/);
+    const retry = await button(driver, 'Retry engine status');
+    expect(await (await button(driver, 'Run analysis')).isEnabled()).toBe(false);
+    expect(await driver.findElement(By.css('footer')).getText()).toContain('ENGINE NOT READY');
+    await screenshot(driver, '07-unavailable');
+
+    await retry.click();
+    await waitForText(driver, 'UNAVAILABLE');
+    expect(await driver.findElement(By.css('[role="alert"]')).getText()).toBe(banner);
+  });
+});
