@@ -300,7 +300,8 @@ def donor_statements(tree, limit=200):
 
 
 def edit_copy(tree, rng, edit_count, donors=()):
-    """The unparsed text of `tree` after `edit_count` edits, or None."""
+    """The unparsed text of `tree` after `edit_count` edits, or None when no
+    edit applied or the edits cancelled out."""
     edited = copy.deepcopy(tree)
     functions = [edit for edit, _ in EDITS]
     weights = [weight for _, weight in EDITS]
@@ -313,9 +314,10 @@ def edit_copy(tree, rng, edit_count, donors=()):
     if applied == 0:
         return None
     try:
-        return ast.unparse(ast.fix_missing_locations(edited))
+        text = ast.unparse(ast.fix_missing_locations(edited))
     except Exception:  # an edit produced a tree unparse cannot render
         return None
+    return None if text == ast.unparse(tree) else text  # edits may cancel out
 
 
 def token_noise(text, rng):

@@ -10,6 +10,7 @@ stdlib packages in well under two minutes.
 """
 import argparse
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -46,12 +47,16 @@ def main():
     threads = str(args.threads)
     python = sys.executable
     started = time.time()
+    timings = {"threads": args.threads, "stages": {}}
 
     def stage(name, command):
         began = time.time()
         print(f"pipeline: {name} ...", flush=True)
         subprocess.run(command, check=True, cwd=HERE)
-        print(f"pipeline: {name} done in {time.time() - began:.1f} s", flush=True)
+        timings["stages"][name] = time.time() - began
+        with open(os.path.join(work, "timings.json"), "w") as out:
+            json.dump(timings, out)
+        print(f"pipeline: {name} done in {timings['stages'][name]:.1f} s", flush=True)
 
     manifest = os.path.join(work, "manifest.json")
     stage("corpus", [python, "corpus.py", "--out", manifest] + (["--tiny"] if args.tiny else []))
