@@ -107,7 +107,7 @@ def normalise_scanner(tokens, text_bytes):
         if token_class == "Other" and key == "\\" and text_bytes[end:end + 1] in (b"\n", b"\r"):
             continue
         kept.append(token)
-    return kept
+    return kept, len(tokens) - len(kept)
 
 
 def compare_file(tessil, path):
@@ -128,8 +128,11 @@ def compare_file(tessil, path):
     actual, error = tessil_tokens(tessil, path)
     if actual is None:
         return "mismatch", 0, f"tessil refused the file: {error}"
-    actual = normalise_scanner(actual, data)
-    return compare_streams(actual, expected, data)
+    actual, continuations = normalise_scanner(actual, data)
+    kind, agreed, detail = compare_streams(actual, expected, data)
+    if kind == "compared":
+        detail = detail + ["continuation backslash"] * continuations
+    return kind, agreed, detail
 
 
 def explain(ours, theirs, data):
@@ -213,8 +216,9 @@ def main():
             agreeing += 1
             tokens += value
             for note in detail:
-                print(f"explained {path}: {note}")
                 reason = note.split(" at byte ")[0]
+                if reason != "continuation backslash":
+                    print(f"explained {path}: {note}")
                 differences[reason] = differences.get(reason, 0) + 1
         elif kind == "mismatch":
             mismatching += 1
