@@ -1,6 +1,7 @@
 #include "engine/lexer/scanner.h"
 
 #include <new>
+#include <optional>
 
 #include "engine/lexer/char_table.h"
 #include "engine/lexer/grammar.h"

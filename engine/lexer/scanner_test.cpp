@@ -202,12 +202,14 @@ TEST(ScanTest, OneTokenPerByteAtTheLimit) {
   EXPECT_EQ(tokens->back().start, kMaxScanBytes - 1);
 }
 
-// Every byte alone: the class the character tables give it.
-TEST(ScanTest, EveryAsciiByteAloneAgainstOracle) {
+// Every byte alone: the class the character tables give it. A lone byte
+// from 0x80 up is no UTF-8; callers never pass one, but it still scans, as
+// one `Other` byte.
+TEST(ScanTest, EveryByteAloneAgainstOracle) {
   constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
   constexpr std::string_view kOperators = "%&*+-/<=>@^|~";
   constexpr std::string_view kDelimiters = "()[]{},:.;";
-  for (int byte = 0; byte < 0x80; ++byte) {
+  for (int byte = 0; byte < 0x100; ++byte) {
     const char c = static_cast<char>(byte);
     const std::string source(1, c);
     SCOPED_TRACE(testing::Message() << "byte " << byte);
