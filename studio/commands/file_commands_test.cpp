@@ -1,6 +1,9 @@
 #include "studio/commands/file_commands.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -124,6 +127,29 @@ TEST_F(ExportReportTest, NeverOverwritesAndShowsNoDialogForAStaleIdentifier) {
   EXPECT_EQ(export_to(dir_.path() / "stale.json", false, "2").error(), error_of(StudioFailure::StaleAnalysis));
   EXPECT_EQ(dialogs_.shown, shown);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "stale.json"));
+}
+
+TEST_F(ExportReportTest, AWriteCutShortLeavesThePartialFileAndSaysSo) {
+  // A file-size limit below the report's length makes the write fail (EFBIG)
+  // after the file was created; the signal it raises is ignored meanwhile.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto path = dir_.path() / "partial.json";
+  const auto written = export_to(path, false);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), error_of(StudioFailure::ExportIncomplete));
+  EXPECT_EQ(written.error().message(), "The report may be incomplete; choose a new filename to retry.");
+  EXPECT_EQ(std::filesystem::file_size(path), 100u);
+  // The partial file stays, so a retry needs another name.
+  EXPECT_EQ(export_to(path, false).error(), error_of(StudioFailure::ExportExists));
+  EXPECT_EQ(export_to(dir_.path() / "retry.json", false), true);
 }
 
 TEST_F(ExportReportTest, CancelWritesNothing) {
