@@ -16,13 +16,8 @@ constexpr DocumentCommandInfo kAnalyze{
 int run_analyze(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   const auto line = parse_document_command_line(kAnalyze, args, out, err);
   if (!line) return line.error();
-  auto source_a = read_source(line->files[0]);
-  if (!source_a) return report_failure(source_a.error(), err);
-  auto source_b = read_source(line->files[1]);
-  if (!source_b) return report_failure(source_b.error(), err);
-
   const auto state = start_studio();
-  const auto response = studio::analyze_sources(*state, std::move(*source_a), std::move(*source_b));
+  const auto response = analyse_files(*state, line->files[0], line->files[1]);
   if (!response) return report_failure(response.error(), err);
   return print_document(*response, line->pretty, out, err);
 }

@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "cli/command.h"
+#include "studio/commands/analysis_commands.h"
 #include "studio/commands/source_file.h"
 #include "studio/lib/resource_dir.h"
 #include "studio/lib/startup.h"
@@ -46,10 +47,14 @@ std::shared_ptr<studio::StudioState> start_studio() {
   return studio::start_up(self ? studio::resource_directory_for(*self) : std::nullopt);
 }
 
-std::expected<std::string, studio::StudioError> read_source(std::string_view path) {
-  auto source = studio::read_source_file(std::filesystem::path(path));
-  if (!source) return std::unexpected(source.error());
-  return std::move(source->text);
+std::expected<studio::AnalysisResponse, studio::StudioError> analyse_files(studio::StudioState& state,
+                                                                          std::string_view path_a,
+                                                                          std::string_view path_b) {
+  auto source_a = studio::read_source_file(std::filesystem::path(path_a));
+  if (!source_a) return std::unexpected(source_a.error());
+  auto source_b = studio::read_source_file(std::filesystem::path(path_b));
+  if (!source_b) return std::unexpected(source_b.error());
+  return studio::analyze_sources(state, std::move(source_a->text), std::move(source_b->text));
 }
 
 int report_failure(const studio::StudioError& error, std::ostream& err) {
