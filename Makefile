@@ -33,12 +33,20 @@ deps:
 
 # Everything into $(BUILD)/, programs into $(BUILD)/bin/.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(EXTRA_CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Builds, then starts the desktop program in this session's display.
 run: build
-	$(BUILD)/bin/tessil tokens examples/similar_a.py
+	$(BUILD)/bin/tessil-studio
 
+# The Debian package $(BUILD)/tessil-studio_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Tests also build tessil-studio-automation (never installed), which lets
+# WebKitWebDriver drive the real window in the end-to-end tests.
+test: EXTRA_CMAKE_FLAGS = -DTESSIL_AUTOMATION=ON
 test: build tsan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix ui test
