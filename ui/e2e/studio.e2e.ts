@@ -20,6 +20,15 @@ import {
 const resultValues = async (driver: WebDriver) =>
   Promise.all((await driver.findElements(By.css('.result-card-value'))).map((e) => e.getText()));
 
+const byteCounter = async (driver: WebDriver, pane: 'A' | 'B') =>
+  driver.findElement(By.css(`section[aria-label="Source ${pane}"] .byte-counter`)).getText();
+
+/** The lines pane `pane`'s editor shows, as plain text. */
+const editorText = async (driver: WebDriver, pane: 'A' | 'B') =>
+  (
+    await driver.findElement(By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-lines`)).getText()
+  ).replaceAll('\u00a0', ' ');
+
 const hintText = async (driver: WebDriver) => driver.findElement(By.css('.run-hint')).getText();
 
 /** Clicks into pane `pane`'s code editor so that keys go to it. */
@@ -111,18 +120,32 @@ describe('the studio window with the deployed model', () => {
     expect(bytes).toContain('token_ids');
   });
 
-  it('discards the result when pane A is typed into, and undo is an edit of the pane', async () => {
+  it('discards the result when pane A is typed into', async () => {
     await (await button(driver, 'Workspace')).click();
     await focusEditor(driver, 'A');
     await driver.actions().sendKeys(Key.END, '#').perform();
     await driver.wait(async () => (await resultValues(driver)).every((v) => v === '—'), WAIT_MS);
     expect(await hintText(driver)).toBe('Ready to compare.');
+    expect(await byteCounter(driver, 'A')).toBe('33 B / 64.00 KiB');
     await screenshot(driver, '06-edited');
+  });
 
-    // Ctrl+Enter inside the editor runs exactly one analysis, through the editor's action.
+  it('undoes a swap inside an editor as one step, and runs once on Ctrl+Enter there', async () => {
+    await (await button(driver, 'Swap')).click();
+    await waitForText(driver, 'calculate.py');
+    expect(await editorText(driver, 'A')).toContain('return n ** 2');
+    await focusEditor(driver, 'A');
+    await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+    // The text before the swap comes back whole: the edited example of pane A.
+    await driver.wait(async () => (await editorText(driver, 'A')).includes('return x * x'), WAIT_MS);
+    expect(await editorText(driver, 'A')).toContain('#');
+    expect(await byteCounter(driver, 'A')).toBe('33 B / 64.00 KiB');
+
     await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
     await waitForText(driver, 'Analysis complete.');
     expect(await resultValues(driver)).not.toContain('—');
+    // The editor action ran the analysis; no line was inserted into the text.
+    expect(await byteCounter(driver, 'A')).toBe('33 B / 64.00 KiB');
   });
 });
 
