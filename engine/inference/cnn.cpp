@@ -72,10 +72,55 @@ std::expected<Encoding, ModelError> encode_reference(const E10Parameters& parame
   return pooled;
 }
 
+std::expected<Encoding, ModelError> encode_filter_lanes(const E10Parameters& parameters,
+                                                        const TokenSequence& sequence) {
+  if (auto ids_ok = check_ids(sequence); !ids_ok) return std::unexpected(ids_ok.error());
+  // The kernel as [channel][tap][filter], so that one (channel, tap) step
+  // updates all 32 filter sums from consecutive values. On the stack: no
+  // allocation, and cheap beside the windows.
+  std::array<std::array<std::array<float, kFilters>, kTaps>, kEmbeddingWidth> lanes{};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
+      for (std::size_t k = 0; k < kTaps; ++k) lanes[c][k][f] = parameters.kernel_at(f, c, k);
+    }
+  }
+  const auto& x = sequence.ids();
+  Encoding pooled{};
+  for (std::size_t p = 0; p < representation::kWindowPositions; ++p) {
+    if (!sequence.is_valid_window(p)) continue;
+    const float* rows[kTaps] = {&parameters.embedding[x[p] * kEmbeddingWidth],
+                                &parameters.embedding[x[p + 1] * kEmbeddingWidth],
+                                &parameters.embedding[x[p + 2] * kEmbeddingWidth]};
+    std::array<float, kFilters> acc{};
+    for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
+      for (std::size_t k = 0; k < kTaps; ++k) {
+        const float e = rows[k][c];
+        const auto& kernel = lanes[c][k];
+        for (std::size_t f = 0; f < kFilters; ++f) acc[f] = acc[f] + kernel[f] * e;
+      }
+    }
+    bool finite = true;
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      acc[f] = acc[f] + parameters.convolution_bias[f];
+      // v - v is 0 exactly for finite v and not-a-number otherwise.
+      finite = finite & (acc[f] - acc[f] == 0.0F);
+    }
+    if (!finite) {
+      for (std::size_t f = 0; f < kFilters; ++f) {
+        if (!std::isfinite(acc[f])) return std::unexpected(non_finite(Stage::Convolution, f));
+      }
+    }
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      const float r = acc[f] > 0.0F ? acc[f] : 0.0F;
+      pooled[f] = pooled[f] > r ? pooled[f] : r;
+    }
+  }
+  return pooled;
+}
+
 std::expected<Encoding, ModelError> SiameseCnn::encode(const ModelArtifact& model, const TokenSequence& sequence) {
-  // The one dispatch point: a faster encoder goes here, tested bit for bit
-  // against encode_reference.
-  return encode_reference(model.parameters(), sequence);
+  // The one dispatch point; cnn_test checks it against encode_reference.
+  return encode_filter_lanes(model.parameters(), sequence);
 }
 
 std::expected<ModelOutput, ModelError> SiameseCnn::evaluate(const ModelArtifact& model,

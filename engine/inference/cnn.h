@@ -35,10 +35,18 @@ class SiameseCnn {
                                                                   const representation::TokenSequence& sequence);
 };
 
-// The straight scalar loop in the documented order. `SiameseCnn::encode`
-// dispatches to it; any faster path must give the same bits.
+// The straight scalar loop in the documented order, every product and sum
+// checked as it is formed: the reference the faster path is tested against.
 [[nodiscard]] std::expected<Encoding, ModelError> encode_reference(const E10Parameters& parameters,
                                                                    const representation::TokenSequence& sequence);
+
+// The same arithmetic with the 32 filters as independent lanes: each
+// filter's sum is still formed in (channel, tap) order, so the bits equal
+// encode_reference's, and so does the failure (the first window and filter
+// whose sum is not finite: a sum stays non-finite once any of its terms or
+// partial sums is). `SiameseCnn::encode` uses this one.
+[[nodiscard]] std::expected<Encoding, ModelError> encode_filter_lanes(const E10Parameters& parameters,
+                                                                      const representation::TokenSequence& sequence);
 
 // The single-precision sigmoid: 1 / (1 + expf(-x)) for x >= 0 (-0 included),
 // else e / (1 + e) with e = expf(x).
