@@ -23,8 +23,8 @@ std::string decimal(std::uint64_t value) {
 std::expected<AnalysisResponse, StudioError> analyse_locked(const StudioState& state, AnalysisSlot& slot,
                                                             std::string& source_a, std::string& source_b,
                                                             const MonotonicClock& clock) {
-  if (auto error = check_analysis_source(source_a, SourceLabel::A)) return std::unexpected(*error);
-  if (auto error = check_analysis_source(source_b, SourceLabel::B)) return std::unexpected(*error);
+  if (auto error = check_analysis_source(source_a, SourceId::A)) return std::unexpected(*error);
+  if (auto error = check_analysis_source(source_b, SourceId::B)) return std::unexpected(*error);
   if (!state.engine()) return std::unexpected(state.engine().error());
   const Engine& engine = *state.engine();
 

@@ -24,8 +24,8 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-std::optional<StudioError> check_analysis_source(std::string_view text, SourceLabel label) {
-  const bool is_a = label == SourceLabel::A;
+std::optional<StudioError> check_analysis_source(std::string_view text, SourceId source) {
+  const bool is_a = source == SourceId::A;
   if (text.size() > deployment::kMaxSourceBytes) {
     return StudioError::of(is_a ? StudioFailure::SourceATooLarge : StudioFailure::SourceBTooLarge);
   }

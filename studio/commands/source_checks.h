@@ -5,11 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/engine_error.h"
 #include "studio/commands/studio_error.h"
 
 namespace tessil::studio {
-
-enum class SourceLabel { A, B };
 
 // True when every character of `text` is in the Unicode White_Space set
 // (U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
@@ -19,7 +18,7 @@ enum class SourceLabel { A, B };
 [[nodiscard]] bool is_blank(std::string_view text);
 
 // STUDIO_SOURCE_TOO_LARGE above 65536 bytes, else STUDIO_EMPTY_SOURCE when
-// blank, each naming `label`; nothing when the source may be analysed.
-[[nodiscard]] std::optional<StudioError> check_analysis_source(std::string_view text, SourceLabel label);
+// blank, each naming `source`; nothing when the source may be analysed.
+[[nodiscard]] std::optional<StudioError> check_analysis_source(std::string_view text, SourceId source);
 
 }  // namespace tessil::studio
