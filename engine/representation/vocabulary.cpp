@@ -76,8 +76,11 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
 
   bool null() override { return wrong_type(); }
   bool boolean(bool) override { return wrong_type(); }
-  // nlohmann calls number_integer only for numbers written with a minus sign.
-  bool number_integer(number_integer_t) override { return refuse(MalformedJson::IntegerRange); }
+  // nlohmann calls number_integer only for numbers written with a minus
+  // sign; "-0" is the integer 0 and stays, anything below is negative.
+  bool number_integer(number_integer_t value) override {
+    return value == 0 ? integer(0) : refuse(MalformedJson::IntegerRange);
+  }
   bool number_unsigned(number_unsigned_t value) override { return integer(value); }
   bool number_float(number_float_t, const string_t&) override { return refuse(MalformedJson::IntegerRange); }
   bool string(string_t& value) override { return text(value); }

@@ -115,6 +115,7 @@ TEST(Vocabulary, FormattingDoesNotChangeTheVocabulary) {
       entries_as_arrays.object(),
       entries_as_arrays.array(),
       " \n\t" + d.object() + " \r\n\t ",
+      Document(d).set("pad_id", "-0").object(),  // the integer 0, written with a sign
   };
   for (const std::string& form : forms) {
     SCOPED_TRACE(form);
@@ -151,7 +152,8 @@ TEST(Vocabulary, RefusesEachBrokenFileWithItsReason) {
       {"string version", with("schema_version", R"("1")"), Reason::MalformedFile, MalformedJson::WrongType},
       {"null size", with("vocabulary_size", "null"), Reason::MalformedFile, MalformedJson::WrongType},
       {"negative", with("pad_id", "-1"), Reason::MalformedFile, MalformedJson::IntegerRange},
-      {"minus zero", with("pad_id", "-0"), Reason::MalformedFile, MalformedJson::IntegerRange},
+      {"large negative", with("vocabulary_size", "-9223372036854775808"), Reason::MalformedFile,
+       MalformedJson::IntegerRange},
       {"fraction", with("schema_version", "1.0"), Reason::MalformedFile, MalformedJson::IntegerRange},
       {"exponent", with("vocabulary_size", "1.28e2"), Reason::MalformedFile, MalformedJson::IntegerRange},
       {"u32 overflow", with("schema_version", "4294967296"), Reason::MalformedFile, MalformedJson::IntegerRange},
