@@ -21,10 +21,11 @@ std::optional<Json> parse_arguments(std::string_view text) {
   return arguments;
 }
 
-std::optional<std::string> string_argument(const Json& arguments, const char* name) {
+// Moves the string out of the parsed arguments: a source is never copied.
+std::optional<std::string> string_argument(Json& arguments, const char* name) {
   const auto found = arguments.find(name);
   if (found == arguments.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
+  return std::move(found->get_ref<std::string&>());
 }
 
 std::optional<bool> boolean_argument(const Json& arguments, const char* name) {
@@ -42,9 +43,9 @@ CommandResult as_result(const std::expected<Document, StudioError>& outcome) {
 using StatePtr = std::shared_ptr<StudioState>;
 using DialogsPtr = std::shared_ptr<DialogService>;
 
-Dispatch engine_info_command(const Json&, StatePtr state, DialogsPtr) { return as_result(engine_info(*state)); }
+Dispatch engine_info_command(Json&, StatePtr state, DialogsPtr) { return as_result(engine_info(*state)); }
 
-Dispatch clear_analysis_command(const Json& arguments, StatePtr state, DialogsPtr) {
+Dispatch clear_analysis_command(Json& arguments, StatePtr state, DialogsPtr) {
   const auto analysis_id = string_argument(arguments, "analysisId");
   if (!analysis_id) return BridgeRefusal::BadArguments;
   const auto cleared = clear_analysis(*state, *analysis_id);
@@ -52,7 +53,7 @@ Dispatch clear_analysis_command(const Json& arguments, StatePtr state, DialogsPt
   return CommandResult("null");
 }
 
-Dispatch analyze_sources_command(const Json& arguments, StatePtr state, DialogsPtr) {
+Dispatch analyze_sources_command(Json& arguments, StatePtr state, DialogsPtr) {
   auto source_a = string_argument(arguments, "sourceA");
   auto source_b = string_argument(arguments, "sourceB");
   if (!source_a || !source_b) return BridgeRefusal::BadArguments;
@@ -61,7 +62,7 @@ Dispatch analyze_sources_command(const Json& arguments, StatePtr state, DialogsP
   });
 }
 
-Dispatch inspect_representation_command(const Json& arguments, StatePtr state, DialogsPtr) {
+Dispatch inspect_representation_command(Json& arguments, StatePtr state, DialogsPtr) {
   auto analysis_id = string_argument(arguments, "analysisId");
   if (!analysis_id) return BridgeRefusal::BadArguments;
   return CommandJob([state = std::move(state), id = std::move(*analysis_id)] {
@@ -69,7 +70,7 @@ Dispatch inspect_representation_command(const Json& arguments, StatePtr state, D
   });
 }
 
-Dispatch import_source_command(const Json&, StatePtr, DialogsPtr dialogs) {
+Dispatch import_source_command(Json&, StatePtr, DialogsPtr dialogs) {
   return CommandJob([dialogs = std::move(dialogs)]() -> CommandResult {
     const auto imported = import_source(*dialogs);
     if (!imported) return std::unexpected(imported.error());
@@ -78,7 +79,7 @@ Dispatch import_source_command(const Json&, StatePtr, DialogsPtr dialogs) {
   });
 }
 
-Dispatch export_report_command(const Json& arguments, StatePtr state, DialogsPtr dialogs) {
+Dispatch export_report_command(Json& arguments, StatePtr state, DialogsPtr dialogs) {
   auto analysis_id = string_argument(arguments, "analysisId");
   const auto include_representation = boolean_argument(arguments, "includeRepresentation");
   if (!analysis_id || !include_representation) return BridgeRefusal::BadArguments;
@@ -92,7 +93,7 @@ Dispatch export_report_command(const Json& arguments, StatePtr state, DialogsPtr
 
 struct CommandEntry {
   std::string_view name;
-  Dispatch (*handle)(const Json& arguments, StatePtr state, DialogsPtr dialogs);
+  Dispatch (*handle)(Json& arguments, StatePtr state, DialogsPtr dialogs);
 };
 
 constexpr CommandEntry kCommands[] = {
@@ -111,7 +112,7 @@ Dispatch dispatch(std::string_view name, std::string_view arguments_json, std::s
   // Whole byte strings: a name that differs in case or length matches none.
   const auto command = std::ranges::find(kCommands, name, &CommandEntry::name);
   if (command == std::end(kCommands)) return BridgeRefusal::UnknownCommand;
-  const auto arguments = parse_arguments(arguments_json);
+  auto arguments = parse_arguments(arguments_json);
   if (!arguments) return BridgeRefusal::BadArguments;
   return command->handle(*arguments, std::move(state), std::move(dialogs));
 }
