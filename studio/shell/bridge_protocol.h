@@ -2,7 +2,8 @@
 // side, and the bridge's own error values.
 //
 // Request (a JSON text posted by the relay): {"name": string, "args": object}.
-// Reply (an envelope that the page-side invoke() unwraps):
+// Reply (the JSON text of an envelope, which the page-side invoke() parses
+// and unwraps):
 //   {"ok":true,"result":<the command's compact JSON result>}
 //   {"ok":false,"error":<error object>}
 // where the error object is a StudioError ({"code":"STUDIO_...","message":...

@@ -1,7 +1,10 @@
 // Drives the automation build of tessil-studio through WebKitWebDriver over
 // plain WebDriver HTTP. Run by smoke_test.sh inside Xvfb.
 import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
 
 const [binary, screenshot] = process.argv.slice(2);
@@ -47,6 +50,33 @@ function inPage(base, session, source) {
 const invoke = (name, args) =>
   `return window.__TESSIL__.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})
      .then((result) => ({ resolved: result }), (error) => ({ rejected: error }));`;
+
+const xdotool = (...args) => execFileSync('xdotool', args).toString().trim();
+const visibleWindows = () => {
+  try {
+    return xdotool('search', '--onlyvisible', '--name', '').split('\n').filter(Boolean);
+  } catch {
+    return [];  // xdotool exits 1 when nothing matches
+  }
+};
+
+// Starts `name` (a command that shows a file dialog), waits for the dialog
+// to appear, answers it with `answer` (keystrokes) and returns how the command settled.
+async function throughDialog(base, session, name, args, answer) {
+  const before = new Set(visibleWindows());
+  await inPage(base, session, `window.__dialogCall = window.__TESSIL__.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})
+      .then((result) => ({ resolved: result }), (error) => ({ rejected: error }));`);
+  let dialog;
+  for (let i = 0; !dialog; i += 1) {
+    assert.ok(i < 200, `no dialog appeared for ${name}`);
+    await sleep(25);
+    dialog = visibleWindows().find((id) => !before.has(id));
+  }
+  await sleep(300);  // let the chooser finish building itself
+  xdotool('windowfocus', '--sync', dialog);
+  await answer();
+  return inPage(base, session, 'return window.__dialogCall;');
+}
 
 const port = await freePort();
 const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
@@ -110,6 +140,25 @@ try {
   // analyze_sources ran as a pool job above; clear_analysis runs in place.
   const cleared = await inPage(base, session, invoke('clear_analysis', { analysisId: 'none' }));
   assert.deepEqual(cleared, { resolved: null });
+
+  // The native open dialog, answered like a person would: a typed path,
+  // then a cancel.
+  const folder = mkdtempSync(join(tmpdir(), 'tessil-smoke-'));
+  try {
+    const sample = join(folder, 'sample.py');
+    writeFileSync(sample, '\ufeffx = 1\r\n');
+    const imported = await throughDialog(base, session, 'import_source', {}, async () => {
+      xdotool('key', 'ctrl+l');
+      xdotool('type', '--delay', '5', sample);
+      await sleep(300);  // the location entry completes as it is typed
+      xdotool('key', 'Return');
+    });
+    assert.deepEqual(imported, { resolved: { name: 'sample.py', text: '\ufeffx = 1\r\n', bytes: 10 } });
+    const cancelled = await throughDialog(base, session, 'import_source', {}, () => xdotool('key', 'Escape'));
+    assert.deepEqual(cancelled, { resolved: null });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 
   // The app scheme: the page with its type and the policy; nothing else.
   const served = await inPage(base, session, `
