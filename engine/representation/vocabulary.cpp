@@ -297,17 +297,28 @@ std::expected<void, VocabularyError> check_header(const SerializedVocabulary& fi
   return {};
 }
 
+// Characters of a JSON string (valid UTF-8, the reader checked): the bytes
+// that do not continue a character.
+std::size_t character_count(std::string_view text) noexcept {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::expected<Digest, VocabularyError> decode_digest_field(std::string_view text) {
-  if (text.size() != 2 * kDigestBytes) return std::unexpected(failure(Reason::DigestFieldLength));
+  if (character_count(text) != 2 * kDigestBytes) return std::unexpected(failure(Reason::DigestFieldLength));
   Digest digest{};
   if (!decode_hex(text, digest)) return std::unexpected(failure(Reason::InvalidHexadecimal));
   return digest;
 }
 
 std::expected<VocabularyEntry, VocabularyError> decode_entry(const SerializedEntry& entry, std::size_t position) {
+  // Cheap test first: a string of few bytes has no more characters.
   if (entry.token_hex.size() > kMaxTokenHexDigits) {
-    return std::unexpected(VocabularyError{
-        .reason = Reason::TokenTooLong, .value = (entry.token_hex.size() + 1) / 2, .position = position});
+    const std::size_t digits = character_count(entry.token_hex);
+    if (digits > kMaxTokenHexDigits) {
+      return std::unexpected(
+          VocabularyError{.reason = Reason::TokenTooLong, .value = (digits + 1) / 2, .position = position});
+    }
   }
   std::string token;
   try {

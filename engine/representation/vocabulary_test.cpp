@@ -177,12 +177,25 @@ TEST(Vocabulary, RefusesEachBrokenFileWithItsReason) {
       {"pad id 1", with("pad_id", "1"), Reason::ReservedIdentifierMismatch},
       {"unk id 2", with("unk_id", "2"), Reason::ReservedIdentifierMismatch},
       {"short digest", with("sha256", R"("abcd")"), Reason::DigestFieldLength},
+      {"digest of 32 two-byte characters", with("sha256", "\"" + [] {
+         std::string t;
+         for (int i = 0; i < 32; ++i) t += "\xC3\xA9";
+         return t;
+       }() + "\""),
+       Reason::DigestFieldLength},
       {"upper-case digest", with("sha256", "\"" + std::string(64, 'A') + "\""), Reason::InvalidHexadecimal},
       {"upper-case token", entries("[" + entry_json(2, "4944454E54", "1") + "]"), Reason::InvalidHexadecimal},
       {"odd token", entries("[" + entry_json(2, "494", "1") + "]"), Reason::InvalidHexadecimal},
       {"empty token", entries("[" + entry_json(2, "", "1") + "]"), Reason::EmptyToken},
       {"zero frequency", entries("[" + entry_json(2, "64", "0") + "]"), Reason::ZeroFrequency},
       {"token too long", entries("[" + entry_json(2, std::string(131073, 'a'), "1") + "]"), Reason::TokenTooLong},
+      // 70000 characters of two bytes each: not too long, but not hexadecimal.
+      {"long non-ASCII token", entries("[" + entry_json(2, [] {
+         std::string t;
+         for (int i = 0; i < 70000; ++i) t += "\xC3\xA9";
+         return t;
+       }(), "1") + "]"),
+       Reason::InvalidHexadecimal},
       {"id 128", entries("[" + entry_json(128, "64", "1") + "]"), Reason::InvalidIdentifier},
       {"ids 2 4 3", entries("[" + entry_json(2, "61", "3") + "," + entry_json(4, "62", "2") + "," +
                             entry_json(3, "63", "1") + "]"),
