@@ -338,3 +338,84 @@ def token_noise(text, rng):
             indent = lines[i][:len(lines[i]) - len(lines[i].lstrip())]
             lines.insert(i, indent + rng.choice(["pass", "x = 0", "return", "continue", "print()", "..."]))
     return "\n".join(lines)
+
+
+# Edits of raw text: the same kinds of change, made on the lines as written, so
+# copies keep their author's formatting. Each edit works on the statement line
+# spans of the current text and is kept only when the result still parses.
+LINE_SWAPS = [(" < ", " <= "), (" <= ", " < "), (" > ", " >= "), (" == ", " != "), (" != ", " == "),
+              (" + ", " - "), (" - ", " + "), (" and ", " or "), (" or ", " and "), (" is ", " is not "),
+              (" in ", " not in "), ("(self)", "(self, *args)"), ("()", "(None)"), (", ", ", None, ")]
+
+
+def statement_spans(tree):
+    """(first line, last line, indent, siblings) of statements, 0-based lines."""
+    spans = []
+    for _, _, body in statement_lists(tree):
+        for statement in body:
+            spans.append((statement.lineno - 1, statement.end_lineno, statement.col_offset, len(body), statement))
+    return spans
+
+
+def raw_line_edit(lines, spans, rng):
+    """One line-level edit of the raw text, or None when nothing applies."""
+    kind = rng.choices(["delete", "duplicate", "insert", "swap", "local", "wrap", "docstring"],
+                       [3, 1, 3, 2, 5, 2, 1])[0]
+    if kind == "local":
+        candidates = [(i, a, b) for i, line in enumerate(lines) for a, b in LINE_SWAPS if a in line]
+        if not candidates:
+            return None
+        i, a, b = rng.choice(candidates)
+        return lines[:i] + [lines[i].replace(a, b, 1)] + lines[i + 1:]
+    if kind == "swap":
+        pairs = [(x, y) for x in spans for y in spans
+                 if x[1] == y[0] and x[2] == y[2] and independent(x[4], y[4])]
+        if not pairs:
+            return None
+        x, y = rng.choice(pairs)
+        return lines[:x[0]] + lines[y[0]:y[1]] + lines[x[0]:x[1]] + lines[y[1]:]
+    if kind == "docstring":
+        docs = [s for s in spans if is_docstring(s[4]) and s[3] > 1]
+        if not docs:
+            return None
+        s = rng.choice(docs)
+        return lines[:s[0]] + lines[s[1]:]
+    usable = [s for s in spans if s[3] > 1] if kind == "delete" else spans
+    if not usable:
+        return None
+    first, last, indent, _, _ = rng.choice(usable)
+    pad = " " * indent
+    if kind == "delete":
+        return lines[:first] + lines[last:]
+    if kind == "duplicate":
+        return lines[:last] + lines[first:last] + lines[last:]
+    if kind == "insert":
+        snippet = [pad + line for line in rng.choice(SNIPPETS).split("\n")]
+        return lines[:first] + snippet + lines[first:]
+    opener, closer = rng.choice([(["if True:"], []), (["try:"], ["except Exception:", "    raise"]),
+                                 (["with lock:"], []), (["if value is not None:"], [])])
+    block = ["    " + line if line.strip() else line for line in lines[first:last]]
+    return lines[:first] + [pad + o for o in opener] + block + [pad + c for c in closer] + lines[last:]
+
+
+def raw_edit_copy(text, rng, edit_count):
+    """`text` after `edit_count` line-level edits (each keeping it parseable), or None."""
+    lines = text.split("\n")
+    applied = 0
+    for _ in range(4 * edit_count + 4):
+        if applied == edit_count:
+            break
+        try:
+            tree = ast.parse("\n".join(lines))
+        except (SyntaxError, ValueError, RecursionError):
+            return None
+        edited = raw_line_edit(lines, statement_spans(tree), rng)
+        if edited is None or edited == lines:
+            continue
+        try:
+            ast.parse("\n".join(edited))
+        except (SyntaxError, ValueError, RecursionError):
+            continue
+        lines, applied = edited, applied + 1
+    result = "\n".join(lines)
+    return result if applied and result != text else None

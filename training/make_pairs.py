@@ -1,12 +1,14 @@
 """Draws the synthetic and real training pairs from the corpus.
 
-Positives: a function or file and an edited copy of it (edits.py), both
-sides unparsed; and real version pairs, the copies of one module that pip,
-pkg_resources and setuptools each vendor (functions of the same qualified
-name whose code differs, and the files), rendered raw and unparsed.
-Negatives: another unit drawn at random, matched in length from another
-module, or matched in length from the same module (the hard ones); half of
-them have an edited second side, so being edited is no sign of a copy.
+Positives: a function or file and an edited copy of it, both sides rendered
+the same way: half unparsed with AST edits (edits.edit_copy), half as written
+with line-level edits of the same kinds (edits.raw_edit_copy); and real
+version pairs, the copies of one module that pip, pkg_resources and
+setuptools each vendor (functions of the same qualified name whose code
+differs, and the files), raw and unparsed. Negatives: another unit drawn at
+random, matched in length from another module, or matched in length from
+the same module (the hard ones), rendered like the positives; half of them
+have an edited second side, so being edited is no sign of a copy.
 
 Writes texts.bin (every distinct source once), pairs.npz (a, b, label,
 kind, split per pair), kinds.json and vocabulary_files.txt (the training
@@ -34,6 +36,7 @@ FILE_SHARE = 0.2  # share of synthetic pairs at file level
 NEGATIVE_MIX = [("neg_random", 0.25), ("neg_length_other", 0.35), ("neg_length_same", 0.40)]
 NOISE_RATE = 0.25
 EDITED_NEGATIVE_RATE = 0.5
+RAW_SHARE = 0.5  # synthetic pairs rendered as written (line-level edits) rather than unparsed
 
 
 def derived_seed(*parts):
@@ -42,8 +45,8 @@ def derived_seed(*parts):
 
 def edit_count(rng, level):
     if level == "function":
-        return rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6])
-    return rng.randint(2, 12)
+        return rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6, 8, 10])
+    return rng.randint(2, 16)
 
 
 class Pool:
@@ -143,15 +146,16 @@ def plan_split(pool, split, count, seed, real):
     """Pair specs for one split: dicts that `render` turns into two texts."""
     rng = random.Random(derived_seed(seed, split, "plan"))
     specs = []
-    for a, b, kind, _ in real[: count // 4]:
-        specs.append({"kind": kind, "a": a, "b": b, "edits": 0, "noise": False})
+    for a, b, kind, unit in real[: count // 4]:
+        specs.append({"kind": kind, "a": a, "b": b, "edits": 0, "noise": False, "raw": a == unit["raw"]})
     real_negatives = [spec for spec in real_negative_specs(pool, rng, real[: count // 4])]
     positives = count // 2 - len(specs)
     for _ in range(positives):
         level = "file" if rng.random() < FILE_SHARE and pool.by_level.get("file") else "function"
         index = rng.choice(pool.by_level[level])
-        text = pool.units[index]["unparsed"]
-        specs.append({"kind": "pos_edit_" + level, "a": text, "b": text,
+        raw = rng.random() < RAW_SHARE
+        text = pool.units[index]["raw" if raw else "unparsed"]
+        specs.append({"kind": "pos_edit_" + level, "a": text, "b": text, "raw": raw,
                       "edits": edit_count(rng, level), "noise": rng.random() < NOISE_RATE})
     specs.extend(real_negatives)
     kinds, weights = zip(*NEGATIVE_MIX)
@@ -168,8 +172,9 @@ def plan_split(pool, split, count, seed, real):
         if other is None:
             continue
         edited = rng.random() < EDITED_NEGATIVE_RATE
-        specs.append({"kind": kind, "a": pool.units[index]["unparsed"], "b": pool.units[other]["unparsed"],
-                      "edits": edit_count(rng, level) if edited else 0,
+        render = "raw" if rng.random() < RAW_SHARE else "unparsed"
+        specs.append({"kind": kind, "a": pool.units[index][render], "b": pool.units[other][render],
+                      "raw": render == "raw", "edits": edit_count(rng, level) if edited else 0,
                       "noise": edited and rng.random() < NOISE_RATE})
     for i, spec in enumerate(specs):
         spec["seed"] = derived_seed(seed, split, i)
@@ -189,14 +194,18 @@ def real_negative_specs(pool, rng, real):
         other = pool.units[ordered[min(len(ordered) - 1, at + rng.randint(-10, 10))]]
         raw = a == unit["raw"]
         yield {"kind": "neg_real", "a": a, "b": other["raw"] if raw else other["unparsed"],
-               "edits": 0, "noise": False}
+               "edits": 0, "noise": False, "raw": raw}
 
 
 def render(spec):
     """(text a, text b) as UTF-8 bytes, or None when no edit applied."""
     rng = random.Random(spec["seed"])
     a, b = spec["a"], spec["b"]
-    if spec["edits"]:
+    if spec["edits"] and spec.get("raw"):
+        b = edits.raw_edit_copy(b, rng, spec["edits"])
+        if b is None:
+            return None
+    elif spec["edits"]:
         try:
             tree = ast.parse(b)
         except (SyntaxError, ValueError, RecursionError):
@@ -234,7 +243,7 @@ def main():
     print(f"pairs: {len(units)} units from {len(corpus)} files", flush=True)
 
     table = textpack.TextTable()
-    columns = {"a": [], "b": [], "label": [], "kind": [], "split": []}
+    columns = {"a": [], "b": [], "label": [], "kind": [], "split": [], "raw": []}
     for split_code, split in enumerate(SPLITS):
         pool = Pool([u for u in units if u["split"] == split])
         vendored = [e for e in manifest if e["split"] == split and e["root"].startswith("vendor:")]
@@ -251,6 +260,7 @@ def main():
             columns["label"].append(1 if spec["kind"].startswith("pos") else 0)
             columns["kind"].append(KINDS.index(spec["kind"]))
             columns["split"].append(split_code)
+            columns["raw"].append(1 if spec.get("raw") else 0)
             kept += 1
         labels = columns["label"][-kept:]
         print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)",
@@ -260,7 +270,7 @@ def main():
     np.savez(os.path.join(args.out, "pairs.npz"),
              a=np.array(columns["a"], np.int32), b=np.array(columns["b"], np.int32),
              label=np.array(columns["label"], np.uint8), kind=np.array(columns["kind"], np.uint8),
-             split=np.array(columns["split"], np.uint8))
+             split=np.array(columns["split"], np.uint8), raw=np.array(columns["raw"], np.uint8))
     with open(os.path.join(args.out, "kinds.json"), "w") as out:
         json.dump({"kinds": KINDS, "splits": SPLITS}, out)
     with open(os.path.join(args.out, "vocabulary_files.txt"), "w") as out:
