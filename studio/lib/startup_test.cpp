@@ -162,6 +162,21 @@ TEST_F(StartUpTest, AfterAFailedStartUpTheWindowStaysUsable) {
   EXPECT_EQ((*imported)->text, "x = 1\n");
 }
 
+TEST(DeployedModel, TheBuildTreeResourcesMeetTheGeneratedConstants) {
+  // Tests live in build/tests; the build tree's resources in build/share.
+  const auto self = current_executable();
+  ASSERT_TRUE(self.has_value());
+  const fs::path resources = self->parent_path().parent_path() / "share" / "tessil-studio";
+  const auto state = start_up(resources);
+  const auto descriptor = engine_info(*state);
+  ASSERT_TRUE(descriptor.has_value()) << descriptor.error().code() << " "
+                                      << descriptor.error().upstream_code().value_or("");
+  const DeploymentExpectations deployed = deployed_expectations();
+  EXPECT_EQ(descriptor->artifact_sha256, deployed.artifact_sha256);
+  EXPECT_EQ(descriptor->resources, deployed.sizes);
+  EXPECT_EQ(descriptor->resources.artifact_bytes, 14756u);
+}
+
 TEST(ResourceDirectory, IsShareTessilStudioBesideBin) {
   tessil::testing::ScratchDirectory dir;
   fs::create_directories(dir.path() / "bin");
