@@ -121,8 +121,10 @@ std::expected<Shell, ShellBuildError> ShellBuilder::build(const ShellConfig& con
   // Ephemeral: the program keeps nothing between runs and writes no files.
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
   parts->context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-  // Before any web process exists, or it does not apply.
-  webkit_web_context_set_sandbox_enabled(parts->context.get(), TRUE);
+  // The web process sandbox stays off (the 4.1 default): where bubblewrap
+  // cannot set up its namespaces (containers, chroots) WebKit aborts the
+  // whole program, and the view only ever shows our own embedded page.
+  webkit_web_context_set_sandbox_enabled(parts->context.get(), FALSE);
   webkit_web_context_set_automation_allowed(parts->context.get(), automated);
   register_app_scheme(parts->context.get(), parts->catalog);
 
