@@ -55,6 +55,10 @@ std::string python_source(std::size_t bytes, std::size_t first_file) {
   return text;
 }
 
+struct E10ParametersHolder {
+  inference::E10Parameters parameters = testing::sample_parameters();
+};
+
 void BM_ScanPythonLibrary(benchmark::State& state) {
   const auto& files = python_files();
   std::size_t bytes = 0;
@@ -101,6 +105,22 @@ void BM_EvaluateFullPair(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EvaluateFullPair)->Unit(benchmark::kMicrosecond);
+
+// One full sequence through each encoder: the reference loop and the
+// filter-lane path that evaluation uses.
+template <auto Encode>
+void BM_EncodeFullSequence(benchmark::State& state) {
+  const E10ParametersHolder holder;
+  representation::TokenIds ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<std::uint8_t>(1 + (i * 37) % 127);
+  const representation::TokenSequence sequence(ids, Digest{}, 1024);
+  for (auto _ : state) {
+    auto encoding = Encode(holder.parameters, sequence);
+    benchmark::DoNotOptimize(encoding);
+  }
+}
+BENCHMARK(BM_EncodeFullSequence<inference::encode_reference>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeFullSequence<inference::encode_filter_lanes>)->Unit(benchmark::kMicrosecond);
 
 void BM_Analyse64KiBSources(benchmark::State& state) {
   testing::ScratchDirectory dir;
