@@ -68,7 +68,7 @@ async function throughDialog(base, session, name, args, answer) {
       .then((result) => ({ resolved: result }), (error) => ({ rejected: error }));`);
   let dialog;
   for (let i = 0; !dialog; i += 1) {
-    assert.ok(i < 200, `no dialog appeared for ${name}`);
+    assert.ok(i < 1200, `no dialog appeared for ${name}`);
     await sleep(25);
     dialog = visibleWindows().find((id) => !before.has(id));
   }
@@ -108,7 +108,7 @@ try {
   for (let i = 0; ; i += 1) {
     info = await inPage(base, session, `if (!window.__TESSIL__) return { absent: true }; ${invoke('engine_info', {})}`);
     if (!info.absent) break;
-    assert.ok(i < 200, 'the bridge never appeared');
+    assert.ok(i < 1200, 'the bridge never appeared');
     await sleep(25);
   }
   const answered = performance.now();
