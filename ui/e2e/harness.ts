@@ -95,19 +95,32 @@ export async function screenshotScreen(name: string): Promise<void> {
   await run('import', ['-window', 'root', join(outputDir(), `${name}.png`)]);
 }
 
-/** The body text, once it contains `text`. */
+/**
+ * The rendered text of the first element matching `css` (the page's own `innerText`; the
+ * driver's visibility rules drop text inside clipped boxes that a person does see).
+ */
+export async function textOf(driver: WebDriver, css: string): Promise<string> {
+  const text: unknown = await driver.executeScript(
+    'const e = document.querySelector(arguments[0]); return e === null ? null : e.innerText;',
+    css,
+  );
+  if (typeof text !== 'string') throw new Error(`nothing matches ${css}`);
+  return text.replaceAll('\u00a0', ' ');
+}
+
+/** Waits until the page shows `text`. */
 export async function waitForText(driver: WebDriver, text: string): Promise<void> {
-  const body = await driver.findElement(By.css('body'));
   await driver.wait(
-    async () => (await body.getText()).includes(text),
+    async () => (await textOf(driver, 'body')).includes(text),
     WAIT_MS,
     `page never showed "${text}"`,
   );
 }
 
-/** The button whose accessible text is exactly `label`. */
+/** The button labelled `label`: by its text, its label, or the text beside its key cap. */
 export async function button(driver: WebDriver, label: string): Promise<WebElement> {
-  const xpath = `//button[normalize-space(.)=${xpathString(label)} or @aria-label=${xpathString(label)}]`;
+  const name = xpathString(label);
+  const xpath = `//button[normalize-space(.)=${name} or @aria-label=${name} or span[normalize-space(.)=${name}]]`;
   return driver.wait(until.elementLocated(By.xpath(xpath)), WAIT_MS, `no button "${label}"`);
 }
 
@@ -129,8 +142,9 @@ export async function answerSaveDialog(path: string): Promise<void> {
   let window = '';
   while (window === '' && Date.now() < deadline) {
     try {
-      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$']);
-      window = stdout.trim().split('\n')[0] ?? '';
+      // GTK titles the dialog with the application's name; the main window has its own title.
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Tessil Studio$']);
+      window = stdout.trim().split('\n').at(-1) ?? '';
     } catch {
       await new Promise((resolve) => setTimeout(resolve, 200));
     }

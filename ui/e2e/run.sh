@@ -10,8 +10,8 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 export TESSIL_E2E_BINARY=$(realpath "$1")
 export TESSIL_E2E_OUT=${TESSIL_E2E_OUT:-$(mktemp -d -t tessil-e2e.XXXXXX)}
-# No session bus: nothing may outlive the run.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
+# No session bus and no accessibility bus: nothing may outlive the run.
+export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 mkdir -p "$TESSIL_E2E_OUT"
 echo "end-to-end screenshots: $TESSIL_E2E_OUT"
 cd "$here/.."

@@ -12,31 +12,33 @@ import {
   programWithBrokenModel,
   screenshot,
   startSession,
+  textOf,
   waitEnabled,
   waitForText,
   type Session,
 } from './harness';
 
 const resultValues = async (driver: WebDriver) =>
-  Promise.all((await driver.findElements(By.css('.result-card-value'))).map((e) => e.getText()));
+  Promise.all([1, 2].map((n) => textOf(driver, `.result-card:nth-child(${n}) .result-card-value`)));
 
 const byteCounter = async (driver: WebDriver, pane: 'A' | 'B') =>
-  driver.findElement(By.css(`section[aria-label="Source ${pane}"] .byte-counter`)).getText();
+  textOf(driver, `section[aria-label="Source ${pane}"] .byte-counter`);
 
 /** The lines pane `pane`'s editor shows, as plain text. */
 const editorText = async (driver: WebDriver, pane: 'A' | 'B') =>
-  (
-    await driver.findElement(By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-lines`)).getText()
-  ).replaceAll('\u00a0', ' ');
+  textOf(driver, `section[aria-label="Source ${pane}"] .monaco-editor .view-lines`);
 
-const hintText = async (driver: WebDriver) => driver.findElement(By.css('.run-hint')).getText();
+const hintText = async (driver: WebDriver) => textOf(driver, '.run-hint');
 
-/** Clicks into pane `pane`'s code editor so that keys go to it. */
+/** Clicks into the first line of pane `pane`'s code editor so that keys go to it. */
 async function focusEditor(driver: WebDriver, pane: 'A' | 'B') {
-  const lines = await driver.findElement(
-    By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-lines`),
+  const line = await driver.findElement(
+    By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-line`),
   );
-  await lines.click();
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', line);
+  // A pointer click, as a person would: the editor's layers make the line itself refuse
+  // the driver's element click.
+  await driver.actions().move({ origin: line }).click().perform();
 }
 
 describe('the studio window with the deployed model', () => {
@@ -54,12 +56,12 @@ describe('the studio window with the deployed model', () => {
 
   it('starts verified, with the model in the header and both editors loaded', async () => {
     await waitForText(driver, 'VERIFIED LOCAL');
-    const header = await driver.findElement(By.css('header.app-header')).getText();
+    const header = await textOf(driver, 'header.app-header');
     expect(header).toContain('E10 / SIAMESE CNN');
     await driver.wait(until.elementsLocated(By.css('.monaco-editor')), WAIT_MS);
     await driver.wait(async () => (await driver.findElements(By.css('.monaco-editor'))).length === 2, WAIT_MS);
     expect(await driver.getTitle()).toBe('Tessil Studio');
-    expect(await driver.findElement(By.css('footer')).getText()).toMatch(/MODEL \+ VOCAB \/ (DEVELOPMENT|RELEASE)/);
+    expect(await textOf(driver, 'footer')).toMatch(/MODEL \+ VOCAB \/ (DEVELOPMENT|RELEASE)/);
     await screenshot(driver, '01-ready');
   });
 
@@ -79,7 +81,7 @@ describe('the studio window with the deployed model', () => {
   it('opens the prediction report with the engine timings and the verified deployment', async () => {
     await (await waitEnabled(driver, await button(driver, 'Open prediction report'))).click();
     await waitForText(driver, 'Execution profile');
-    const report = await driver.findElement(By.css('section[aria-label="Prediction report"]')).getText();
+    const report = await textOf(driver, 'section[aria-label="Prediction report"]');
     expect(report).toContain('3,649');
     expect(report).toContain('14,756 B');
     expect(report).toContain('Verified');
@@ -132,8 +134,8 @@ describe('the studio window with the deployed model', () => {
 
   it('undoes a swap inside an editor as one step, and runs once on Ctrl+Enter there', async () => {
     await (await button(driver, 'Swap')).click();
-    await waitForText(driver, 'calculate.py');
-    expect(await editorText(driver, 'A')).toContain('return n ** 2');
+    await driver.wait(async () => (await editorText(driver, 'A')).includes('return n ** 2'), WAIT_MS);
+    expect(await textOf(driver, 'section[aria-label="Source A"] .source-card-name')).toBe('calculate.py');
     await focusEditor(driver, 'A');
     await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
     // The text before the swap comes back whole: the edited example of pane A.
@@ -165,15 +167,15 @@ describe('the studio window with a corrupted model', () => {
 
   it('shows the start-up error, UNAVAILABLE and the retry control', async () => {
     await waitForText(driver, 'UNAVAILABLE');
-    const banner = await driver.findElement(By.css('[role="alert"]')).getText();
+    const banner = await textOf(driver, '[role="alert"]');
     expect(banner).toMatch(/STUDIO_[A-Z_]+/);
     const retry = await button(driver, 'Retry engine status');
     expect(await (await button(driver, 'Run analysis')).isEnabled()).toBe(false);
-    expect(await driver.findElement(By.css('footer')).getText()).toContain('ENGINE NOT READY');
+    expect(await textOf(driver, 'footer')).toContain('ENGINE NOT READY');
     await screenshot(driver, '07-unavailable');
 
     await retry.click();
     await waitForText(driver, 'UNAVAILABLE');
-    expect(await driver.findElement(By.css('[role="alert"]')).getText()).toBe(banner);
+    expect(await textOf(driver, '[role="alert"]')).toBe(banner);
   });
 });
