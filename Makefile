@@ -50,6 +50,9 @@ test: EXTRA_CMAKE_FLAGS = -DTESSIL_AUTOMATION=ON
 test: build tsan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix ui test
+	@if [ -x $(BUILD)/bin/tessil-studio-automation ]; then \
+	  ui/e2e/run.sh $(BUILD)/bin/tessil-studio-automation; \
+	else echo "e2e: no tessil-studio-automation (resources/models/ has no model yet); the window suite is skipped"; fi
 
 # Rebuilds resources/models/{E10.bin,vocabulary.json} from this machine's
 # Python packages: corpus, pairs, vocabulary, training, export, parity and
