@@ -46,8 +46,11 @@ struct SerializedVocabulary {
   std::string sha256;
 };
 
-// What a member slot holds, and for integers how wide it may be.
-enum class Slot : std::uint8_t { U8, U32, U64, Text, Entries };
+// What a member slot holds, and for integers how wide it may be. Entry is
+// every slot of the entries array: an object or an array of three values.
+enum class Slot : std::uint8_t { U8, U32, U64, Text, Entries, Entry };
+
+bool is_integer(Slot slot) { return slot == Slot::U8 || slot == Slot::U32 || slot == Slot::U64; }
 
 constexpr std::array<std::string_view, 7> kTopMembers = {
     "schema_version", "lexical_spec", "vocabulary_size", "pad_id", "unk_id", "entries", "sha256"};
@@ -61,7 +64,8 @@ std::uint64_t width_limit(Slot slot) {
     case Slot::U32: return std::numeric_limits<std::uint32_t>::max();
     case Slot::U64:
     case Slot::Text:
-    case Slot::Entries: return std::numeric_limits<std::uint64_t>::max();
+    case Slot::Entries:
+    case Slot::Entry: return std::numeric_limits<std::uint64_t>::max();
   }
   return 0;
 }
@@ -131,7 +135,7 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
   std::optional<Slot> current_slot() const {
     if (levels_.empty()) return std::nullopt;
     const Level& level = levels_.back();
-    if (level.entries) return Slot::Entries;  // marker: the value must be an entry
+    if (level.entries) return Slot::Entry;
     const auto slots = level.entry ? std::span<const Slot>(kEntrySlots) : std::span<const Slot>(kTopSlots);
     if (level.slot >= slots.size()) return std::nullopt;
     return slots[level.slot];
@@ -149,7 +153,7 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
     if (levels_.empty()) return refuse(MalformedJson::WrongType);
     const auto slot = current_slot();
     if (!slot) return refuse_extra();
-    if (*slot == Slot::Text || *slot == Slot::Entries || levels_.back().entries) return refuse(MalformedJson::WrongType);
+    if (!is_integer(*slot)) return refuse(MalformedJson::WrongType);
     if (value > width_limit(*slot)) return refuse(MalformedJson::IntegerRange);
     store_integer(value);
     advance();
@@ -160,7 +164,7 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
     if (levels_.empty()) return refuse(MalformedJson::WrongType);
     const auto slot = current_slot();
     if (!slot) return refuse_extra();
-    if (*slot != Slot::Text || levels_.back().entries) return refuse(MalformedJson::WrongType);
+    if (*slot != Slot::Text) return refuse(MalformedJson::WrongType);
     Level& level = levels_.back();
     if (level.entry) {
       result.entries.back().token_hex = std::move(value);
@@ -197,13 +201,12 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
     }
     const auto slot = current_slot();
     if (!slot) return refuse_extra();
-    if (levels_.back().entries) {
+    if (*slot == Slot::Entry) {
       result.entries.emplace_back();
       levels_.push_back(Level{.object = object, .entry = true});
       return true;
     }
-    if (*slot != Slot::Entries) return refuse(MalformedJson::WrongType);
-    if (object) return refuse(MalformedJson::WrongType);
+    if (*slot != Slot::Entries || object) return refuse(MalformedJson::WrongType);
     levels_.push_back(Level{.object = false, .entries = true});
     return true;
   }
