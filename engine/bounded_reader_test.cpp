@@ -109,6 +109,7 @@ TEST(BoundedReader, ReadsARealFileAndReportsAMissingOne) {
   auto missing = read_file_bounded(dir.path() / "absent", 100);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().io, (IoError{IoError::Step::Open, ENOENT}));
+  EXPECT_EQ(missing.error().io.describe(), "No such file or directory");
 }
 
 }  // namespace

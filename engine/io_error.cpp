@@ -1,13 +1,14 @@
 #include "engine/io_error.h"
 
-#include <cstring>
+#include <string.h>
 
 namespace tessil {
 
 std::string_view IoError::describe() const noexcept {
   if (step == Step::InvalidData) return "reader returned an invalid byte count";
-  // strerror's text for our own errno values; diagnostic only.
-  return std::strerror(error_number);
+  // The C library's fixed text: unlike strerror it is safe from any thread.
+  const char* text = ::strerrordesc_np(error_number);
+  return text != nullptr ? text : "unknown error";
 }
 
 }  // namespace tessil
