@@ -1,7 +1,7 @@
 // Drives the automation build of tessil-studio through WebKitWebDriver over
 // plain WebDriver HTTP. Run by smoke_test.sh inside Xvfb.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -156,6 +156,24 @@ try {
     assert.deepEqual(imported, { resolved: { name: 'sample.py', text: '\ufeffx = 1\r\n', bytes: 10 } });
     const cancelled = await throughDialog(base, session, 'import_source', {}, () => xdotool('key', 'Escape'));
     assert.deepEqual(cancelled, { resolved: null });
+
+    // The save dialog proposes "tessil-analysis.json"; the report lands
+    // where it is pointed. Needs a loaded model to have an analysis.
+    if (info.resolved) {
+      const analysis = await inPage(base, session, invoke('analyze_sources', { sourceA: 'x = 1\n', sourceB: 'y = 2\n' }));
+      const id = analysis.resolved.analysis_id;
+      const exported = await throughDialog(base, session, 'export_report', { analysisId: id, includeRepresentation: false },
+        async () => {
+          xdotool('key', 'Home');
+          xdotool('type', '--delay', '5', `${folder}/`);
+          await sleep(300);
+          xdotool('key', 'Return');
+        });
+      assert.deepEqual(exported, { resolved: true });
+      const report = join(folder, 'tessil-analysis.json');
+      assert.ok(existsSync(report), 'no report at the proposed name');
+      assert.equal(JSON.parse(readFileSync(report, 'utf8')).analysis.analysis_id, id);
+    }
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
