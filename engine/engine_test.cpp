@@ -155,6 +155,23 @@ TEST_F(EngineAnalyse, EvaluatesTheEncodedPairWithStageTimings) {
   EXPECT_TRUE(empty.result.has_value());
 }
 
+TEST(EngineAnalyseFailures, InferenceFailureKeepsEveryDuration) {
+  testing::ScratchDirectory dir;
+  testing::ModelFileOptions options;
+  // IDENT (id 2) embeds to a huge value that filter 0 overflows on.
+  options.parameters.embedding[2 * inference::kEmbeddingWidth] = 3.0e38F;
+  options.parameters.kernel[0] = 3.0e38F;
+  const testing::ModelFiles files = testing::write_model_files(dir.path(), options);
+  auto engine = Engine::load(config_for(files));
+  ASSERT_TRUE(engine.has_value());
+  const EngineOutcome outcome = engine->analyse("a b c", "");
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().code(), "ENGINE_INFERENCE");
+  EXPECT_EQ(outcome.result.error().detail_as<inference::ModelError>()->stage, inference::Stage::Convolution);
+  EXPECT_TRUE(outcome.represent.has_value());
+  EXPECT_TRUE(outcome.infer.has_value());
+}
+
 TEST_F(EngineAnalyse, ValidationFailureLeavesOutTheLaterStages) {
   const std::string a(65536, 'a');
   const std::string b(65537, 'b');
