@@ -1,4 +1,4 @@
-import { useId, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { useId, useMemo, useState, type KeyboardEvent, type PointerEvent } from 'react';
 import type { SequenceDiagnostic } from '../../contract/types';
 import { Tag } from '../shared/Tag';
 import {
@@ -47,6 +47,16 @@ export function SequenceGrid({ side, sequence, mode, kernelWidth }: SequenceGrid
     setStored(moved);
   };
 
+  // The cells change only with the sequence and the mode, not with every pointer move.
+  const cellLayer = useMemo(
+    () =>
+      mode === 'tokens'
+        ? sequence.token_ids.map((id, i) => <Cell key={i} index={i} className={tokenClass(id)} />)
+        : sequence.valid_window_mask.map((valid, i) => (
+            <Cell key={i} index={i} className={windowClass(valid)} />
+          )),
+    [mode, sequence],
+  );
   const ring = cellPlace(position);
   const detail =
     mode === 'tokens'
@@ -73,13 +83,7 @@ export function SequenceGrid({ side, sequence, mode, kernelWidth }: SequenceGrid
           onPointerOver={selectFromPointer}
           onClick={selectFromPointer}
         >
-          {mode === 'tokens'
-            ? sequence.token_ids.map((id, i) => (
-                <Cell key={i} index={i} className={tokenClass(id)} />
-              ))
-            : sequence.valid_window_mask.map((valid, i) => (
-                <Cell key={i} index={i} className={windowClass(valid)} />
-              ))}
+          {cellLayer}
           {sequence.truncated && (
             <line x1={0} y1={SEAM_Y} x2={320} y2={SEAM_Y} className="sequence-seam" />
           )}
