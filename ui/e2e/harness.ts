@@ -86,6 +86,8 @@ export async function startSession(binary: string): Promise<Session> {
 
 /** Saves the page as `name`.png in the output folder. */
 export async function screenshot(driver: WebDriver, name: string): Promise<void> {
+  // Let the reveal animations (gauge sweep, bars, fades) finish first.
+  await driver.sleep(900);
   const png = await driver.takeScreenshot();
   writeFileSync(join(outputDir(), `${name}.png`), png, 'base64');
 }
@@ -133,30 +135,57 @@ export async function waitEnabled(driver: WebDriver, element: WebElement): Promi
   return element;
 }
 
+/** The newest visible native file dialog; GTK titles it with the application's name. */
+async function waitForFileDialog(): Promise<string> {
+  const deadline = Date.now() + WAIT_MS;
+  while (Date.now() < deadline) {
+    try {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Tessil Studio$']);
+      const window = stdout.trim().split('\n').at(-1) ?? '';
+      if (window !== '') {
+        // Let the dialog finish mapping before it takes keys.
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        await run('xdotool', ['windowfocus', '--sync', window]);
+        return window;
+      }
+    } catch {
+      // Not shown yet.
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error('the file dialog never appeared');
+}
+
+async function typeAndConfirm(path: string, screenshotName: string): Promise<void> {
+  await run('xdotool', ['type', '--delay', '15', path]);
+  await screenshotScreen(screenshotName);
+  await run('xdotool', ['key', '--clearmodifiers', 'Return']);
+}
+
 /**
- * Answers the GTK save dialog: waits for it, focuses it, replaces the proposed name with
- * `path` and confirms. Works without a window manager.
+ * Answers the GTK save dialog: replaces the proposed name with `path` and confirms.
+ * Works without a window manager.
  */
 export async function answerSaveDialog(path: string): Promise<void> {
-  const deadline = Date.now() + WAIT_MS;
-  let window = '';
-  while (window === '' && Date.now() < deadline) {
-    try {
-      // GTK titles the dialog with the application's name; the main window has its own title.
-      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Tessil Studio$']);
-      window = stdout.trim().split('\n').at(-1) ?? '';
-    } catch {
-      await new Promise((resolve) => setTimeout(resolve, 200));
-    }
-  }
-  if (window === '') throw new Error('the save dialog never appeared');
-  // Let the dialog finish mapping before it takes keys.
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  await run('xdotool', ['windowfocus', '--sync', window]);
+  await waitForFileDialog();
   await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-  await run('xdotool', ['type', '--delay', '15', path]);
-  await screenshotScreen('05-save-dialog');
+  await typeAndConfirm(path, '05-save-dialog');
+}
+
+/**
+ * Answers the GTK open dialog: goes to the file's folder through the location entry (the
+ * dialog may open on its recent-files list, where a typed path opens nothing), then types
+ * the file's path and confirms.
+ */
+export async function answerOpenDialog(path: string): Promise<void> {
+  await waitForFileDialog();
+  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
+  await run('xdotool', ['type', '--delay', '15', `${dirname(path)}/`]);
   await run('xdotool', ['key', '--clearmodifiers', 'Return']);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
+  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
+  await typeAndConfirm(path, '08-open-dialog');
 }
 
 /**

@@ -1,11 +1,12 @@
 // The real program: its window, its bridge and the deployed model, driven like a user would.
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { By, Key, until, type WebDriver } from 'selenium-webdriver';
+import { By, Key, error, until, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   WAIT_MS,
+  answerOpenDialog,
   answerSaveDialog,
   button,
   programPath,
@@ -32,13 +33,21 @@ const hintText = async (driver: WebDriver) => textOf(driver, '.run-hint');
 
 /** Clicks into the first line of pane `pane`'s code editor so that keys go to it. */
 async function focusEditor(driver: WebDriver, pane: 'A' | 'B') {
-  const line = await driver.findElement(
-    By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-line`),
-  );
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', line);
-  // A pointer click, as a person would: the editor's layers make the line itself refuse
-  // the driver's element click.
-  await driver.actions().move({ origin: line }).click().perform();
+  // The editor redraws its lines at will, so a line found a moment ago may be gone: retry.
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      const line = await driver.findElement(
+        By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-line`),
+      );
+      await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', line);
+      // A pointer click, as a person would: the editor's layers make the line itself refuse
+      // the driver's element click.
+      await driver.actions().move({ origin: line }).click().perform();
+      return;
+    } catch (failure) {
+      if (attempt === 3 || !(failure instanceof error.StaleElementReferenceError)) throw failure;
+    }
+  }
 }
 
 describe('the studio window with the deployed model', () => {
@@ -148,6 +157,21 @@ describe('the studio window with the deployed model', () => {
     expect(await resultValues(driver)).not.toContain('—');
     // The editor action ran the analysis; no line was inserted into the text.
     expect(await byteCounter(driver, 'A')).toBe('33 B / 64.00 KiB');
+  });
+
+  it('imports a Python file into pane B through the native open dialog, leaving A alone', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'tessil-e2e-import-'));
+    const path = join(folder, 'imported.py');
+    writeFileSync(path, 'def cube(y):\n    return y ** 3\n');
+    const textA = await editorText(driver, 'A');
+    await (await waitEnabled(driver, await button(driver, 'Import source B'))).click();
+    await answerOpenDialog(path);
+    await waitForText(driver, 'Source imported.');
+    expect(await textOf(driver, 'section[aria-label="Source B"] .source-card-name')).toBe('imported.py');
+    await driver.wait(async () => (await editorText(driver, 'B')).includes('return y ** 3'), WAIT_MS);
+    expect(await byteCounter(driver, 'B')).toBe('31 B / 64.00 KiB');
+    expect(await editorText(driver, 'A')).toBe(textA);
+    expect(await resultValues(driver)).toEqual(['—', '—']);
   });
 });
 
