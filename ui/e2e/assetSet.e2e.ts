@@ -1,11 +1,11 @@
 // The production build is exactly the asset set the shell embeds: the page, the logo, the
 // hashed script and style sheet, the on-demand Python mode, the editor worker, the icon
 // font and the 100 font files, and nothing else.
-import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { build } from 'vite';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 const HASH = '[A-Za-z0-9_-]{8}';
 
@@ -56,6 +56,10 @@ describe('production asset set', () => {
       build: { outDir, emptyOutDir: true },
     });
     files = listFiles(outDir).sort();
+  });
+
+  afterAll(() => {
+    rmSync(outDir, { recursive: true, force: true });
   });
 
   it('holds exactly the 107 files of the asset set', () => {

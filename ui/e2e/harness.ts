@@ -1,7 +1,8 @@
 // The pieces of an end-to-end session: a WebKitWebDriver on a loopback port, a session
 // that launches the program under test, screenshots, and the native file dialog.
 import { type ChildProcess, execFile, spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
@@ -18,6 +19,20 @@ function requiredEnv(name: string): string {
 }
 
 export const programPath = () => requiredEnv('TESSIL_E2E_BINARY');
+
+const scratchFolders: string[] = [];
+
+/** A new temporary folder, removed by `removeScratchFolders`. */
+export function scratchFolder(prefix: string): string {
+  const folder = mkdtempSync(join(tmpdir(), `tessil-e2e-${prefix}-`));
+  scratchFolders.push(folder);
+  return folder;
+}
+
+/** Removes every folder made by `scratchFolder`. */
+export function removeScratchFolders(): void {
+  for (const folder of scratchFolders.splice(0)) rmSync(folder, { recursive: true, force: true });
+}
 export const outputDir = () => requiredEnv('TESSIL_E2E_OUT');
 
 async function freePort(): Promise<number> {

@@ -1,6 +1,5 @@
 // The real program: its window, its bridge and the deployed model, driven like a user would.
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, error, until, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -11,6 +10,8 @@ import {
   button,
   programPath,
   programWithBrokenModel,
+  removeScratchFolders,
+  scratchFolder,
   screenshot,
   startSession,
   textOf,
@@ -61,6 +62,7 @@ describe('the studio window with the deployed model', () => {
 
   afterAll(async () => {
     await session?.close();
+    removeScratchFolders();
   });
 
   it('starts verified, with the model in the header and both editors loaded', async () => {
@@ -117,7 +119,7 @@ describe('the studio window with the deployed model', () => {
   });
 
   it('exports a report file through the native save dialog', async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'tessil-e2e-report-'));
+    const folder = scratchFolder('report');
     const path = join(folder, 'report.json');
     await (await driver.findElement(By.css('.include-choice input'))).click();
     await (await button(driver, 'Export JSON')).click();
@@ -160,7 +162,7 @@ describe('the studio window with the deployed model', () => {
   });
 
   it('imports a Python file into pane B through the native open dialog, leaving A alone', async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'tessil-e2e-import-'));
+    const folder = scratchFolder('import');
     const path = join(folder, 'imported.py');
     writeFileSync(path, 'def cube(y):\n    return y ** 3\n');
     const textA = await editorText(driver, 'A');
@@ -180,13 +182,14 @@ describe('the studio window with a corrupted model', () => {
   let driver: WebDriver;
 
   beforeAll(async () => {
-    const root = mkdtempSync(join(tmpdir(), 'tessil-e2e-broken-'));
+    const root = scratchFolder('broken');
     session = await startSession(programWithBrokenModel(programPath(), root));
     driver = session.driver;
   });
 
   afterAll(async () => {
     await session?.close();
+    removeScratchFolders();
   });
 
   it('shows the start-up error, UNAVAILABLE and the retry control', async () => {
