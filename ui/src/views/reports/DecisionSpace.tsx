@@ -31,14 +31,12 @@ export function DecisionSpace({ prediction }: { readonly prediction: Prediction 
           x2={thresholdX}
           y2={76}
           className="decision-threshold"
-          data-testid="decision-threshold"
         />
         <circle
           cx={LEFT + WIDTH * score}
           cy={50}
           r={7}
           className="decision-score"
-          data-testid="decision-score"
         />
         <text x={20} y={90} className="decision-label">
           0.0
