@@ -35,6 +35,9 @@ describe('workspace', () => {
       screen.getByRole('button', { name: 'Open classification and representation report' }),
     ).toBeDisabled();
     expect(within(card('Source A')).getByText('0 B / 64.00 KiB')).toBeInTheDocument();
+    expect(cards).toHaveAttribute('aria-live', 'polite');
+    expect(hint()).toHaveAttribute('aria-live', 'polite');
+    expect(screen.getByRole('region', { name: 'Comparison workspace' })).toBeInTheDocument();
     expect(hint()).toHaveTextContent('Source A: Enter Python source code. Source B: Enter Python source code.');
   });
 
