@@ -42,7 +42,7 @@ enum class MalformedJson : std::uint8_t {
   TrailingData,    // something other than white space after the value
   WrongType,       // a value of another JSON type than its member's
   IntegerRange,    // negative, fraction, exponent or wider than the member
-  UnknownMember,   // a member that is not in the table, or too many array values
+  UnknownMember,   // a member that is not in the table, or an array value too many
   RepeatedMember,  // a member given twice
   MissingMember,   // a required member is absent, or too few array values
 };
@@ -52,7 +52,7 @@ enum class MalformedJson : std::uint8_t {
 struct VocabularyError {
   enum class Reason : std::uint8_t {
     FileTooLarge,                  // value: the byte length
-    MalformedFile,                 // malformed, offset: byte offset where the reader stopped
+    MalformedFile,                 // malformed; offset: where a Syntax or TrailingData error stopped the reader
     UnsupportedSchemaVersion,      // value: the version
     LexicalSpecificationMismatch,  // -
     UnsupportedVocabularySize,     // value: the size
