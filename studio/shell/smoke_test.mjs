@@ -72,7 +72,7 @@ async function throughDialog(base, session, name, args, answer) {
     await sleep(25);
     dialog = visibleWindows().find((id) => !before.has(id));
   }
-  await sleep(300);  // let the chooser finish building itself
+  await sleep(800);  // let the chooser finish building itself
   xdotool('windowfocus', '--sync', dialog);
   await answer();
   return inPage(base, session, 'return window.__dialogCall;');
