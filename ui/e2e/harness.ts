@@ -159,7 +159,7 @@ async function waitForFileDialog(): Promise<string> {
       const window = stdout.trim().split('\n').at(-1) ?? '';
       if (window !== '') {
         // Let the dialog finish mapping before it takes keys.
-        await new Promise((resolve) => setTimeout(resolve, 500));
+        await new Promise((resolve) => setTimeout(resolve, 1000));
         await run('xdotool', ['windowfocus', '--sync', window]);
         return window;
       }
@@ -197,7 +197,7 @@ export async function answerOpenDialog(path: string): Promise<void> {
   await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
   await run('xdotool', ['type', '--delay', '15', `${dirname(path)}/`]);
   await run('xdotool', ['key', '--clearmodifiers', 'Return']);
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await new Promise((resolve) => setTimeout(resolve, 1000));
   await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
   await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
   await typeAndConfirm(path, '08-open-dialog');
