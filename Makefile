@@ -50,9 +50,7 @@ test: EXTRA_CMAKE_FLAGS = -DTESSIL_AUTOMATION=ON
 test: build tsan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix ui test
-	@if [ -x $(BUILD)/bin/tessil-studio-automation ]; then \
-	  ui/e2e/run.sh $(BUILD)/bin/tessil-studio-automation; \
-	else echo "e2e: no tessil-studio-automation (resources/models/ has no model yet); the window suite is skipped"; fi
+	ui/e2e/run.sh $(BUILD)/bin/tessil-studio-automation
 
 # Rebuilds resources/models/{E10.bin,vocabulary.json} from this machine's
 # Python packages: corpus, pairs, vocabulary, training, export, parity and
@@ -64,16 +62,14 @@ model: deps
 	/usr/bin/python3 training/pipeline.py --tools $(BUILD)/bin --work $(BUILD)/model --threads $(MODEL_THREADS) --install
 
 # The analysis-lock concurrency suite under ThreadSanitizer, in its own small
-# build: only that test target, no window, no benchmarks. (On kernels with
-# high mmap randomisation TSan needs vm.mmap_rnd_bits=28 or `setarch -R`.)
+# build: only that test target, no window, no benchmarks. It runs without
+# address randomisation, which TSan's memory layout cannot take on some kernels.
 TSAN_BUILD := $(BUILD)/tsan
 tsan: deps
-	@if [ ! -f resources/models/E10.bin ] || [ ! -f resources/models/vocabulary.json ]; then \
-	  echo "tsan: resources/models/ has no model yet; the studio suites are not built"; exit 0; fi; \
 	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DTESSIL_SANITIZE=thread \
 	  -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target studio_concurrency_test && \
-	$(TSAN_BUILD)/tests/studio_concurrency_test
+	setarch $$(uname -m) -R $(TSAN_BUILD)/tests/studio_concurrency_test
 
 clean:
 	rm -rf $(BUILD)

@@ -14,11 +14,9 @@ namespace {
 
 const std::array kCommands = {
     tokens_command(),
-#ifdef TESSIL_DOCUMENT_COMMANDS
     info_command(),
     analyze_command(),
     inspect_command(),
-#endif
 };
 
 void write_usage(std::ostream& stream) {
