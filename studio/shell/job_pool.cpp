@@ -25,8 +25,14 @@ void run_job(GTask* task, gpointer /*source*/, gpointer data, GCancellable* /*ca
 
 void finish_job(GObject* /*source*/, GAsyncResult* result, gpointer /*user_data*/) {
   auto* state = static_cast<JobState*>(g_task_get_task_data(G_TASK(result)));
+  // The task data may be freed on the pool thread (whichever side drops the
+  // task last), so the completion and what it holds (a bridge reply and its
+  // page context) are taken out and released here, on the caller's context.
+  const JobDone done = std::exchange(state->done, nullptr);
   // A job that never ran to its end (no result recorded) did not complete.
-  state->done(state->result ? std::move(*state->result) : CommandResult(std::unexpected(internal_error())));
+  CommandResult outcome = state->result ? std::move(*state->result) : CommandResult(std::unexpected(internal_error()));
+  state->result.reset();
+  done(std::move(outcome));
 }
 
 }  // namespace

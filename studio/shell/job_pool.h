@@ -14,7 +14,9 @@ using JobDone = std::function<void(CommandResult)>;
 // Runs `job` on the pool and returns at once. `done` is called exactly once,
 // on the thread-default main context of the caller, with the job's result,
 // or with STUDIO_INTERNAL when the job threw anything (the job's lock guard
-// has poisoned the analysis lock on the way out if it held it).
+// has poisoned the analysis lock on the way out if it held it). `done`, and
+// everything it captures, is destroyed on that context too, right after the
+// call: it may own objects of the main thread (a bridge reply).
 void run_blocking(CommandJob job, JobDone done);
 
 // The outcome of running `job` right here, with the same exception rule.

@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,6 +57,32 @@ TEST(JobPool, TurnsAnyEscapedExceptionIntoInternal) {
     ASSERT_FALSE(finished.result);
     EXPECT_EQ(finished.result.error(), internal_error());
   }
+}
+
+TEST(JobPool, ReleasesTheCompletionOnTheCallerThread) {
+  // The completion owns main-thread objects (a bridge reply and its page
+  // context). GLib may drop the task on the pool thread; the completion must
+  // still go on the caller's. Many jobs at once give that ordering its chance.
+  struct Sentinel {
+    std::atomic<int>* off_thread;
+    std::atomic<int>* released;
+    std::thread::id owner;
+    ~Sentinel() {
+      if (std::this_thread::get_id() != owner) ++*off_thread;
+      ++*released;
+    }
+  };
+  constexpr int kJobs = 64;
+  std::atomic<int> off_thread{0};
+  std::atomic<int> released{0};
+  int called = 0;
+  for (int i = 0; i < kJobs; ++i) {
+    auto sentinel = std::make_shared<Sentinel>(&off_thread, &released, std::this_thread::get_id());
+    run_blocking([]() -> CommandResult { return std::string("null"); },
+                 [sentinel = std::move(sentinel), &called](CommandResult) { ++called; });
+  }
+  while (called < kJobs || released.load() < kJobs) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(off_thread.load(), 0);
 }
 
 TEST(JobPool, RunsJobsSideBySide) {
