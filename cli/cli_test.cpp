@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/json_string.h"
+#include "studio/commands/json_writer.h"
 
 namespace tessil::cli {
 namespace {
@@ -161,7 +161,7 @@ TEST(JsonStringTest, Escapes) {
   for (const auto& [text, json] : rows) {
     SCOPED_TRACE(json);
     std::string out;
-    append_json_string(out, text);
+    studio::append_json_string(out, text);
     EXPECT_EQ(out, json);
   }
 }

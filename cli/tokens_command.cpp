@@ -4,10 +4,10 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
-#include "cli/json_string.h"
 #include "cli/source_file.h"
 #include "engine/lexer/grammar.h"
 #include "engine/lexer/scanner.h"
+#include "studio/commands/json_writer.h"
 
 namespace tessil::cli {
 namespace {
@@ -24,7 +24,7 @@ void append_token_line(std::string& out, const lexer::Token& token) {
   out += R"(,"end":)";
   out += std::to_string(token.end);
   out += R"(,"key":)";
-  append_json_string(out, lexer::canonical_key(token));
+  studio::append_json_string(out, lexer::canonical_key(token));
   out += "}\n";
 }
 

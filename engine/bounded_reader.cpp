@@ -9,24 +9,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/file_descriptor.h"
+
 namespace tessil {
 namespace {
-
-// Owns one open descriptor; closes it on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  [[nodiscard]] int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
 
 BoundedReadError io_failure(IoError::Step step, int error_number) {
   return BoundedReadError{.reason = BoundedReadError::Reason::Io, .io = {step, error_number}};
@@ -72,16 +58,19 @@ std::expected<std::vector<std::uint8_t>, BoundedReadError> read_bounded(const Ra
   }
 }
 
-std::expected<std::vector<std::uint8_t>, BoundedReadError> read_file_bounded(const std::filesystem::path& path,
-                                                                             std::uint64_t limit) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(io_failure(IoError::Step::Open, errno));
-  const int fd = file.get();
+std::expected<std::vector<std::uint8_t>, BoundedReadError> read_descriptor_bounded(int fd, std::uint64_t limit) {
   return read_bounded(
       [fd](std::span<std::uint8_t> destination) -> std::int64_t {
         return ::read(fd, destination.data(), destination.size());
       },
       limit);
+}
+
+std::expected<std::vector<std::uint8_t>, BoundedReadError> read_file_bounded(const std::filesystem::path& path,
+                                                                             std::uint64_t limit) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(io_failure(IoError::Step::Open, errno));
+  return read_descriptor_bounded(file.get(), limit);
 }
 
 }  // namespace tessil

@@ -50,6 +50,11 @@ struct BoundedReadError {
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, BoundedReadError> read_bounded(const RawRead& read,
                                                                                       std::uint64_t limit);
 
+// Drains the open descriptor `fd` with `read_bounded` (read(2) on it); the
+// caller keeps it and closes it.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, BoundedReadError> read_descriptor_bounded(int fd,
+                                                                                                 std::uint64_t limit);
+
 // Opens `path` read-only and drains it with `read_bounded`.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, BoundedReadError> read_file_bounded(
     const std::filesystem::path& path, std::uint64_t limit);

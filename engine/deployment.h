@@ -30,9 +30,6 @@ inline constexpr std::uint64_t kMaxTreeDepth = 4;
 inline constexpr std::uint64_t kMaxVocabularyBytes = 1048576;
 inline constexpr std::uint8_t kExperiment = 10;
 
-// The deployed E10 artifact is always this long: 128 + 3649 * 4 + 32.
-inline constexpr std::uint64_t kE10ArtifactBytes = 14756;
-
 // The deployment descriptor's constants (the application writes them).
 inline constexpr std::uint32_t kDocumentSchemaVersion = 1;
 inline constexpr std::string_view kExperimentId = "E10";

@@ -26,7 +26,7 @@
 
 namespace tessil::studio {
 
-inline constexpr std::uint32_t kSchemaVersion = 1;
+inline constexpr std::uint32_t kSchemaVersion = tessil::deployment::kDocumentSchemaVersion;
 
 // The sizes the deployment requires of the two resource files; start-up
 // checks them and the descriptor reports them.
@@ -37,21 +37,25 @@ struct ResourceSizes {
   friend bool operator==(const ResourceSizes&, const ResourceSizes&) = default;
 };
 
+// The constants are the deployment's (engine/deployment.h); the generated
+// tessil::studio::deployment holds only the resource expectations, hence the
+// full qualification.
 struct DeploymentDescriptor {
-  std::string_view experiment_id = "E10";
-  std::string_view model_family = "siamese_cnn";
-  std::string_view representation = "sequence_pair";
-  std::uint64_t parameter_count = inference::kE10Parameters;
+  std::string_view experiment_id = tessil::deployment::kExperimentId;
+  std::string_view model_family = tessil::deployment::kModelFamily;
+  std::string_view representation = tessil::deployment::kRepresentation;
+  std::uint64_t parameter_count = tessil::deployment::kParameterCount;
   double threshold = 0.0;
   std::string artifact_sha256;                   // 64 lower-case hex digits
   std::optional<std::string> vocabulary_digest;  // same form; null without a vocabulary
   ResourceSizes resources;
-  std::uint64_t max_source_bytes = deployment::kMaxSourceBytes;
-  bool development = true;
-  bool artifact_verified = true;
+  std::uint64_t max_source_bytes = tessil::deployment::kMaxSourceBytes;
+  bool development = tessil::deployment::kDevelopment;
+  bool artifact_verified = tessil::deployment::kArtifactVerified;
 
   friend bool operator==(const DeploymentDescriptor&, const DeploymentDescriptor&) = default;
 };
+static_assert(tessil::deployment::kParameterCount == inference::kE10Parameters);
 
 // The descriptor of a loaded engine: the deployment's constants and
 // `resources`, with the engine's threshold and digests.

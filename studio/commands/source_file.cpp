@@ -2,36 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdint>
 
+#include "engine/bounded_reader.h"
 #include "engine/deployment.h"
+#include "engine/file_descriptor.h"
 #include "engine/utf8.h"
 
 namespace tessil::studio {
 namespace {
-
-constexpr std::size_t kReadBufferBytes = 8192;
-constexpr std::size_t kReadCeiling = deployment::kMaxSourceBytes + 1;
-
-// Closes the descriptor on every path out of read_source_file.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // `bytes` with each maximal ill-formed subpart replaced by U+FFFD.
 std::string with_replacement_characters(std::string_view bytes) {
@@ -47,22 +27,20 @@ std::string with_replacement_characters(std::string_view bytes) {
 
 StudioError failure(StudioFailure f) { return StudioError::of(f); }
 
-// Reads to end of file, never more than kReadCeiling bytes in all.
-std::expected<std::string, StudioError> read_bounded(int fd) {
-  std::string bytes;
-  std::array<char, kReadBufferBytes> buffer{};
-  while (bytes.size() < kReadCeiling) {
-    const std::size_t ask = std::min(buffer.size(), kReadCeiling - bytes.size());
-    const ssize_t got = ::read(fd, buffer.data(), ask);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(failure(StudioFailure::ImportIo));
+// The whole open file, never more than 65537 bytes read: the 65537th byte
+// means it grew past the limit after its size was checked.
+std::expected<std::string, StudioError> read_contents(int fd) {
+  const auto bytes = read_descriptor_bounded(fd, deployment::kMaxSourceBytes);
+  if (!bytes) {
+    switch (bytes.error().reason) {
+      case BoundedReadError::Reason::Io: return std::unexpected(failure(StudioFailure::ImportIo));
+      case BoundedReadError::Reason::LengthOverflow:
+      case BoundedReadError::Reason::TooLarge: return std::unexpected(failure(StudioFailure::ImportTooLarge));
+      case BoundedReadError::Reason::Allocation: return std::unexpected(failure(StudioFailure::Internal));
     }
-    if (got == 0) return bytes;
-    bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    return std::unexpected(failure(StudioFailure::Internal));
   }
-  // The file grew past the limit after its size was checked.
-  return std::unexpected(failure(StudioFailure::ImportTooLarge));
+  return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace
@@ -92,7 +70,7 @@ std::expected<SourceFile, StudioError> read_source_file(const std::filesystem::p
     return std::unexpected(failure(StudioFailure::ImportTooLarge));
   }
 
-  auto bytes = read_bounded(fd.get());
+  auto bytes = read_contents(fd.get());
   if (!bytes) return std::unexpected(bytes.error());
   if (check_utf8(*bytes)) return std::unexpected(failure(StudioFailure::SourceEncoding));
   return SourceFile{source_display_name(path), std::move(*bytes)};
