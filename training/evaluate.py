@@ -213,6 +213,14 @@ def main():
             content = src.read()
         emit(f"- `{os.path.basename(path)}`: {len(content)} bytes, SHA-256 `{hashlib.sha256(content).hexdigest()}`.")
     emit(f"- Vocabulary digest `{info['vocabulary_digest']}`; threshold {info['threshold']!r}.")
+    training_path = os.path.join(args.work, "weights.json")
+    if os.path.exists(training_path):
+        with open(training_path) as src:
+            training = json.load(src)
+        config = training["config"]
+        emit(f"- Training: {training['train_pairs']} pairs, {config['epochs']} epochs of batches of {config['batch']}, "
+             f"Adam at {config['lr']:g} with cosine decay, seed {config['seed']}, {config['threads']} threads. "
+             f"Last epoch: `{[line for line in training['log'] if 'epoch' in line][-1]}`.")
     timings_path = os.path.join(args.work, "timings.json")
     if os.path.exists(timings_path):
         with open(timings_path) as src:

@@ -45,8 +45,8 @@ def derived_seed(*parts):
 
 def edit_count(rng, level):
     if level == "function":
-        return rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6, 8, 10])
-    return rng.randint(2, 16)
+        return rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6])
+    return rng.randint(2, 12)
 
 
 class Pool:
@@ -218,6 +218,8 @@ def render(spec):
         b = edits.token_noise(b, rng)
     if spec["kind"].startswith("pos") and a == b:
         return None
+    if spec["kind"].startswith("neg") and unitlib.near_copy(a, b):
+        return None  # near-identical code (generated tests, overloads) is no negative
     if not (unitlib.fits(a) and unitlib.fits(b)):
         return None
     if spec.get("swap"):

@@ -72,7 +72,7 @@ def main():
     parser.add_argument("--out", required=True, help="weights .npz to write")
     parser.add_argument("--epochs", type=int, default=6)
     parser.add_argument("--batch", type=int, default=128)
-    parser.add_argument("--lr", type=float, default=0.01)
+    parser.add_argument("--lr", type=float, default=0.03)
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--max-steps", type=int, default=0, help="stop after this many steps (0: all)")
@@ -85,7 +85,10 @@ def main():
     pairs, _ = dataset.load_pairs(args.data)
     network = e10.E10()
 
+    history = []
+
     def log(line):
+        history.append(line)
         print(line, flush=True)
 
     train(network, encoded, pairs, args, log)
@@ -99,6 +102,9 @@ def main():
     np.savez(args.out, embedding=tensors[0], kernel=tensors[1], convolution_bias=tensors[2],
              output_weights=tensors[3], output_bias=tensors[4], threshold=np.float64(threshold))
     log(f"train: threshold {threshold!r} (balanced accuracy {balanced:.4f} on validation)")
+    with open(os.path.splitext(args.out)[0] + ".json", "w") as out:
+        json.dump({"config": vars(args), "train_pairs": int((pairs["split"] == 0).sum()), "log": history}, out,
+                  indent=1)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ Both sides of a pair are always rendered the same way, so a model cannot
 tell a pair by its formatting.
 """
 import ast
+import keyword
 import re
 import textwrap
 
@@ -18,6 +19,30 @@ _TOKEN = re.compile(r"[A-Za-z_]\w*|\d[\w.]*|'[^'\n]*'|\"[^\"\n]*\"|\S")
 def approx_tokens(text):
     """A cheap token count for length matching (the engine counts exactly later)."""
     return len(_TOKEN.findall(text))
+
+
+def coarse_keys(text):
+    """Approximate canonical keys: identifiers, numbers and strings collapse to one key each."""
+    keys = []
+    for token in _TOKEN.findall(text):
+        if token[0].isalpha() or token[0] == "_":
+            keys.append(token if keyword.iskeyword(token) else "IDENT")
+        elif token[0].isdigit():
+            keys.append("NUMBER")
+        elif token[0] in "'\"":
+            keys.append("STRING")
+        else:
+            keys.append(token)
+    return keys
+
+
+def near_copy(text_a, text_b, n=5, limit=0.5):
+    """True when the two texts share at least `limit` of their coarse n-grams (Jaccard):
+    a pair that close is a copy whatever its origin, so it makes no negative."""
+    grams_a, grams_b = ({tuple(k[i:i + n]) for i in range(len(k) - n + 1)}
+                        for k in (coarse_keys(text_a), coarse_keys(text_b)))
+    union = grams_a | grams_b
+    return bool(union) and len(grams_a & grams_b) / len(union) >= limit
 
 
 def read_module(path):
