@@ -76,6 +76,16 @@ describe('the studio window with the deployed model', () => {
     await screenshot(driver, '01-ready');
   });
 
+  it('keeps the explanation of a tip near the left edge inside the window', async () => {
+    const tip = await driver.findElement(By.css('.result-card-score .info-tip-button'));
+    await driver.executeScript('arguments[0].focus();', tip);
+    const left: unknown = await driver.executeScript(
+      'return document.querySelector(".result-card-score [role=tooltip]").getBoundingClientRect().left;',
+    );
+    expect(left).toBeGreaterThanOrEqual(0);
+    await driver.executeScript('arguments[0].blur();', tip);
+  });
+
   it('analyses the example through the real bridge and model', async () => {
     await (await button(driver, 'Load example')).click();
     await waitForText(driver, 'square.py');

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { InfoTip } from './InfoTip';
 
 describe('InfoTip', () => {
@@ -27,5 +27,18 @@ describe('InfoTip', () => {
     expect(tip).toHaveAttribute('aria-expanded', 'true');
     fireEvent.pointerLeave(wrapper);
     expect(tip).toHaveAttribute('aria-expanded', 'false');
+  });
+
+  it.each([
+    ['runs off the left edge', -54, 'translateX(62px)'],
+    ['touches the margin', 8, ''],
+    ['has room', 300, ''],
+  ])('keeps its tooltip inside the window when it %s', async (_, left, transform) => {
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
+      DOMRect.fromRect({ x: left, y: 0, width: 260, height: 80 }),
+    );
+    render(<InfoTip text="The model's score expressed as a percentage." placement="above" />);
+    await userEvent.tab();
+    expect(screen.getByRole('tooltip').style.transform).toBe(transform);
   });
 });
