@@ -248,6 +248,12 @@ std::expected<SerializedVocabulary, VocabularyError> read_json(std::span<const s
   } catch (const nlohmann::json::exception&) {
     return std::unexpected(malformed(MalformedJson::Syntax));
   }
+  // nlohmann takes a zero byte for the end of its input and stops there. One
+  // before the end of the value has already failed the parse; one after it
+  // hides whatever follows, which is data after the value all the same.
+  if (const auto zero = std::ranges::find(file, std::uint8_t{0}); zero != file.end()) {
+    return std::unexpected(malformed(MalformedJson::TrailingData, static_cast<std::size_t>(zero - file.begin())));
+  }
   return std::move(reader.result);
 }
 
