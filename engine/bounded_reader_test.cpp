@@ -1,6 +1,7 @@
 #include "engine/bounded_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -110,6 +111,28 @@ TEST(BoundedReader, ReadsARealFileAndReportsAMissingOne) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().io, (IoError{IoError::Step::Open, ENOENT}));
   EXPECT_EQ(missing.error().io.describe(), "No such file or directory");
+}
+
+TEST(BoundedReader, DrainsAnOpenDescriptorAndLeavesItToTheCaller) {
+  // A pipe reports no size, as a file that grows after its size was read:
+  // only the limit stops the reading.
+  for (const std::size_t length : {std::size_t{5}, std::size_t{6}}) {
+    SCOPED_TRACE(length);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string content(length, 'p');
+    ASSERT_EQ(::write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(ends[1]);
+    const auto data = read_descriptor_bounded(ends[0], 5);
+    if (length <= 5) {
+      ASSERT_TRUE(data.has_value());
+      EXPECT_EQ(std::string(data->begin(), data->end()), content);
+    } else {
+      ASSERT_FALSE(data.has_value());
+      EXPECT_EQ(data.error().reason, BoundedReadError::Reason::TooLarge);
+    }
+    EXPECT_EQ(::close(ends[0]), 0);  // still open: the caller closes it
+  }
 }
 
 }  // namespace
