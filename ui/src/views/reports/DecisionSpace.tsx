@@ -1,5 +1,6 @@
 import { classLabel, formatFixed, formatRaw } from '../../contract/format';
 import type { Prediction } from '../../contract/types';
+import { Legend } from '../shared/Legend';
 
 const LEFT = 20;
 const WIDTH = 360;
@@ -48,16 +49,13 @@ export function DecisionSpace({ prediction }: { readonly prediction: Prediction 
           DECISION SPACE
         </text>
       </svg>
-      <div className="decision-legend">
-        <span>
-          <span className="legend-square legend-carbon" aria-hidden="true" />
-          {` Threshold ${formatFixed(threshold, 6)}`}
-        </span>
-        <span>
-          <span className="legend-square legend-brand" aria-hidden="true" />
-          {` Score ${formatFixed(score, 6)}`}
-        </span>
-      </div>
+      <Legend
+        className="decision-legend"
+        items={[
+          { swatch: 'legend-carbon', text: ` Threshold ${formatFixed(threshold, 6)}` },
+          { swatch: 'legend-brand', text: ` Score ${formatFixed(score, 6)}` },
+        ]}
+      />
     </div>
   );
 }

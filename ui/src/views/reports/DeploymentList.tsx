@@ -1,16 +1,10 @@
 import type { DeploymentDescriptor } from '../../contract/types';
 import { formatGrouped, humanizeToken } from '../../contract/format';
-
-interface Row {
-  readonly label: string;
-  readonly value: string;
-  /** Digests take a row of their own across both columns. */
-  readonly wide?: boolean;
-}
+import { DefinitionList, type DefinitionRow } from './DefinitionList';
 
 /** The rows of a deployment, in display order; the vocabulary digest only when there is one. */
-export function deploymentRows(info: DeploymentDescriptor): readonly Row[] {
-  const rows: Row[] = [
+export function deploymentRows(info: DeploymentDescriptor): readonly DefinitionRow[] {
+  const rows: DefinitionRow[] = [
     { label: 'Experiment', value: info.experiment_id },
     { label: 'Model family', value: humanizeToken(info.model_family) },
     { label: 'Representation', value: humanizeToken(info.representation) },
@@ -29,14 +23,5 @@ export function deploymentRows(info: DeploymentDescriptor): readonly Row[] {
 
 /** The verified deployment as a two-column definition list. */
 export function DeploymentList({ info }: { readonly info: DeploymentDescriptor }) {
-  return (
-    <dl className="deployment-list">
-      {deploymentRows(info).map((row) => (
-        <div key={row.label} className={row.wide ? 'definition definition-wide' : 'definition'}>
-          <dt>{row.label}</dt>
-          <dd>{row.value}</dd>
-        </div>
-      ))}
-    </dl>
-  );
+  return <DefinitionList rows={deploymentRows(info)} />;
 }

@@ -1,7 +1,12 @@
 import { useState } from 'react';
+import { Legend } from '../shared/Legend';
 import { frequencyProfile, frequencyRowLabel } from './frequency';
 
 const TOP_ROWS = 12;
+const SIDES = [
+  { swatch: 'legend-brand', text: ' Source A' },
+  { swatch: 'legend-accent', text: ' Source B' },
+];
 
 function Bar({ fraction, side }: { readonly fraction: number; readonly side: 'a' | 'b' }) {
   return (
@@ -36,16 +41,7 @@ export function FrequencyProfile({
           {`${showAll ? 'Top 12' : 'Show all'} (${rows.length})`}
         </button>
       </div>
-      <div className="legend">
-        <span>
-          <span className="legend-square legend-brand" aria-hidden="true" />
-          {' Source A'}
-        </span>
-        <span>
-          <span className="legend-square legend-accent" aria-hidden="true" />
-          {' Source B'}
-        </span>
-      </div>
+      <Legend items={SIDES} />
       {rows.length === 0 ? (
         <p className="small muted">No retained non-padding tokens.</p>
       ) : (

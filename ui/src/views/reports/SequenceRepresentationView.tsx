@@ -1,9 +1,11 @@
 import { useState } from 'react';
 import type { SequencePairRepresentation } from '../../contract/types';
 import { formatBytes } from '../../contract/format';
+import { Legend, type LegendItem } from '../shared/Legend';
 import { Metric } from '../shared/Metric';
 import { Panel } from '../shared/Panel';
 import { ArchitectureSchematic } from './ArchitectureSchematic';
+import { DefinitionList } from './DefinitionList';
 import { FrequencyProfile } from './FrequencyProfile';
 import { SequenceGrid } from './SequenceGrid';
 import type { SequenceMode } from './sequenceGridModel';
@@ -13,29 +15,17 @@ const MODES: readonly { readonly mode: SequenceMode; readonly label: string }[] 
   { mode: 'mask', label: 'Window mask' },
 ];
 
-function Legend({ mode }: { readonly mode: SequenceMode }) {
-  const items =
-    mode === 'tokens'
-      ? [
-          { className: 'legend-brand', text: ' Learned token' },
-          { className: 'legend-accent', text: ' UNK (1)' },
-          { className: 'legend-pad', text: ' PAD (0)' },
-        ]
-      : [
-          { className: 'legend-accent', text: ' Valid convolution window' },
-          { className: 'legend-pad', text: ' Excluded window' },
-        ];
-  return (
-    <div className="legend">
-      {items.map((item) => (
-        <span key={item.text}>
-          <span className={`legend-square ${item.className}`} aria-hidden="true" />
-          {item.text}
-        </span>
-      ))}
-    </div>
-  );
-}
+const LEGENDS: Readonly<Record<SequenceMode, readonly LegendItem[]>> = {
+  tokens: [
+    { swatch: 'legend-brand', text: ' Learned token' },
+    { swatch: 'legend-accent', text: ' UNK (1)' },
+    { swatch: 'legend-pad', text: ' PAD (0)' },
+  ],
+  mask: [
+    { swatch: 'legend-accent', text: ' Valid convolution window' },
+    { swatch: 'legend-pad', text: ' Excluded window' },
+  ],
+};
 
 /** The inspected pair: both grids, the frequency profile, the architecture and provenance. */
 export function SequenceRepresentationView({
@@ -72,7 +62,7 @@ export function SequenceRepresentationView({
           Inspect every position with your pointer or arrow keys. Token IDs are categorical, not
           activation strengths.
         </p>
-        <Legend mode={mode} />
+        <Legend items={LEGENDS[mode]} />
         <div className="report-grid">
           <SequenceGrid side="A" sequence={first} mode={mode} kernelWidth={kernelWidth} />
           <SequenceGrid side="B" sequence={second} mode={mode} kernelWidth={kernelWidth} />
@@ -97,16 +87,16 @@ export function SequenceRepresentationView({
         </Panel>
       </div>
       <Panel eyebrow="05 / IDENTITY" title="Sequence provenance">
-        <dl className="deployment-list">
-          <div className="definition">
-            <dt>Input payload</dt>
-            <dd>{formatBytes(representation.payload_bytes)}</dd>
-          </div>
-          <div className="definition definition-wide">
-            <dt>Canonical vocabulary digest</dt>
-            <dd>{representation.vocabulary_digest}</dd>
-          </div>
-        </dl>
+        <DefinitionList
+          rows={[
+            { label: 'Input payload', value: formatBytes(representation.payload_bytes) },
+            {
+              label: 'Canonical vocabulary digest',
+              value: representation.vocabulary_digest,
+              wide: true,
+            },
+          ]}
+        />
         <p className="small muted">
           The native interface provides retained counts, not original pre-truncation token counts.
         </p>
