@@ -17,6 +17,12 @@ export interface WorkspaceViewProps {
 
 const PANES = [0, 1] as const;
 
+// The toolbar's two source actions, both refused while an operation runs.
+const TOOLS = [
+  { label: ' Load example', Icon: FlaskIcon, action: 'example' },
+  { label: ' Swap', Icon: SwapIcon, action: 'swap' },
+] as const;
+
 /** The comparison workspace: two source editors, the run controls and the result cards. */
 export function WorkspaceView({ snapshot, actions, hidden }: WorkspaceViewProps) {
   const [editorReady, setEditorReady] = useState<readonly [boolean, boolean]>([false, false]);
@@ -46,24 +52,18 @@ export function WorkspaceView({ snapshot, actions, hidden }: WorkspaceViewProps)
           {' LOCAL SOURCE ONLY'}
         </span>
         <span className="toolbar-actions">
-          <button
-            type="button"
-            className="button button-secondary"
-            disabled={busy}
-            onClick={actions.example}
-          >
-            <FlaskIcon size={16} aria-hidden="true" />
-            {' Load example'}
-          </button>
-          <button
-            type="button"
-            className="button button-secondary"
-            disabled={busy}
-            onClick={actions.swap}
-          >
-            <SwapIcon size={16} aria-hidden="true" />
-            {' Swap'}
-          </button>
+          {TOOLS.map(({ label, Icon, action }) => (
+            <button
+              key={action}
+              type="button"
+              className="button button-secondary"
+              disabled={busy}
+              onClick={actions[action]}
+            >
+              <Icon size={16} aria-hidden="true" />
+              {label}
+            </button>
+          ))}
         </span>
       </div>
       <div className="source-cards">
