@@ -19,7 +19,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "8", "max_steps": "0", "parity_pairs": "4000"}
+FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "12", "max_steps": "0", "parity_pairs": "4000"}
 TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "max_steps": "6", "parity_pairs": "200"}
 
 
