@@ -6,8 +6,9 @@ and renders the result with `ast.unparse`. The edits are what a person does
 to code they copied: add, drop, repeat or swap statements, reorder
 functions, add or drop docstrings and annotations, change a loop's form,
 wrap code in a class, an `if`, a `try` or a helper, and change an operator,
-a comparison, a constant or a call. `token_noise` adds light line-level
-noise to rendered text.
+a comparison, a constant or a call. `raw_edit_copy` makes the same kinds of
+change on the lines as written, keeping the author's formatting, and
+`token_noise` adds light line-level noise to rendered text.
 """
 import ast
 import copy

@@ -15,13 +15,13 @@ kind, split per pair), kinds.json and vocabulary_files.txt (the training
 files the vocabulary is counted over).
 """
 import argparse
+import ast
 import bisect
 import hashlib
 import json
 import multiprocessing
 import os
 import random
-import ast
 
 import numpy as np
 
