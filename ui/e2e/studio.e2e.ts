@@ -76,6 +76,26 @@ describe('the studio window with the deployed model', () => {
     await screenshot(driver, '01-ready');
   });
 
+  it('drops the model label at 980 px wide and slims both bars at 730 px high', async () => {
+    const initial = await driver.manage().window().getRect();
+    const frame = async () =>
+      driver.executeScript(
+        `return [getComputedStyle(document.querySelector('.model-label')).display,
+          document.querySelector('header').getBoundingClientRect().height,
+          document.querySelector('footer').getBoundingClientRect().height];`,
+      );
+    try {
+      await driver.manage().window().setRect({ width: 981, height: 731 });
+      await driver.wait(async () => (await driver.executeScript('return innerWidth;')) === 981, WAIT_MS);
+      expect(await frame()).toEqual(['block', 58, 30]);
+      await driver.manage().window().setRect({ width: 980, height: 730 });
+      await driver.wait(async () => (await driver.executeScript('return innerWidth;')) === 980, WAIT_MS);
+      expect(await frame()).toEqual(['none', 54, 28]);
+    } finally {
+      await driver.manage().window().setRect({ width: initial.width, height: initial.height });
+    }
+  });
+
   it('keeps the explanation of a tip near the left edge inside the window', async () => {
     const tip = await driver.findElement(By.css('.result-card-score .info-tip-button'));
     await driver.executeScript('arguments[0].focus();', tip);
