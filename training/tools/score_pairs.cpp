@@ -100,8 +100,15 @@ int main(int argc, char** argv) {
     return fail("a pair names a text beyond the pack");
   }
 
+  std::size_t threads = 1;
+  if (argc == 8) {
+    const std::string_view text = argv[7];
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+    if (error != std::errc{} || end != text.data() + text.size() || threads == 0 || threads > 64) {
+      return fail("THREADS must be a number from 1 to 64");
+    }
+  }
   const std::size_t count = pairs.size() / 2;
-  const std::size_t threads = std::clamp<std::size_t>(argc == 8 ? std::stoul(argv[7]) : 1, 1, 64);
   Scores out{std::vector<float>(count), std::vector<double>(count), std::vector<std::string>(threads)};
   {
     std::vector<std::jthread> workers;
