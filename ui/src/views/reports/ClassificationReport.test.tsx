@@ -2,24 +2,13 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { sequenceFixture } from '../../contract/fixtures';
-import { analysisOf, diagnosticFixture, renderStudio, settle, typeInto } from '../testing/renderStudio';
+import { diagnosticFixture, renderReport, settle } from '../testing/renderStudio';
 import { FrequencyProfile } from './FrequencyProfile';
 import { SequenceGrid } from './SequenceGrid';
 
 vi.mock('../../editor/sourceEditor');
 
-async function openClassification() {
-  const studio = await renderStudio();
-  typeInto('A', 'a = 1');
-  typeInto('B', 'b = 2');
-  await userEvent.click(screen.getByRole('button', { name: 'Run analysis' }));
-  await act(() => studio.client.answer('analyze_sources', analysisOf('a = 1', 'b = 2', '5')));
-  await settle();
-  await userEvent.click(
-    screen.getByRole('button', { name: 'Open classification and representation report' }),
-  );
-  return studio;
-}
+const openClassification = () => renderReport('Open classification and representation report', '5');
 
 const grid = (side: 'A' | 'B', mode: 'tokens' | 'mask') =>
   screen.getByRole('group', { name: `Source ${side} ${mode} grid; use arrow keys to inspect cells` });

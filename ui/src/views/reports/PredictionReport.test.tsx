@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { analysisFixture, deploymentFixture } from '../../contract/fixtures';
 import { formatRawJson } from '../../contract/format';
-import { analysisOf, renderStudio, settle, typeInto } from '../testing/renderStudio';
+import { analysisOf, renderReport } from '../testing/renderStudio';
 import { DecisionSpace } from './DecisionSpace';
 import { DeploymentList } from './DeploymentList';
 import { TimingBreakdown } from './TimingBreakdown';
@@ -11,13 +11,7 @@ import { TimingBreakdown } from './TimingBreakdown';
 vi.mock('../../editor/sourceEditor');
 
 async function openPrediction() {
-  const studio = await renderStudio();
-  typeInto('A', 'a = 1');
-  typeInto('B', 'b = 2');
-  await userEvent.click(screen.getByRole('button', { name: 'Run analysis' }));
-  await act(() => studio.client.answer('analyze_sources', analysisOf('a = 1', 'b = 2', '4')));
-  await settle();
-  await userEvent.click(screen.getByRole('button', { name: 'Open prediction report' }));
+  const studio = await renderReport('Open prediction report', '4');
   return { ...studio, report: screen.getByRole('region', { name: 'Prediction report' }) };
 }
 

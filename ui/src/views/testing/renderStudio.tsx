@@ -1,5 +1,6 @@
 // Renders the whole interface over a fake native side for view tests.
-import { act, render } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { App } from '../../App';
 import { analysisFixture, deploymentFixture, diagnosticFixture } from '../../contract/fixtures';
 import { utf8ByteLength } from '../../contract/source';
@@ -52,11 +53,17 @@ export function typeInto(pane: PaneLetter, text: string): void {
   });
 }
 
-/** Fills both panes and answers the analysis; returns the texts. */
-export async function analyse(client: FakeClient, clickRun: () => void, textA = 'a = 1', textB = 'b = 2', id = '1') {
-  typeInto('A', textA);
-  typeInto('B', textB);
-  clickRun();
-  await act(() => client.answer('analyze_sources', analysisOf(textA, textB, id)));
+/** The card links that open the two report views. */
+export type ReportLink = 'Open prediction report' | 'Open classification and representation report';
+
+/** Renders the page, analyses two small sources as analysis `id`, and opens a report. */
+export async function renderReport(link: ReportLink, id: string) {
+  const studio = await renderStudio();
+  typeInto('A', 'a = 1');
+  typeInto('B', 'b = 2');
+  await userEvent.click(screen.getByRole('button', { name: 'Run analysis' }));
+  await act(() => studio.client.answer('analyze_sources', analysisOf('a = 1', 'b = 2', id)));
   await settle();
+  await userEvent.click(screen.getByRole('button', { name: link }));
+  return studio;
 }
