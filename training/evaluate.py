@@ -140,7 +140,7 @@ def main():
          f"validation split for the baselines (3-gram {thresholds['j3']:.4f}, 5-gram {thresholds['j5']:.4f}).\n")
 
     emit("## Independent test: CPython 3.11 vs PyPy 3.9 standard library\n")
-    emit("Neither library was trained on or used for any tuning decision (CPython files that PyPy also ships "
+    emit("Neither library was trained on (CPython files that PyPy also ships "
          "are excluded from training). Positives: the two versions of a function with the same qualified name "
          "whose engine tokens differ, or the two versions of a file. Negatives matched in length: a PyPy "
          "function of another module, a PyPy function of the same file, a PyPy file of another module. "
