@@ -143,23 +143,23 @@ def matched_unit_pairs(left, right):
 
 
 def plan_split(pool, split, count, seed, real):
-    """Pair specs for one split: dicts that `render` turns into two texts."""
+    """Pair plans for one split: dicts that `render` turns into two texts."""
     rng = random.Random(derived_seed(seed, split, "plan"))
-    specs = []
+    plans = []
     for a, b, kind, unit in real[: count // 4]:
-        specs.append({"kind": kind, "a": a, "b": b, "edits": 0, "noise": False, "raw": a == unit["raw"]})
-    real_negatives = [spec for spec in real_negative_specs(pool, rng, real[: count // 4])]
-    positives = count // 2 - len(specs)
+        plans.append({"kind": kind, "a": a, "b": b, "edits": 0, "noise": False, "raw": a == unit["raw"]})
+    real_negatives = [plan for plan in real_negative_plans(pool, rng, real[: count // 4])]
+    positives = count // 2 - len(plans)
     for _ in range(positives):
         level = "file" if rng.random() < FILE_SHARE and pool.by_level.get("file") else "function"
         index = rng.choice(pool.by_level[level])
         raw = rng.random() < RAW_SHARE
         text = pool.units[index]["raw" if raw else "unparsed"]
-        specs.append({"kind": "pos_edit_" + level, "a": text, "b": text, "raw": raw,
+        plans.append({"kind": "pos_edit_" + level, "a": text, "b": text, "raw": raw,
                       "edits": edit_count(rng, level), "noise": rng.random() < NOISE_RATE})
-    specs.extend(real_negatives)
+    plans.extend(real_negatives)
     kinds, weights = zip(*NEGATIVE_MIX)
-    while len(specs) < count:
+    while len(plans) < count:
         level = "file" if rng.random() < FILE_SHARE and pool.by_level.get("file") else "function"
         index = rng.choice(pool.by_level[level])
         kind = rng.choices(kinds, weights)[0]
@@ -173,17 +173,17 @@ def plan_split(pool, split, count, seed, real):
             continue
         edited = rng.random() < EDITED_NEGATIVE_RATE
         render = "raw" if rng.random() < RAW_SHARE else "unparsed"
-        specs.append({"kind": kind, "a": pool.units[index][render], "b": pool.units[other][render],
+        plans.append({"kind": kind, "a": pool.units[index][render], "b": pool.units[other][render],
                       "raw": render == "raw", "edits": edit_count(rng, level) if edited else 0,
                       "noise": edited and rng.random() < NOISE_RATE})
-    for i, spec in enumerate(specs):
-        spec["seed"] = derived_seed(seed, split, i)
+    for i, plan in enumerate(plans):
+        plan["seed"] = derived_seed(seed, split, i)
         if rng.random() < 0.5:  # the edited side is not always B
-            spec["swap"] = True
-    return specs
+            plan["swap"] = True
+    return plans
 
 
-def real_negative_specs(pool, rng, real):
+def real_negative_plans(pool, rng, real):
     """One raw-raw and one unparsed negative per real positive, so rendering is no cue."""
     for a, _, kind, unit in real:
         level = unit["level"]
@@ -197,32 +197,32 @@ def real_negative_specs(pool, rng, real):
                "edits": 0, "noise": False, "raw": raw}
 
 
-def render(spec):
+def render(plan):
     """(text a, text b) as UTF-8 bytes, or None when no edit applied."""
-    rng = random.Random(spec["seed"])
-    a, b = spec["a"], spec["b"]
-    if spec["edits"] and spec.get("raw"):
-        b = edits.raw_edit_copy(b, rng, spec["edits"])
+    rng = random.Random(plan["seed"])
+    a, b = plan["a"], plan["b"]
+    if plan["edits"] and plan.get("raw"):
+        b = edits.raw_edit_copy(b, rng, plan["edits"])
         if b is None:
             return None
-    elif spec["edits"]:
+    elif plan["edits"]:
         try:
             tree = ast.parse(b)
         except (SyntaxError, ValueError, RecursionError):
             return None
-        b = edits.edit_copy(tree, rng, spec["edits"], edits.donor_statements(tree))
+        b = edits.edit_copy(tree, rng, plan["edits"], edits.donor_statements(tree))
         if b is None:
             return None
         b += "\n"
-    if spec["noise"]:
+    if plan["noise"]:
         b = edits.token_noise(b, rng)
-    if spec["kind"].startswith("pos") and a == b:
+    if plan["kind"].startswith("pos") and a == b:
         return None
-    if spec["kind"].startswith("neg") and unitlib.near_copy(a, b):
+    if plan["kind"].startswith("neg") and unitlib.near_copy(a, b):
         return None  # near-identical code (generated tests, overloads) is no negative
     if not (unitlib.fits(a) and unitlib.fits(b)):
         return None
-    if spec.get("swap"):
+    if plan.get("swap"):
         a, b = b, a
     return a.encode("utf-8"), b.encode("utf-8")
 
@@ -250,19 +250,19 @@ def main():
         pool = Pool([u for u in units if u["split"] == split])
         vendored = [e for e in manifest if e["split"] == split and e["root"].startswith("vendor:")]
         real = real_pairs(vendored)
-        specs = plan_split(pool, split, args.pairs[split_code], args.seed, real)
+        plans = plan_split(pool, split, args.pairs[split_code], args.seed, real)
         with multiprocessing.get_context("fork").Pool(args.workers) as workers:
-            rendered = workers.map(render, specs, chunksize=64)
+            rendered = workers.map(render, plans, chunksize=64)
         kept = 0
-        for spec, texts in zip(specs, rendered):
+        for plan, texts in zip(plans, rendered):
             if texts is None:
                 continue
             columns["a"].append(table.add(texts[0]))
             columns["b"].append(table.add(texts[1]))
-            columns["label"].append(1 if spec["kind"].startswith("pos") else 0)
-            columns["kind"].append(KINDS.index(spec["kind"]))
+            columns["label"].append(1 if plan["kind"].startswith("pos") else 0)
+            columns["kind"].append(KINDS.index(plan["kind"]))
             columns["split"].append(split_code)
-            columns["raw"].append(1 if spec.get("raw") else 0)
+            columns["raw"].append(1 if plan.get("raw") else 0)
             kept += 1
         labels = columns["label"][-kept:]
         print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)",

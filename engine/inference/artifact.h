@@ -65,7 +65,7 @@ struct E10Parameters {
 };
 
 // SHA-256 of the 92-byte schema message: schema domain tag, 0, u64 27,
-// inference spec id, u64 32, representation spec id. Same on every call.
+// inference specification id, u64 32, representation specification id. Same on every call.
 [[nodiscard]] const Digest& schema_digest() noexcept;
 
 // The accepted E10 model: one heap block, immutable, cheap to move.

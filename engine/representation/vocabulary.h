@@ -5,7 +5,7 @@
 // Entry i has identifier i + 2; entries are ranked by frequency (highest
 // first) and, on equal frequency, by token in ascending byte order. The
 // digest is SHA-256 over the vocabulary's content (not the file's bytes):
-//   domain tag "tessil-vocab-v1" + NUL | u32 1 | u32 25 | lexical spec id |
+//   domain tag "tessil-vocab-v1" + NUL | u32 1 | u32 25 | lexical specification id |
 //   u32 128 | u8 0 | u8 1 | u32 n | n x (u8 id, u64 frequency, u32 length, token)
 // all integers little-endian.
 #pragma once

@@ -176,7 +176,7 @@ TEST(Vocabulary, RefusesEachBrokenFileWithItsReason) {
       {"entry array of two", entries(R"([[2,"64"]])"), Reason::MalformedFile, MalformedJson::MissingMember},
       {"entry array of four", entries(R"([[2,"64",1,1]])"), Reason::MalformedFile, MalformedJson::UnknownMember},
       {"schema version 2", with("schema_version", "2"), Reason::UnsupportedSchemaVersion},
-      {"other lexical spec", with("lexical_spec", R"("tessil-lexical-2026-11-30")"),
+      {"other lexical specification id", with("lexical_spec", R"("tessil-lexical-2026-11-30")"),
        Reason::LexicalSpecificationMismatch},
       {"vocabulary size 127", with("vocabulary_size", "127"), Reason::UnsupportedVocabularySize},
       {"pad id 1", with("pad_id", "1"), Reason::ReservedIdentifierMismatch},
