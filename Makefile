@@ -9,9 +9,9 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev brotli \
-  clang-14 libclang-rt-14-dev
-APT_TEST := xvfb xauth webkit2gtk-driver xdotool libgl1-mesa-dri libegl-mesa0 \
-  imagemagick librsvg2-bin
+  clang-14 libclang-rt-14-dev librsvg2-bin
+APT_RUNTIME := libgl1-mesa-dri libegl-mesa0
+APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick
 APT_PACKAGE := dpkg-dev
 APT_MODEL := python3-torch python3-numpy python3-matplotlib \
   libpython3.11-testsuite pypy3 python3-django python3-sympy python3-twisted
@@ -20,9 +20,12 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: deps build run test tsan package model clean
 
-# Installs every Debian and npm package; does nothing when all are present.
+# Installs the Debian and npm packages; does nothing when all are present.
+# Tests and training need everything; building and running need less.
+DEPS_APT = $(APT_BUILD) $(APT_RUNTIME) $(APT_TEST) $(APT_PACKAGE) $(APT_MODEL)
+run package: DEPS_APT = $(APT_BUILD) $(APT_RUNTIME) $(APT_PACKAGE)
 deps:
-	@missing=$$(for p in $(APT_BUILD) $(APT_TEST) $(APT_PACKAGE) $(APT_MODEL); do \
+	@missing=$$(for p in $(DEPS_APT); do \
 	  dpkg-query -W -f='$${db:Status-Status}' $$p 2>/dev/null | grep -qx installed || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
