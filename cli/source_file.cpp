@@ -23,7 +23,7 @@ SourceFileError from_read_error(const BoundedReadError& error) {
 }  // namespace
 
 std::expected<std::string, SourceFileError> read_source_file(const std::filesystem::path& path) {
-  const auto bytes = read_file_bounded(path, kMaxSourceFileBytes);
+  const auto bytes = read_file_bounded(path, deployment::kMaxSourceBytes);
   if (!bytes) return std::unexpected(from_read_error(bytes.error()));
   std::string text;
   try {
@@ -42,7 +42,7 @@ std::string describe(const SourceFileError& error, const std::filesystem::path& 
   switch (error.reason) {
     case SourceFileError::Reason::Unreadable: return "cannot read " + name + ": " + std::string(error.io.describe());
     case SourceFileError::Reason::TooLarge:
-      return name + " is larger than " + std::to_string(kMaxSourceFileBytes) + " bytes";
+      return name + " is larger than " + std::to_string(deployment::kMaxSourceBytes) + " bytes";
     case SourceFileError::Reason::OutOfMemory: return "out of memory while reading " + name;
     case SourceFileError::Reason::NotUtf8: {
       const bool truncated = error.utf8.kind == Utf8Error::Kind::Truncated;

@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/deployment.h"
 #include "engine/io_error.h"
 #include "engine/utf8.h"
 
 namespace tessil::cli {
-
-inline constexpr std::size_t kMaxSourceFileBytes = 65536;
 
 struct SourceFileError {
   enum class Reason : std::uint8_t {
