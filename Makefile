@@ -13,7 +13,16 @@ APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
 APT_RUNTIME := libgl1-mesa-dri libegl-mesa0
 APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick
 APT_PACKAGE := dpkg-dev
+# Debian's own packages of the libraries that pip and setuptools vendor: their
+# two versions are the training's real version pairs.
+APT_LIBRARY_COPIES := python3-pip python3-setuptools python3-requests python3-urllib3 \
+  python3-chardet python3-idna python3-certifi python3-colorama python3-distlib python3-distro \
+  python3-msgpack python3-packaging python3-platformdirs python3-pygments python3-pyparsing \
+  python3-resolvelib python3-rich python3-six python3-tenacity python3-tomli python3-webencodings \
+  python3-cachecontrol python3-more-itertools python3-jaraco.text python3-jaraco.functools \
+  python3-jaraco.context python3-ordered-set
 APT_MODEL := python3-torch python3-numpy python3-matplotlib \
+  $(APT_LIBRARY_COPIES) \
   libpython3.11-testsuite pypy3 python3-django python3-sympy python3-twisted
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,12 +1,14 @@
-"""Builds the independent test: real version clones between CPython 3.11's
-standard library and PyPy's (3.9), neither of which any training or tuning
-step has seen.
+"""Builds sets of real version clones: the independent test, between CPython
+3.11's standard library and PyPy's (3.9), neither of which any training or
+tuning step has seen; and its replica on the validation split, between two
+copies of one vendored library module, which settings are chosen on.
 
 Function level: a CPython function and the PyPy function of the same
 qualified name in the same module, when their text differs (evaluate.py
 keeps those whose engine tokens differ); negatives are length-matched PyPy
 functions from another module, and from the same file. File level: the two
 versions of a module, against a length-matched PyPy file of another module.
+(In the replica, the second copy takes PyPy's place.)
 All texts are raw, as a user would paste them.
 """
 import argparse
@@ -38,25 +40,28 @@ def nearest(candidates, tokens, rng, take=5):
     return rng.choice(ranked)[2] if ranked else None
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--manifest", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--seed", type=int, default=10)
-    args = parser.parse_args()
-    with open(args.manifest) as src:
-        manifest = json.load(src)
-    rng = random.Random(args.seed)
-    cpython = {e["rel"]: e for e in manifest if e["split"] == "clone"}
-    pypy = {e["rel"]: e for e in manifest if e["split"] == "pypy"}
-    modules = sorted(set(cpython) & set(pypy))
+def module_pairs(manifest, source):
+    """(module, old path, new path) of every module in two versions."""
+    if source == "test":
+        cpython = {e["rel"]: e for e in manifest if e["split"] == "clone"}
+        pypy = {e["rel"]: e for e in manifest if e["split"] == "pypy"}
+        return [(rel, cpython[rel]["path"], pypy[rel]["path"]) for rel in sorted(set(cpython) & set(pypy))]
+    copies = {}
+    for entry in manifest:
+        if entry["split"] == "val" and entry["root"].startswith("vendor:"):
+            copies.setdefault(entry["rel"], []).append(entry["path"])
+    return [(rel, paths[i], paths[j]) for rel, paths in sorted(copies.items())
+            for i in range(len(paths)) for j in range(i + 1, len(paths))]
 
-    pypy_units = {rel: unitlib.file_units(pypy[rel]["path"]) for rel in modules}
-    cpython_units = {rel: unitlib.file_units(cpython[rel]["path"]) for rel in modules}
-    pypy_functions = sorted(((u["tokens"], (rel, u["name"]), u) for rel in modules for u in pypy_units[rel]
-                             if u["level"] == "function"), key=lambda c: (c[0], c[1]))
-    pypy_files = sorted(((u["tokens"], (rel, ""), u) for rel in modules for u in pypy_units[rel]
-                         if u["level"] == "file"), key=lambda c: (c[0], c[1]))
+
+def build(pairs, rng):
+    """(texts, rows): rows are (a, b, kind, module, name, tokens) over the module pairs."""
+    old_units = [unitlib.file_units(old) for _, old, _ in pairs]
+    new_units = [unitlib.file_units(new) for _, _, new in pairs]
+    new_functions = sorted(((u["tokens"], (rel, u["name"]), u) for (rel, _, _), found in zip(pairs, new_units)
+                            for u in found if u["level"] == "function"), key=lambda c: (c[0], c[1]))
+    new_files = sorted(((u["tokens"], (rel, ""), u) for (rel, _, _), found in zip(pairs, new_units)
+                        for u in found if u["level"] == "file"), key=lambda c: (c[0], c[1]))
 
     table = textpack.TextTable()
     rows = []
@@ -70,14 +75,14 @@ def main():
         window = [c for c in pool[max(0, at - 40):at + 40] if c[1][0] != rel]
         return nearest(window, unit["tokens"], rng)
 
-    for rel in modules:
-        old, new = unique_by_name(cpython_units[rel]), unique_by_name(pypy_units[rel])
+    for (rel, _, _), old_found, new_found in zip(pairs, old_units, new_units):
+        old, new = unique_by_name(old_found), unique_by_name(new_found)
         for name in sorted(set(old) & set(new)):
             a, b = old[name], new[name]
             if a["raw"] == b["raw"]:
                 continue
             add(a, b, 0, rel, name)
-            negative = other_module(pypy_functions, a, rel)
+            negative = other_module(new_functions, a, rel)
             if negative is not None:
                 add(a, negative, 1, rel, name)
             same_file = [(u["tokens"], (rel, n), u) for n, u in new.items()
@@ -85,13 +90,30 @@ def main():
             negative = nearest(same_file, a["tokens"], rng, take=3)
             if negative is not None:
                 add(a, negative, 2, rel, name)
-        old_file = [u for u in cpython_units[rel] if u["level"] == "file"]
-        new_file = [u for u in pypy_units[rel] if u["level"] == "file"]
+        old_file = [u for u in old_found if u["level"] == "file"]
+        new_file = [u for u in new_found if u["level"] == "file"]
         if old_file and new_file and old_file[0]["raw"] != new_file[0]["raw"]:
             add(old_file[0], new_file[0], 3, rel, "")
-            negative = other_module(pypy_files, old_file[0], rel)
+            negative = other_module(new_files, old_file[0], rel)
             if negative is not None:
                 add(old_file[0], negative, 4, rel, "")
+    return table, rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--manifest", required=True)
+    parser.add_argument("--source", choices=["test", "validation"], default="test",
+                        help="CPython vs PyPy, or two copies of the validation split's vendored modules")
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--seed", type=int, default=10)
+    args = parser.parse_args()
+    with open(args.manifest) as src:
+        manifest = json.load(src)
+    pairs = module_pairs(manifest, args.source)
+    table, rows = build(pairs, random.Random(args.seed))
+    if not rows:
+        raise SystemExit(f"clones: no version pairs in the {args.source} set")
 
     os.makedirs(args.out, exist_ok=True)
     textpack.write_pack(os.path.join(args.out, "texts.bin"), table.texts)
@@ -101,8 +123,8 @@ def main():
     with open(os.path.join(args.out, "names.json"), "w") as out:
         json.dump({"kinds": KINDS, "module": module, "name": name}, out)
     counts = np.bincount(np.array(kind), minlength=len(KINDS))
-    print("clones: " + ", ".join(f"{k} {c}" for k, c in zip(KINDS, counts)) + f" over {len(modules)} modules",
-          flush=True)
+    print(f"clones: {args.source}: " + ", ".join(f"{k} {c}" for k, c in zip(KINDS, counts))
+          + f" over {len(set(module))} modules", flush=True)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,11 @@
 Splits are by file (one file = one module): "train", "val", "test" by a hash
 of the file's name; "clone" for CPython files that PyPy also ships (they are
 one side of the independent CPython-vs-PyPy test, so never trained on);
-"pypy" for PyPy's standard library (held out entirely). Vendored copies that
-pip, pkg_resources and setuptools each bundle are real version pairs; they
-are split by the vendored path, so all copies of one module share a split.
+"pypy" for PyPy's standard library (held out entirely). Copies of one
+library in two versions are real version pairs: the libraries that pip,
+pkg_resources and setuptools vendor, and Debian's own packages of the same
+libraries. They are split by the path inside the library, so all copies of
+one module share a split.
 """
 import argparse
 import hashlib
@@ -17,7 +19,13 @@ PYPY = "/usr/lib/pypy3.9"
 DIST = "/usr/lib/python3/dist-packages"
 PACKAGES = ("django", "sympy", "twisted")
 VENDORING = ("pip", "pkg_resources", "setuptools")
-SKIPPED_DIRS = {"__pycache__", "site-packages", "dist-packages", "lib2to3_data"}
+# Backports of standard-library modules: the independent test holds their
+# originals, so no copy of them is trained on.
+BACKPORTS = {"importlib_metadata", "importlib_resources", "zipp", "typing_extensions"}
+# Real version pairs are few, and validation needs enough of them to judge
+# settings by, so they get a larger validation share than the rest.
+VENDORED_VAL_PERCENT = 45
+SKIPPED_DIRS = {"__pycache__", "site-packages", "dist-packages", "lib2to3_data", "_vendor"}
 # Small fixed corpus for the end-to-end check of the pipeline.
 TINY = ("json", "email", "html", "urllib")
 
@@ -56,14 +64,25 @@ def package_entries():
                    "split": hashed_split(package + ":" + rel)}
 
 
+def library_name(rel):
+    return rel.split("/", 1)[0].removesuffix(".py")
+
+
 def vendored_entries():
-    for vendor in VENDORING:
-        root = os.path.join(DIST, vendor, "_vendor")
-        if not os.path.isdir(root):
-            continue
-        for rel in python_files(root):
-            yield {"root": "vendor:" + vendor, "rel": rel, "path": os.path.join(root, rel),
-                   "split": hashed_split("vendor:" + rel)}
+    """Every copy of the vendored libraries, Debian's own packages of them included."""
+    vendored = [(vendor, os.path.join(DIST, vendor, "_vendor")) for vendor in VENDORING]
+    vendored = [(name, root) for name, root in vendored if os.path.isdir(root)]
+    libraries = {library_name(rel) for _, root in vendored for rel in python_files(root)}
+    libraries -= BACKPORTS | {"__init__"}
+    for name, root in vendored + [("debian", DIST)]:
+        for library in sorted(libraries):
+            if os.path.isfile(os.path.join(root, library + ".py")):
+                found = [library + ".py"]
+            else:
+                found = [os.path.join(library, rel) for rel in python_files(os.path.join(root, library))]
+            for rel in found:
+                yield {"root": "vendor:" + name, "rel": rel, "path": os.path.join(root, rel),
+                       "split": hashed_split("vendor:" + rel, VENDORED_VAL_PERCENT)}
 
 
 def tiny_entries():

@@ -82,7 +82,8 @@ def plot(panels, threshold, path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", required=True)
-    parser.add_argument("--clones", required=True)
+    parser.add_argument("--clones", required=True, help="the CPython-vs-PyPy set of clones.py")
+    parser.add_argument("--val-clones", required=True, help="its replica on the validation split")
     parser.add_argument("--work", required=True, help="holds parity.json and timings.json")
     parser.add_argument("--artifact", required=True)
     parser.add_argument("--vocabulary", required=True)
@@ -111,22 +112,25 @@ def main():
                   "j5": metrics.best_threshold(val.labels, val.j5)[0]}
     test_kind = pairs["kind"][test_rows]
 
-    clone_encoded = dataset.Encoded(os.path.join(args.clones, "texts"))
-    clone_pairs = dict(np.load(os.path.join(args.clones, "pairs.npz")))
-    with open(os.path.join(args.clones, "names.json")) as src:
-        clone_names = json.load(src)
-    # A version pair counts only when the engine's tokens of the two differ.
-    keep = np.array([not (label and same_keys(clone_encoded, x, y)) for x, y, label in
-                     zip(clone_pairs["a"], clone_pairs["b"], clone_pairs["label"])])
-    kept = np.flatnonzero(keep)
-    clones, _ = engine_set(clone_encoded, os.path.join(args.clones, "texts.bin"), clone_pairs["a"][kept],
-                           clone_pairs["b"][kept], clone_pairs["label"][kept], os.path.join(args.clones, "evaluate"))
-    clone_kind = clone_pairs["kind"][kept]
-    module = [clone_names["module"][i] for i in kept]
-    name = [clone_names["name"][i] for i in kept]
+    def version_clones(directory):
+        """A clones.py set scored by the engine: (pairs, kind, module, name), keeping a
+        version pair only when the engine's tokens of the two differ."""
+        encoded = dataset.Encoded(os.path.join(directory, "texts"))
+        found = dict(np.load(os.path.join(directory, "pairs.npz")))
+        with open(os.path.join(directory, "names.json")) as src:
+            labels = json.load(src)
+        kept = np.flatnonzero([not (label and same_keys(encoded, x, y))
+                               for x, y, label in zip(found["a"], found["b"], found["label"])])
+        scored, _ = engine_set(encoded, os.path.join(directory, "texts.bin"), found["a"][kept], found["b"][kept],
+                               found["label"][kept], os.path.join(directory, "evaluate"))
+        return (scored, found["kind"][kept], [labels["module"][i] for i in kept],
+                [labels["name"][i] for i in kept])
 
     def select(kind_array, *wanted):
         return np.isin(kind_array, wanted)
+
+    clones, clone_kind, module, name = version_clones(args.clones)
+    replica, replica_kind, replica_module, _ = version_clones(args.val_clones)
 
     fn_other, fn_same, files = select(clone_kind, 0, 1), select(clone_kind, 0, 2), select(clone_kind, 3, 4)
     lines = []
@@ -151,10 +155,22 @@ def main():
     emit(row("files vs other module", files, clones, thresholds))
     emit("")
 
-    emit("How this test was used: it decided no threshold and no weight. While the pipeline was being built, "
-         "two settings were compared on it as well as on validation (the learning rate, 0.01 or 0.03, and "
-         "whether half the synthetic pairs are rendered as written); the shipped settings are 0.03 and half "
-         "as written.\n")
+    emit("How this test was used: it decided no threshold, no weight and no setting of this model. The "
+         "settings (learning rate, epochs, the weight of real version pairs, the mix of synthetic pairs) were "
+         "compared on the validation split alone, below. Earlier in development, before validation held real "
+         "version pairs, two settings were compared on this test as well (the learning rate, 0.01 or 0.03, and "
+         "whether half the synthetic pairs are rendered as written), so it is not untouched.\n")
+    emit("## Validation split: what the settings were chosen on\n")
+    emit("Validation modules only: the synthetic pairs, drawn like the training pairs, and the same test "
+         "as above built on two copies of one library module (vendored by pip, pkg_resources or setuptools, "
+         f"or Debian's own package of the library) in place of CPython and PyPy, {len(set(replica_module))} "
+         "modules.\n")
+    emit(TABLE_HEAD)
+    emit(row("synthetic pairs", np.ones(len(val.labels), bool), val, thresholds))
+    emit(row("version functions vs other module", select(replica_kind, 0, 1), replica, thresholds))
+    emit(row("version functions vs same file", select(replica_kind, 0, 2), replica, thresholds))
+    emit(row("version files vs other module", select(replica_kind, 3, 4), replica, thresholds))
+    emit("")
     emit("## Held-out synthetic pairs (module split)\n")
     emit("Pairs drawn like the training pairs from modules of the test split only: AST-edited copies against "
          "random, length-matched and same-module length-matched negatives.\n")

@@ -3,9 +3,10 @@
 Positives: a function or file and an edited copy of it, both sides rendered
 the same way: half unparsed with AST edits (edits.edit_copy), half as written
 with line-level edits of the same kinds (edits.raw_edit_copy); and real
-version pairs, the copies of one module that pip, pkg_resources and
-setuptools each vendor (functions of the same qualified name whose code
-differs, and the files), raw and unparsed. Negatives: another unit drawn at
+version pairs, two copies of one library module in different versions
+(vendored by pip, pkg_resources or setuptools, or Debian's own package of
+the library): functions of the same qualified name whose code differs, and
+the files, raw and unparsed. Negatives: another unit drawn at
 random, matched in length from another module, or matched in length from
 the same module (the hard ones), rendered like the positives; half of them
 have an edited second side, so being edited is no sign of a copy.
@@ -43,9 +44,11 @@ def derived_seed(*parts):
     return int.from_bytes(hashlib.sha256(repr(parts).encode()).digest()[:8], "little")
 
 
-def edit_count(rng, level):
-    if level == "function":
-        return rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6])
+def edit_count(rng, unit):
+    """How many edits a copy gets: a short function takes fewer, so that its
+    copy stays recognisable (one edit per 25 tokens at most)."""
+    if unit["level"] == "function":
+        return min(rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6]), max(1, unit["tokens"] // 25))
     return rng.randint(2, 12)
 
 
@@ -156,7 +159,7 @@ def plan_split(pool, split, count, seed, real):
         raw = rng.random() < RAW_SHARE
         text = pool.units[index]["raw" if raw else "unparsed"]
         plans.append({"kind": "pos_edit_" + level, "a": text, "b": text, "raw": raw,
-                      "edits": edit_count(rng, level), "noise": rng.random() < NOISE_RATE})
+                      "edits": edit_count(rng, pool.units[index]), "noise": rng.random() < NOISE_RATE})
     plans.extend(real_negatives)
     kinds, weights = zip(*NEGATIVE_MIX)
     while len(plans) < count:
@@ -174,7 +177,7 @@ def plan_split(pool, split, count, seed, real):
         edited = rng.random() < EDITED_NEGATIVE_RATE
         render = "raw" if rng.random() < RAW_SHARE else "unparsed"
         plans.append({"kind": kind, "a": pool.units[index][render], "b": pool.units[other][render],
-                      "raw": render == "raw", "edits": edit_count(rng, level) if edited else 0,
+                      "raw": render == "raw", "edits": edit_count(rng, pool.units[index]) if edited else 0,
                       "noise": edited and rng.random() < NOISE_RATE})
     for i, plan in enumerate(plans):
         plan["seed"] = derived_seed(seed, split, i)

@@ -73,11 +73,14 @@ def main():
                      "--vocabulary", vocabulary, "--tools", args.tools, "--pairs", plan["parity_pairs"],
                      "--threads", threads, "--out", os.path.join(work, "parity.json")])
     if not args.tiny:
-        clones = os.path.join(work, "clones")
-        stage("clones", [python, "clones.py", "--manifest", manifest, "--out", clones, "--seed", str(args.seed)])
-        stage("encode clones", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
-                                os.path.join(clones, "texts.bin"), os.path.join(clones, "texts")])
-        stage("evaluate", [python, "evaluate.py", "--data", data, "--clones", clones, "--work", work,
+        clones, val_clones = os.path.join(work, "clones"), os.path.join(work, "val_clones")
+        for source, directory in (("test", clones), ("validation", val_clones)):
+            stage(f"clones {source}", [python, "clones.py", "--manifest", manifest, "--source", source,
+                                       "--out", directory, "--seed", str(args.seed)])
+            stage(f"encode clones {source}", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
+                                              os.path.join(directory, "texts.bin"), os.path.join(directory, "texts")])
+        stage("evaluate", [python, "evaluate.py", "--data", data, "--clones", clones, "--val-clones", val_clones,
+                           "--work", work,
                            "--artifact", artifact, "--vocabulary", vocabulary, "--tools", args.tools,
                            "--threads", threads, "--out", HERE])
     for path in (vocabulary, artifact):

@@ -19,8 +19,20 @@ import metrics
 import model as e10
 
 
-def train(network, encoded, pairs, args, log):
-    train_rows = np.flatnonzero(pairs["split"] == 0)
+def training_rows(pairs, names, real_repeat):
+    """Rows of the training split, the real version pairs repeated `real_repeat` times:
+    they are few but the closest to what users compare."""
+    rows = np.flatnonzero(pairs["split"] == 0)
+    real = np.isin(pairs["kind"][rows], real_kinds(names))
+    return np.concatenate([rows] + [rows[real]] * (real_repeat - 1))
+
+
+def real_kinds(names):
+    return [i for i, kind in enumerate(names["kinds"]) if kind.startswith("pos_real") or kind == "neg_real"]
+
+
+def train(network, encoded, pairs, names, args, log):
+    train_rows = training_rows(pairs, names, args.real_repeat)
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
     labels = torch.from_numpy(pairs["label"][train_rows].astype(np.float32))
     optimiser = torch.optim.Adam(network.parameters(), lr=args.lr)
@@ -50,20 +62,24 @@ def train(network, encoded, pairs, args, log):
             optimiser.step()
             losses.append(loss.item())
             step += 1
-        val_auc, val_balanced = validate(network, encoded, pairs)
+        val_auc, val_balanced, val_real_auc = validate(network, encoded, pairs, names)
         log(f"train: epoch {epoch + 1}/{args.epochs} steps {step}/{total} loss {np.mean(losses):.4f} "
-            f"val auc {val_auc:.4f} balanced accuracy {val_balanced:.4f} ({time.time() - started:.0f} s)")
+            f"val auc {val_auc:.4f} balanced accuracy {val_balanced:.4f} real version pairs auc "
+            f"{val_real_auc:.4f} ({time.time() - started:.0f} s)")
         if step >= total:
             break
 
 
-def validate(network, encoded, pairs):
+def validate(network, encoded, pairs, names):
+    """AUC and best balanced accuracy on the validation split, and the AUC of its
+    real version pairs against all its negatives."""
     rows = np.flatnonzero(pairs["split"] == 1)
     logits = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
     scores = torch.sigmoid(torch.from_numpy(logits)).numpy()
     labels = pairs["label"][rows]
     _, balanced = metrics.best_threshold(labels, scores)
-    return metrics.roc_auc(labels, scores), balanced
+    real = (labels == 0) | np.isin(pairs["kind"][rows], real_kinds(names))
+    return metrics.roc_auc(labels, scores), balanced, metrics.roc_auc(labels[real], scores[real])
 
 
 def main():
@@ -75,6 +91,7 @@ def main():
     parser.add_argument("--lr", type=float, default=0.03)
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--threads", type=int, default=2)
+    parser.add_argument("--real-repeat", type=int, default=1, help="times each real version pair is seen per epoch")
     parser.add_argument("--max-steps", type=int, default=0, help="stop after this many steps (0: all)")
     args = parser.parse_args()
 
@@ -82,7 +99,7 @@ def main():
     torch.manual_seed(args.seed)
     torch.use_deterministic_algorithms(True)
     encoded = dataset.Encoded(os.path.join(args.data, "texts"))
-    pairs, _ = dataset.load_pairs(args.data)
+    pairs, names = dataset.load_pairs(args.data)
     network = e10.E10()
 
     history = []
@@ -91,7 +108,7 @@ def main():
         history.append(line)
         print(line, flush=True)
 
-    train(network, encoded, pairs, args, log)
+    train(network, encoded, pairs, names, args, log)
     rows = np.flatnonzero(pairs["split"] == 1)
     logits = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
     scores = torch.sigmoid(torch.from_numpy(logits)).numpy()
