@@ -156,10 +156,11 @@ def main():
     emit("")
 
     emit("How this test was used: it decided no threshold, no weight and no setting of this model. The "
-         "settings (learning rate, epochs, the weight of real version pairs, the mix of synthetic pairs) were "
-         "compared on the validation split alone, below. Earlier in development, before validation held real "
-         "version pairs, two settings were compared on this test as well (the learning rate, 0.01 or 0.03, and "
-         "whether half the synthetic pairs are rendered as written), so it is not untouched.\n")
+         "settings (learning rate, epochs, how often real version pairs are seen, the mix and strength of the "
+         "synthetic pairs) were compared on the validation split alone, below. Earlier in development, before "
+         "validation held real version pairs, two settings were compared on this test as well (the learning "
+         "rate, 0.01 or 0.03, and whether half the synthetic pairs are rendered as written). Validation alone "
+         "picks the same two, but this test is not untouched.\n")
     emit("## Validation split: what the settings were chosen on\n")
     emit("Validation modules only: the synthetic pairs, drawn like the training pairs, and the same test "
          "as above built on two copies of one library module (vendored by pip, pkg_resources or setuptools, "

@@ -44,11 +44,9 @@ def derived_seed(*parts):
     return int.from_bytes(hashlib.sha256(repr(parts).encode()).digest()[:8], "little")
 
 
-def edit_count(rng, unit):
-    """How many edits a copy gets: a short function takes fewer, so that its
-    copy stays recognisable (one edit per 25 tokens at most)."""
-    if unit["level"] == "function":
-        return min(rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6]), max(1, unit["tokens"] // 25))
+def edit_count(rng, level):
+    if level == "function":
+        return rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6])
     return rng.randint(2, 12)
 
 
@@ -159,7 +157,7 @@ def plan_split(pool, split, count, seed, real):
         raw = rng.random() < RAW_SHARE
         text = pool.units[index]["raw" if raw else "unparsed"]
         plans.append({"kind": "pos_edit_" + level, "a": text, "b": text, "raw": raw,
-                      "edits": edit_count(rng, pool.units[index]), "noise": rng.random() < NOISE_RATE})
+                      "edits": edit_count(rng, level), "noise": rng.random() < NOISE_RATE})
     plans.extend(real_negatives)
     kinds, weights = zip(*NEGATIVE_MIX)
     while len(plans) < count:
@@ -177,7 +175,7 @@ def plan_split(pool, split, count, seed, real):
         edited = rng.random() < EDITED_NEGATIVE_RATE
         render = "raw" if rng.random() < RAW_SHARE else "unparsed"
         plans.append({"kind": kind, "a": pool.units[index][render], "b": pool.units[other][render],
-                      "raw": render == "raw", "edits": edit_count(rng, pool.units[index]) if edited else 0,
+                      "raw": render == "raw", "edits": edit_count(rng, level) if edited else 0,
                       "noise": edited and rng.random() < NOISE_RATE})
     for i, plan in enumerate(plans):
         plan["seed"] = derived_seed(seed, split, i)

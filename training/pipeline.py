@@ -19,8 +19,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "12", "max_steps": "0", "parity_pairs": "4000"}
-TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "max_steps": "6", "parity_pairs": "200"}
+FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "12", "real_repeat": "10", "max_steps": "0",
+        "parity_pairs": "4000"}
+TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "max_steps": "6", "parity_pairs": "200"}
 
 
 def main():
@@ -67,6 +68,7 @@ def main():
     stage("encode", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
                      os.path.join(data, "texts.bin"), os.path.join(data, "texts")])
     stage("train", [python, "train.py", "--data", data, "--out", weights, "--epochs", plan["epochs"],
+                    "--real-repeat", plan["real_repeat"],
                     "--max-steps", plan["max_steps"], "--seed", str(args.seed), "--threads", threads])
     stage("export", [python, "export.py", "--weights", weights, "--vocabulary", vocabulary, "--out", artifact])
     stage("parity", [python, "parity.py", "--data", data, "--weights", weights, "--artifact", artifact,

@@ -1,15 +1,22 @@
-"""Unit checks of the pipeline's pure pieces: window mask, metrics, edits, export layout."""
+"""Unit checks of the pipeline's pure pieces: window mask, metrics, edits, export layout,
+library copies, version clones and the training rows."""
 import ast
+import os
 import random
 import struct
+import tempfile
 import unittest
+from unittest import mock
 
 import numpy as np
 
+import clones
+import corpus
 import edits
 import export
 import metrics
 import model as e10
+import train
 
 SAMPLE = '''
 class Store:
@@ -112,6 +119,74 @@ class ExportTest(unittest.TestCase):
         for threshold in (float("nan"), -0.001, 1.000001):
             with self.assertRaises(ValueError):
                 export.artifact_bytes(self.weights(), threshold, bytes(32), b"tessil-schema-v1")
+
+
+def write_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as out:
+            out.write(text)
+
+
+class LibraryCopiesTest(unittest.TestCase):
+    def test_copies_of_a_vendored_library_share_a_split_and_backports_stay_out(self):
+        with tempfile.TemporaryDirectory() as dist:
+            write_tree(dist, {"pip/_vendor/__init__.py": "", "pip/_vendor/lib/core.py": "x = 1\n",
+                              "pip/_vendor/zipp.py": "", "pip/_vendor/single.py": "",
+                              "lib/core.py": "x = 2\n", "lib/_vendor/inner.py": "", "zipp.py": "",
+                              "single.py": "", "unrelated/mod.py": ""})
+            with mock.patch.object(corpus, "DIST", dist):
+                entries = list(corpus.vendored_entries())
+        found = sorted((e["root"], e["rel"]) for e in entries)
+        self.assertEqual(found, [("vendor:debian", "lib/core.py"), ("vendor:debian", "single.py"),
+                                 ("vendor:pip", "lib/core.py"), ("vendor:pip", "single.py")])
+        splits = {e["rel"]: set() for e in entries}
+        for entry in entries:
+            splits[entry["rel"]].add(entry["split"])
+        self.assertTrue(all(len(split) == 1 for split in splits.values()))
+
+
+class VersionClonesTest(unittest.TestCase):
+    OLD = "def kept(a):\n    return a + 1\n\ndef changed(a, b):\n    c = a * b\n    return c - a\n"
+    NEW = "def kept(a):\n    return a + 1\n\ndef changed(a, b):\n    c = a * b\n    return c + b\n"
+
+    def test_changed_functions_and_files_pair_up_with_negatives(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {"old/m.py": self.OLD, "new/m.py": self.NEW,
+                              "old/other.py": "def another(x, y, z):\n    return [x, y, z][0]\n",
+                              "new/other.py": "def another(x, y, z):\n    return (x, y, z)[1]\n"})
+            pairs = [(rel, os.path.join(root, "old", rel), os.path.join(root, "new", rel))
+                     for rel in ("m.py", "other.py")]
+            table, rows = clones.build(pairs, random.Random(1))
+        by_kind = {}
+        for a, b, kind, module, name, _ in rows:
+            by_kind.setdefault(clones.KINDS[kind], []).append((module, name, table.texts[a], table.texts[b]))
+        self.assertEqual([(m, n) for m, n, _, _ in by_kind["function_positive"]],
+                         [("m.py", "changed"), ("other.py", "another")])
+        self.assertEqual(len(by_kind["file_positive"]), 2)
+        for module, name, _, negative in by_kind["function_negative_other_module"]:
+            self.assertNotIn(f"def {name}(".encode(), negative)
+        same_file = {(m, n): b for m, n, _, b in by_kind["function_negative_same_file"]}
+        self.assertEqual(list(same_file), [("m.py", "changed")])
+        self.assertIn(b"def kept(", same_file[("m.py", "changed")])
+
+    def test_validation_pairs_every_two_copies_of_a_module(self):
+        manifest = [{"split": "val", "root": "vendor:" + copy, "rel": "lib/a.py", "path": copy}
+                    for copy in ("pip", "setuptools", "debian")]
+        manifest.append({"split": "train", "root": "vendor:pip", "rel": "lib/b.py", "path": "x"})
+        manifest.append({"split": "val", "root": "vendor:pip", "rel": "lib/c.py", "path": "only"})
+        self.assertEqual(clones.module_pairs(manifest, "validation"),
+                         [("lib/a.py", "pip", "setuptools"), ("lib/a.py", "pip", "debian"),
+                          ("lib/a.py", "setuptools", "debian")])
+
+
+class TrainingRowsTest(unittest.TestCase):
+    def test_real_version_pairs_of_the_training_split_repeat(self):
+        names = {"kinds": ["pos_edit_function", "pos_real_function", "neg_random", "neg_real"]}
+        pairs = {"split": np.array([0, 0, 0, 1, 0]), "kind": np.array([0, 1, 2, 1, 3])}
+        self.assertEqual(sorted(train.training_rows(pairs, names, 1)), [0, 1, 2, 4])
+        self.assertEqual(sorted(train.training_rows(pairs, names, 3)), [0, 1, 1, 1, 2, 4, 4, 4])
 
 
 if __name__ == "__main__":
