@@ -150,9 +150,19 @@ def main():
          "function of another module, a PyPy function of the same file, a PyPy file of another module. "
          f"{len(set(module))} modules.\n")
     emit(TABLE_HEAD)
-    emit(row("functions vs other module", fn_other, clones, thresholds))
-    emit(row("functions vs same file", fn_same, clones, thresholds))
-    emit(row("files vs other module", files, clones, thresholds))
+    test_sets = (("functions vs other module", fn_other, 0.98), ("functions vs same file", fn_same, 0.94),
+                 ("files vs other module", files, 0.98))
+    for title, subset, _ in test_sets:
+        emit(row(title, subset, clones, thresholds))
+    emit("")
+    emit("Against the targets and the 5-gram baseline:\n")
+    for title, subset, target in test_sets:
+        model_auc, _, j5_auc = auc_triplet(clones, subset)
+        verdict = "meets" if model_auc >= target else "misses"
+        shortfall = "" if model_auc >= target else f" by {target - model_auc:.4f}"
+        versus = "above" if model_auc > j5_auc else "below"
+        emit(f"- {title}: AUC {model_auc:.4f} {verdict} the target {target:.2f}{shortfall}, and is "
+             f"{abs(model_auc - j5_auc):.4f} {versus} the 5-gram baseline ({j5_auc:.4f}).")
     emit("")
 
     emit("How this test was used: it decided no threshold, no weight and no setting of this model. The "
@@ -240,6 +250,7 @@ def main():
             training = json.load(src)
         config = training["config"]
         emit(f"- Training: {training['train_pairs']} pairs, {config['epochs']} epochs of batches of {config['batch']}, "
+             f"real version pairs seen {config['real_repeat']} times per epoch, "
              f"Adam at {config['lr']:g} with cosine decay, seed {config['seed']}, {config['threads']} threads. "
              f"Last epoch: `{[line for line in training['log'] if 'epoch' in line][-1]}`.")
     timings_path = os.path.join(args.work, "timings.json")
