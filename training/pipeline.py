@@ -4,9 +4,9 @@ Stages, each a script of its own: corpus (files and splits) -> pairs
 (synthetic and real pairs) -> vocabulary (C++, the engine's scanner) ->
 encode (C++, the engine's encoder) -> train -> export -> parity (the engine
 loads the files and must score as PyTorch does) -> clones and evaluate
-(the CPython-vs-PyPy test, EVALUATION.md). The same seed and thread count
-give byte-identical files. `--tiny` runs every stage up to parity on a few
-stdlib packages in well under two minutes.
+(the CPython-vs-PyPy test and its replica on validation, EVALUATION.md).
+The same seed and thread count give byte-identical files. `--tiny` runs
+every stage up to parity on a few stdlib packages in well under two minutes.
 """
 import argparse
 import hashlib

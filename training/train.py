@@ -20,8 +20,8 @@ import model as e10
 
 
 def training_rows(pairs, names, real_repeat):
-    """Rows of the training split, the real version pairs repeated `real_repeat` times:
-    they are few but the closest to what users compare."""
+    """Rows of the training split, the real version pairs and their negatives repeated
+    `real_repeat` times: they are few but the closest to what users compare."""
     rows = np.flatnonzero(pairs["split"] == 0)
     real = np.isin(pairs["kind"][rows], real_kinds(names))
     return np.concatenate([rows] + [rows[real]] * (real_repeat - 1))
