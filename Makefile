@@ -9,7 +9,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev brotli \
-  clang-14 libclang-rt-14-dev librsvg2-bin
+  clang-14 libclang-rt-14-dev clang-format-14 librsvg2-bin
 APT_RUNTIME := libgl1-mesa-dri libegl-mesa0
 APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick
 APT_PACKAGE := dpkg-dev
@@ -60,6 +60,7 @@ package: build
 # WebKitWebDriver drive the real window in the end-to-end tests.
 test: EXTRA_CMAKE_FLAGS = -DTESSIL_AUTOMATION=ON
 test: build tsan
+	tools/check_format.sh
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix ui test
 	ui/e2e/run.sh $(BUILD)/bin/tessil-studio-automation

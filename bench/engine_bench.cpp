@@ -125,7 +125,8 @@ BENCHMARK(BM_EncodeFullSequence<inference::encode_filter_lanes>)->Unit(benchmark
 void BM_Analyse64KiBSources(benchmark::State& state) {
   testing::ScratchDirectory dir;
   const testing::ModelFiles files = testing::write_model_files(dir.path(), {});
-  auto engine = Engine::load(*EngineLoadConfig::create(files.artifact_path, files.artifact_digest, files.vocabulary_path));
+  auto engine =
+      Engine::load(*EngineLoadConfig::create(files.artifact_path, files.artifact_digest, files.vocabulary_path));
   const std::string a = python_source(65536, 3);
   const std::string b = python_source(65536, 11);
   for (auto _ : state) {

@@ -36,8 +36,8 @@ std::expected<DocumentCommandLine, int> parse_document_command_line(const Docume
     }
   }
   if (line.files.size() != info.file_count) {
-    return usage_error(info.file_count == 0 ? "takes no FILE" : "expects exactly " + std::to_string(info.file_count) +
-                                                                     " FILE operands");
+    return usage_error(info.file_count == 0 ? "takes no FILE"
+                                            : "expects exactly " + std::to_string(info.file_count) + " FILE operands");
   }
   return line;
 }
@@ -48,8 +48,8 @@ std::shared_ptr<studio::StudioState> start_studio() {
 }
 
 std::expected<studio::AnalysisResponse, studio::StudioError> analyse_files(studio::StudioState& state,
-                                                                          std::string_view path_a,
-                                                                          std::string_view path_b) {
+                                                                           std::string_view path_a,
+                                                                           std::string_view path_b) {
   auto source_a = studio::read_source_file(std::filesystem::path(path_a));
   if (!source_a) return std::unexpected(source_a.error());
   auto source_b = studio::read_source_file(std::filesystem::path(path_b));

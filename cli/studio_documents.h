@@ -44,8 +44,9 @@ struct DocumentCommandInfo {
 
 // Reads source A and source B from the two files by the import rules (A
 // first: the first failure is reported) and analyses them in `state`.
-[[nodiscard]] std::expected<studio::AnalysisResponse, studio::StudioError> analyse_files(
-    studio::StudioState& state, std::string_view path_a, std::string_view path_b);
+[[nodiscard]] std::expected<studio::AnalysisResponse, studio::StudioError> analyse_files(studio::StudioState& state,
+                                                                                         std::string_view path_a,
+                                                                                         std::string_view path_b);
 
 // Writes the StudioError object (compact) and a line break to `err`; returns 1.
 int report_failure(const studio::StudioError& error, std::ostream& err);

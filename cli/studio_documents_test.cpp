@@ -33,7 +33,8 @@ CliRun run(const std::vector<std::string>& args) {
 TEST(DocumentCommands, StartUpFailureIsTheErrorObjectOnStandardError) {
   studio::TestDirectory dir;
   const std::string a = dir.write("a.py", "x = 1\n").string();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"info"}, {"analyze", a, a}, {"inspect", a, a}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info"}, {"analyze", a, a}, {"inspect", a, a}}) {
     SCOPED_TRACE(args.front());
     const CliRun result = run(args);
     EXPECT_EQ(result.status, 1);

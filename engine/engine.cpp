@@ -53,10 +53,11 @@ std::chrono::nanoseconds read_monotonic_clock() noexcept {
 std::expected<void, EngineError> check_load_config(const EngineLoadConfig& config) {
   using Reason = ConfigurationError::Reason;
   if (config.experiment != deployment::kExperiment) {
-    return std::unexpected(EngineError::configuration({.reason = Reason::UnsupportedExperiment,
-                                                       .experiment = config.experiment}));
+    return std::unexpected(
+        EngineError::configuration({.reason = Reason::UnsupportedExperiment, .experiment = config.experiment}));
   }
-  if (!config.vocabulary_path) return std::unexpected(EngineError::configuration({.reason = Reason::VocabularyPathMissing}));
+  if (!config.vocabulary_path)
+    return std::unexpected(EngineError::configuration({.reason = Reason::VocabularyPathMissing}));
   if (config.vocabulary_path->empty()) {
     return std::unexpected(EngineError::configuration({.reason = Reason::VocabularyPathEmpty}));
   }
@@ -103,8 +104,7 @@ EngineOutcome Engine::analyse(std::string_view source_a, std::string_view source
   return analyse(source_a, source_b, read_monotonic_clock);
 }
 
-EngineOutcome Engine::analyse(std::string_view source_a, std::string_view source_b,
-                              const MonotonicClock& clock) const {
+EngineOutcome Engine::analyse(std::string_view source_a, std::string_view source_b, const MonotonicClock& clock) const {
   EngineOutcome outcome;
   const auto total_start = clock();
   const auto validate_start = clock();
@@ -144,8 +144,6 @@ std::optional<Digest> Engine::vocabulary_digest() const noexcept {
   return vocabulary_->digest();
 }
 
-const representation::Vocabulary* Engine::vocabulary() const noexcept {
-  return vocabulary_ ? &*vocabulary_ : nullptr;
-}
+const representation::Vocabulary* Engine::vocabulary() const noexcept { return vocabulary_ ? &*vocabulary_ : nullptr; }
 
 }  // namespace tessil

@@ -71,8 +71,7 @@ class Engine {
   [[nodiscard]] const EngineLoadConfig& config() const noexcept { return config_; }
 
  private:
-  Engine(EngineLoadConfig config, std::optional<representation::Vocabulary> vocabulary,
-         inference::ModelArtifact model)
+  Engine(EngineLoadConfig config, std::optional<representation::Vocabulary> vocabulary, inference::ModelArtifact model)
       : config_(std::move(config)), vocabulary_(std::move(vocabulary)), model_(std::move(model)) {}
 
   EngineLoadConfig config_;

@@ -6,18 +6,9 @@ namespace tessil {
 namespace {
 
 constexpr std::array<std::string_view, kEngineErrorKindCount> kCodes = {
-    "ENGINE_CONFIGURATION",
-    "ENGINE_SOURCE_VALIDATION",
-    "ENGINE_ARTIFACT",
-    "ENGINE_EXPERIMENT_MISMATCH",
-    "ENGINE_MISSING_VOCABULARY",
-    "ENGINE_UNEXPECTED_VOCABULARY",
-    "ENGINE_VOCABULARY_IO",
-    "ENGINE_VOCABULARY_TOO_LARGE",
-    "ENGINE_VOCABULARY",
-    "ENGINE_VOCABULARY_MISMATCH",
-    "ENGINE_REPRESENTATION",
-    "ENGINE_INFERENCE",
+    "ENGINE_CONFIGURATION",      "ENGINE_SOURCE_VALIDATION",     "ENGINE_ARTIFACT",       "ENGINE_EXPERIMENT_MISMATCH",
+    "ENGINE_MISSING_VOCABULARY", "ENGINE_UNEXPECTED_VOCABULARY", "ENGINE_VOCABULARY_IO",  "ENGINE_VOCABULARY_TOO_LARGE",
+    "ENGINE_VOCABULARY",         "ENGINE_VOCABULARY_MISMATCH",   "ENGINE_REPRESENTATION", "ENGINE_INFERENCE",
     "ENGINE_ALLOCATION",
 };
 static_assert(static_cast<std::size_t>(EngineErrorKind::Allocation) + 1 == kCodes.size());
@@ -48,6 +39,8 @@ EngineError EngineError::representation(const representation::RepresentationErro
   return {EngineErrorKind::Representation, detail};
 }
 EngineError EngineError::inference(const inference::ModelError& detail) { return {EngineErrorKind::Inference, detail}; }
-EngineError EngineError::allocation(std::uint64_t size) { return {EngineErrorKind::Allocation, AllocationFailure{size}}; }
+EngineError EngineError::allocation(std::uint64_t size) {
+  return {EngineErrorKind::Allocation, AllocationFailure{size}};
+}
 
 }  // namespace tessil

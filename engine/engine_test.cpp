@@ -45,25 +45,54 @@ struct ConfigRow {
 TEST(EngineLoad, ChecksTheConfigurationInOrderBeforeOpeningAnything) {
   using R = ConfigurationError::Reason;
   const ConfigRow rows[] = {
-      {"experiment 9", [](auto& c) { c.experiment = 9; c.artifact_bytes = 0; }, {.reason = R::UnsupportedExperiment, .experiment = 9}},
-      {"no vocabulary path", [](auto& c) { c.vocabulary_path.reset(); c.artifact_bytes = 0; }, {.reason = R::VocabularyPathMissing}},
+      {"experiment 9",
+       [](auto& c) {
+         c.experiment = 9;
+         c.artifact_bytes = 0;
+       },
+       {.reason = R::UnsupportedExperiment, .experiment = 9}},
+      {"no vocabulary path",
+       [](auto& c) {
+         c.vocabulary_path.reset();
+         c.artifact_bytes = 0;
+       },
+       {.reason = R::VocabularyPathMissing}},
       {"empty vocabulary path", [](auto& c) { c.vocabulary_path = ""; }, {.reason = R::VocabularyPathEmpty}},
-      {"artifact_bytes 159", [](auto& c) { c.artifact_bytes = 159; c.parameters = 0; },
+      {"artifact_bytes 159",
+       [](auto& c) {
+         c.artifact_bytes = 159;
+         c.parameters = 0;
+       },
        {.reason = R::BelowMinimum, .limit = "artifact_bytes", .value = 159, .bound = 160}},
-      {"artifact_bytes over", [](auto& c) { c.artifact_bytes = 1048577; },
+      {"artifact_bytes over",
+       [](auto& c) { c.artifact_bytes = 1048577; },
        {.reason = R::AboveCeiling, .limit = "artifact_bytes", .value = 1048577, .bound = 1048576}},
-      {"parameters 0", [](auto& c) { c.parameters = 0; }, {.reason = R::BelowMinimum, .limit = "parameters", .value = 0, .bound = 1}},
-      {"parameters over", [](auto& c) { c.parameters = 16385; c.trees = 1000; },
+      {"parameters 0",
+       [](auto& c) { c.parameters = 0; },
+       {.reason = R::BelowMinimum, .limit = "parameters", .value = 0, .bound = 1}},
+      {"parameters over",
+       [](auto& c) {
+         c.parameters = 16385;
+         c.trees = 1000;
+       },
        {.reason = R::AboveCeiling, .limit = "parameters", .value = 16385, .bound = 16384}},
-      {"trees", [](auto& c) { c.trees = 129; }, {.reason = R::AboveCeiling, .limit = "trees", .value = 129, .bound = 128}},
-      {"nodes_per_tree", [](auto& c) { c.nodes_per_tree = 32; },
+      {"trees",
+       [](auto& c) { c.trees = 129; },
+       {.reason = R::AboveCeiling, .limit = "trees", .value = 129, .bound = 128}},
+      {"nodes_per_tree",
+       [](auto& c) { c.nodes_per_tree = 32; },
        {.reason = R::AboveCeiling, .limit = "nodes_per_tree", .value = 32, .bound = 31}},
-      {"total_nodes", [](auto& c) { c.total_nodes = 3969; },
+      {"total_nodes",
+       [](auto& c) { c.total_nodes = 3969; },
        {.reason = R::AboveCeiling, .limit = "total_nodes", .value = 3969, .bound = 3968}},
-      {"tree_depth", [](auto& c) { c.tree_depth = 5; }, {.reason = R::AboveCeiling, .limit = "tree_depth", .value = 5, .bound = 4}},
-      {"vocabulary_bytes 0", [](auto& c) { c.vocabulary_bytes = 0; },
+      {"tree_depth",
+       [](auto& c) { c.tree_depth = 5; },
+       {.reason = R::AboveCeiling, .limit = "tree_depth", .value = 5, .bound = 4}},
+      {"vocabulary_bytes 0",
+       [](auto& c) { c.vocabulary_bytes = 0; },
        {.reason = R::BelowMinimum, .limit = "vocabulary_bytes", .value = 0, .bound = 1}},
-      {"vocabulary_bytes over", [](auto& c) { c.vocabulary_bytes = 1048577; },
+      {"vocabulary_bytes over",
+       [](auto& c) { c.vocabulary_bytes = 1048577; },
        {.reason = R::AboveCeiling, .limit = "vocabulary_bytes", .value = 1048577, .bound = 1048576}},
   };
   for (const ConfigRow& row : rows) {

@@ -42,8 +42,7 @@ struct EngineLoadConfig {
 // The source contract: A completely, then B; the first failure names its
 // source. A source passes when it is at most 65536 bytes of well-formed
 // UTF-8 (empty and blank sources pass). Only ENGINE_SOURCE_VALIDATION.
-[[nodiscard]] std::expected<void, EngineError> validate_sources(std::string_view source_a,
-                                                                std::string_view source_b);
+[[nodiscard]] std::expected<void, EngineError> validate_sources(std::string_view source_a, std::string_view source_b);
 
 // The network's verdict before the threshold is applied.
 struct ModelOutput {
@@ -92,7 +91,7 @@ struct Prediction {
   double score = 0.0;
   double logit = 0.0;
   double threshold = 0.0;
-  std::uint8_t class_id = 0;  // 1 "Similar" when score >= threshold, else 0 "Not similar"
+  std::uint8_t class_id = 0;   // 1 "Similar" when score >= threshold, else 0 "Not similar"
   double signed_margin = 0.0;  // score - threshold, in double precision
   std::optional<double> parity_tolerance;
 

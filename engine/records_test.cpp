@@ -22,12 +22,15 @@ TEST(SourceContract, ChecksAFirstAndReportsTheFirstFailure) {
   EXPECT_TRUE(validate_sources(at_limit, "caf\xC3\xA9").has_value());
 
   const auto b_too_large = source_failure(validate_sources(at_limit, over_limit));
-  EXPECT_EQ(b_too_large, (SourceValidationError{.source = SourceId::B,
-                                                .reason = SourceValidationError::Reason::TooLarge,
-                                                .length = 65537,
-                                                .limit = 65536}));
+  EXPECT_EQ(
+      b_too_large,
+      (SourceValidationError{
+          .source = SourceId::B, .reason = SourceValidationError::Reason::TooLarge, .length = 65537, .limit = 65536}));
 
-  const auto a_not_utf8 = source_failure(validate_sources("ab\xFF" "cd", over_limit));
+  const auto a_not_utf8 =
+      source_failure(validate_sources("ab\xFF"
+                                      "cd",
+                                      over_limit));
   EXPECT_EQ(a_not_utf8.source, SourceId::A);
   EXPECT_EQ(a_not_utf8.reason, SourceValidationError::Reason::NotUtf8);
   EXPECT_EQ(a_not_utf8.valid_prefix, 2U);
@@ -68,8 +71,11 @@ TEST(Prediction, ParityToleranceFollowsThePrecisionOfEachExperiment) {
 TEST(StageTimings, AcceptOnlyCompleteBoundedConsistentOutcomes) {
   using std::chrono::nanoseconds;
   auto outcome = [](std::int64_t v, std::int64_t r, std::int64_t i, std::int64_t t) {
-    EngineOutcome o{.result = ModelOutput{}, .validate = nanoseconds{v}, .represent = nanoseconds{r},
-                    .infer = nanoseconds{i}, .total = nanoseconds{t}};
+    EngineOutcome o{.result = ModelOutput{},
+                    .validate = nanoseconds{v},
+                    .represent = nanoseconds{r},
+                    .infer = nanoseconds{i},
+                    .total = nanoseconds{t}};
     return o;
   };
   EXPECT_EQ(StageTimings::from_outcome(outcome(1, 2, 3, 6)), (StageTimings{1, 2, 3, 6}));
@@ -110,10 +116,10 @@ TEST(EngineLoadConfig, StartUpConstructorSetsTheCeilingsAndNeedsAVocabularyPath)
 }
 
 TEST(EngineError, CodesFollowTheDeclaredOrder) {
-  const char* codes[] = {"ENGINE_CONFIGURATION",     "ENGINE_SOURCE_VALIDATION",     "ENGINE_ARTIFACT",
-                         "ENGINE_EXPERIMENT_MISMATCH", "ENGINE_MISSING_VOCABULARY",  "ENGINE_UNEXPECTED_VOCABULARY",
-                         "ENGINE_VOCABULARY_IO",     "ENGINE_VOCABULARY_TOO_LARGE", "ENGINE_VOCABULARY",
-                         "ENGINE_VOCABULARY_MISMATCH", "ENGINE_REPRESENTATION",      "ENGINE_INFERENCE",
+  const char* codes[] = {"ENGINE_CONFIGURATION",       "ENGINE_SOURCE_VALIDATION",    "ENGINE_ARTIFACT",
+                         "ENGINE_EXPERIMENT_MISMATCH", "ENGINE_MISSING_VOCABULARY",   "ENGINE_UNEXPECTED_VOCABULARY",
+                         "ENGINE_VOCABULARY_IO",       "ENGINE_VOCABULARY_TOO_LARGE", "ENGINE_VOCABULARY",
+                         "ENGINE_VOCABULARY_MISMATCH", "ENGINE_REPRESENTATION",       "ENGINE_INFERENCE",
                          "ENGINE_ALLOCATION"};
   static_assert(std::size(codes) == kEngineErrorKindCount);
   for (std::size_t i = 0; i < kEngineErrorKindCount; ++i) {

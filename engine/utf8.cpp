@@ -62,8 +62,8 @@ std::optional<Utf8Error> check_utf8(std::string_view text) noexcept {
     if (!sequence.complete) {
       const bool at_end = position + sequence.conforming == text.size() &&
                           lead_rule(static_cast<unsigned char>(text[position])).length != 0;
-      return Utf8Error{at_end ? Utf8Error::Kind::Truncated : Utf8Error::Kind::InvalidSequence,
-                       position, sequence.conforming};
+      return Utf8Error{at_end ? Utf8Error::Kind::Truncated : Utf8Error::Kind::InvalidSequence, position,
+                       sequence.conforming};
     }
     position += sequence.conforming;
   }

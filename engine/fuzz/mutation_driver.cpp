@@ -17,7 +17,9 @@ using Input = std::vector<std::uint8_t>;
 
 Input mutate(const Input& base, const std::vector<Input>& corpus, std::mt19937_64& random) {
   Input out = base;
-  auto pick = [&](std::size_t bound) { return bound == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, bound - 1)(random); };
+  auto pick = [&](std::size_t bound) {
+    return bound == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+  };
   const std::size_t steps = 1 + pick(4);
   for (std::size_t step = 0; step < steps; ++step) {
     switch (pick(7)) {
@@ -25,8 +27,8 @@ Input mutate(const Input& base, const std::vector<Input>& corpus, std::mt19937_6
         if (!out.empty()) out[pick(out.size())] ^= static_cast<std::uint8_t>(1U << pick(8));
         break;
       case 1: {
-        static constexpr std::uint8_t kInteresting[] = {0, 1, 2, 0x7F, 0x80, 0xFF, '"', '{', '}', '[', ']', ',', ':',
-                                                        '-', '.', 'e', '0', '9', 'a', 'A', ' ', '\\'};
+        static constexpr std::uint8_t kInteresting[] = {0,   1,   2,   0x7F, 0x80, 0xFF, '"', '{', '}', '[', ']',
+                                                        ',', ':', '-', '.',  'e',  '0',  '9', 'a', 'A', ' ', '\\'};
         if (!out.empty()) out[pick(out.size())] = kInteresting[pick(std::size(kInteresting))];
         break;
       }
@@ -39,7 +41,8 @@ Input mutate(const Input& base, const std::vector<Input>& corpus, std::mt19937_6
         if (!out.empty()) {
           const std::size_t at = pick(out.size());
           const std::size_t length = std::min(out.size() - at, 1 + pick(16));
-          out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + length));
+          out.erase(out.begin() + static_cast<std::ptrdiff_t>(at),
+                    out.begin() + static_cast<std::ptrdiff_t>(at + length));
         }
         break;
       case 4:

@@ -107,13 +107,15 @@ bool all_zero(const Digest& digest) noexcept {
 
 // Steps 4 to 22: the header on its own. Returns the experiment's layout.
 std::expected<const ExperimentLayout*, ModelError> check_header(const Header& h, std::uint64_t parameters_limit) {
-  if (!std::equal(h.magic.begin(), h.magic.end(), kArtifactMagic.begin())) return std::unexpected(error(Reason::BadMagic));
+  if (!std::equal(h.magic.begin(), h.magic.end(), kArtifactMagic.begin()))
+    return std::unexpected(error(Reason::BadMagic));
   if (h.format_version != 1) {
     return std::unexpected(ModelError{.reason = Reason::UnsupportedFormatVersion, .value = h.format_version});
   }
   if (h.layout_revision != 1) return std::unexpected(header_field(HeaderField::Layout));
   if (h.schema_revision != 1) return std::unexpected(header_field(HeaderField::Schema));
-  if (h.experiment < 1 || h.experiment > kExperiments.size()) return std::unexpected(header_field(HeaderField::Experiment));
+  if (h.experiment < 1 || h.experiment > kExperiments.size())
+    return std::unexpected(header_field(HeaderField::Experiment));
   const ExperimentLayout& layout = kExperiments[h.experiment - 1];
   if (h.model_family != layout.model_family) return std::unexpected(header_field(HeaderField::ModelFamily));
   if (h.representation != layout.representation) return std::unexpected(header_field(HeaderField::Representation));
@@ -123,10 +125,11 @@ std::expected<const ExperimentLayout*, ModelError> check_header(const Header& h,
   if (h.precision != layout.precision) return std::unexpected(header_field(HeaderField::Precision));
   if (h.feature_count != layout.feature_count) return std::unexpected(header_field(HeaderField::FeatureCount));
   if (h.parameter_count > parameters_limit) {
-    return std::unexpected(ModelError{.reason = Reason::TooLarge, .value = h.parameter_count, .limit = parameters_limit});
+    return std::unexpected(
+        ModelError{.reason = Reason::TooLarge, .value = h.parameter_count, .limit = parameters_limit});
   }
-  const bool parameters_fit = layout.parameter_count ? h.parameter_count == *layout.parameter_count
-                                                     : h.parameter_count >= kMinTreeParameters;
+  const bool parameters_fit =
+      layout.parameter_count ? h.parameter_count == *layout.parameter_count : h.parameter_count >= kMinTreeParameters;
   if (!parameters_fit) return std::unexpected(header_field(HeaderField::ParameterCount));
   if (h.header_length != kHeaderBytes) return std::unexpected(header_field(HeaderField::HeaderLength));
   // Written so that not-a-number fails every comparison and is refused.
@@ -138,8 +141,8 @@ std::expected<const ExperimentLayout*, ModelError> check_header(const Header& h,
   }
   if (h.schema != schema_digest()) return std::unexpected(header_field(HeaderField::Schema));
   if (h.reserved != 0) return std::unexpected(header_field(HeaderField::Layout));
-  const bool payload_fits = layout.payload_length ? h.payload_length == *layout.payload_length
-                                                  : h.payload_length >= kMinTreePayload;
+  const bool payload_fits =
+      layout.payload_length ? h.payload_length == *layout.payload_length : h.payload_length >= kMinTreePayload;
   if (!payload_fits) return std::unexpected(header_field(HeaderField::PayloadLength));
   return &layout;
 }
@@ -153,7 +156,8 @@ std::expected<void, ModelError> check_extent(std::span<const std::uint8_t> file,
   }
   const std::uint64_t expected_length = kFrame + h.payload_length;
   if (expected_length > artifact_bytes_limit) {
-    return std::unexpected(ModelError{.reason = Reason::TooLarge, .value = expected_length, .limit = artifact_bytes_limit});
+    return std::unexpected(
+        ModelError{.reason = Reason::TooLarge, .value = expected_length, .limit = artifact_bytes_limit});
   }
   if (file.size() < expected_length) {
     return std::unexpected(ModelError{.reason = Reason::Truncated, .value = expected_length - file.size()});

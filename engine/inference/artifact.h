@@ -48,11 +48,11 @@ inline constexpr std::uint8_t kE10ModelFamily = 3;
 
 // The E10 parameters in payload order, each tensor row-major.
 struct E10Parameters {
-  std::array<float, kTokenIds * kEmbeddingWidth> embedding{};     // [128, 16]: row t is token id t
+  std::array<float, kTokenIds * kEmbeddingWidth> embedding{};      // [128, 16]: row t is token id t
   std::array<float, kFilters * kEmbeddingWidth * kTaps> kernel{};  // [32, 16, 3]: filter, channel, tap
-  std::array<float, kFilters> convolution_bias{};                   // [32]
-  std::array<float, kFilters> output_weights{};                     // [1, 32]
-  float output_bias = 0.0F;                                         // [1]
+  std::array<float, kFilters> convolution_bias{};                  // [32]
+  std::array<float, kFilters> output_weights{};                    // [1, 32]
+  float output_bias = 0.0F;                                        // [1]
 
   [[nodiscard]] float embedding_at(std::size_t token, std::size_t channel) const noexcept {
     return embedding[token * kEmbeddingWidth + channel];

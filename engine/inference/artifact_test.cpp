@@ -40,9 +40,9 @@ Bytes other_experiment(std::uint8_t number, const std::function<void(ArtifactHea
     std::uint32_t features, parameters;
     std::uint64_t payload;
   };
-  const Layout layouts[] = {{0, 0, 2, 11, 12, 96},   {1, 0, 2, 11, 3, 48},    {2, 0, 1, 11, 337, 1348},
-                            {0, 1, 2, 11, 12, 96},   {1, 1, 2, 11, 3, 48},    {2, 1, 1, 11, 337, 1348},
-                            {0, 2, 2, 22, 23, 184},  {1, 2, 2, 22, 3, 48},    {2, 2, 1, 22, 513, 2052}};
+  const Layout layouts[] = {{0, 0, 2, 11, 12, 96},  {1, 0, 2, 11, 3, 48}, {2, 0, 1, 11, 337, 1348},
+                            {0, 1, 2, 11, 12, 96},  {1, 1, 2, 11, 3, 48}, {2, 1, 1, 11, 337, 1348},
+                            {0, 2, 2, 22, 23, 184}, {1, 2, 2, 22, 3, 48}, {2, 2, 1, 22, 513, 2052}};
   const Layout& l = layouts[number - 1];
   ArtifactHeader header;
   header.experiment = number;
@@ -100,45 +100,93 @@ TEST(Artifact, RefusesEachHostileFileWithItsReasonInCheckOrder) {
   const HostileFile rows[] = {
       {"127 bytes", short_header, {Reason::Truncated, std::nullopt, 128}},
       {"bad magic", e10([](auto& h, auto&) { h.magic[7] = 'X'; }), {Reason::BadMagic}},
-      {"bad magic and version", e10([](auto& h, auto&) { h.magic[0] = 'X'; h.format_version = 2; }), {Reason::BadMagic}},
-      {"format version 2", e10([](auto& h, auto&) { h.format_version = 2; }), {Reason::UnsupportedFormatVersion, std::nullopt, 2}},
-      {"layout revision 2", e10([](auto& h, auto&) { h.layout_revision = 2; }), {Reason::HeaderFieldInvalid, HeaderField::Layout}},
-      {"schema revision 0", e10([](auto& h, auto&) { h.schema_revision = 0; }), {Reason::HeaderFieldInvalid, HeaderField::Schema}},
-      {"experiment 0", e10([](auto& h, auto&) { h.experiment = 0; }), {Reason::HeaderFieldInvalid, HeaderField::Experiment}},
-      {"experiment 11", e10([](auto& h, auto&) { h.experiment = 11; }), {Reason::HeaderFieldInvalid, HeaderField::Experiment}},
-      {"E10 family 2", e10([](auto& h, auto&) { h.model_family = 2; }), {Reason::HeaderFieldInvalid, HeaderField::ModelFamily}},
-      {"E10 representation 0", e10([](auto& h, auto&) { h.representation = 0; }),
+      {"bad magic and version",
+       e10([](auto& h, auto&) {
+         h.magic[0] = 'X';
+         h.format_version = 2;
+       }),
+       {Reason::BadMagic}},
+      {"format version 2",
+       e10([](auto& h, auto&) { h.format_version = 2; }),
+       {Reason::UnsupportedFormatVersion, std::nullopt, 2}},
+      {"layout revision 2",
+       e10([](auto& h, auto&) { h.layout_revision = 2; }),
+       {Reason::HeaderFieldInvalid, HeaderField::Layout}},
+      {"schema revision 0",
+       e10([](auto& h, auto&) { h.schema_revision = 0; }),
+       {Reason::HeaderFieldInvalid, HeaderField::Schema}},
+      {"experiment 0",
+       e10([](auto& h, auto&) { h.experiment = 0; }),
+       {Reason::HeaderFieldInvalid, HeaderField::Experiment}},
+      {"experiment 11",
+       e10([](auto& h, auto&) { h.experiment = 11; }),
+       {Reason::HeaderFieldInvalid, HeaderField::Experiment}},
+      {"E10 family 2",
+       e10([](auto& h, auto&) { h.model_family = 2; }),
+       {Reason::HeaderFieldInvalid, HeaderField::ModelFamily}},
+      {"E10 representation 0",
+       e10([](auto& h, auto&) { h.representation = 0; }),
        {Reason::HeaderFieldInvalid, HeaderField::Representation}},
       {"precision 3", e10([](auto& h, auto&) { h.precision = 3; }), {Reason::InvalidPrecision, std::nullopt, 3}},
-      {"precision 3 and features 1", e10([](auto& h, auto&) { h.precision = 3; h.feature_count = 1; }),
+      {"precision 3 and features 1",
+       e10([](auto& h, auto&) {
+         h.precision = 3;
+         h.feature_count = 1;
+       }),
        {Reason::InvalidPrecision}},
-      {"E10 precision 2", e10([](auto& h, auto&) { h.precision = 2; }), {Reason::HeaderFieldInvalid, HeaderField::Precision}},
-      {"feature count 1", e10([](auto& h, auto&) { h.feature_count = 1; }),
+      {"E10 precision 2",
+       e10([](auto& h, auto&) { h.precision = 2; }),
+       {Reason::HeaderFieldInvalid, HeaderField::Precision}},
+      {"feature count 1",
+       e10([](auto& h, auto&) { h.feature_count = 1; }),
        {Reason::HeaderFieldInvalid, HeaderField::FeatureCount}},
-      {"parameters over the limit", e10([](auto& h, auto&) { h.parameter_count = 16385; h.header_length = 0; }),
+      {"parameters over the limit",
+       e10([](auto& h, auto&) {
+         h.parameter_count = 16385;
+         h.header_length = 0;
+       }),
        {Reason::TooLarge, std::nullopt, 16385}},
-      {"parameter count 3648", e10([](auto& h, auto&) { h.parameter_count = 3648; }),
+      {"parameter count 3648",
+       e10([](auto& h, auto&) { h.parameter_count = 3648; }),
        {Reason::HeaderFieldInvalid, HeaderField::ParameterCount}},
-      {"tree ensemble of 2 parameters", other_experiment(2, [](auto& h) { h.parameter_count = 2; }),
+      {"tree ensemble of 2 parameters",
+       other_experiment(2, [](auto& h) { h.parameter_count = 2; }),
        {Reason::HeaderFieldInvalid, HeaderField::ParameterCount}},
-      {"header length 129", e10([](auto& h, auto&) { h.header_length = 129; }),
+      {"header length 129",
+       e10([](auto& h, auto&) { h.header_length = 129; }),
        {Reason::HeaderFieldInvalid, HeaderField::HeaderLength}},
-      {"threshold NaN", e10([](auto& h, auto&) { h.threshold = std::nan(""); h.schema[0] ^= 1; }), {Reason::InvalidThreshold}},
+      {"threshold NaN",
+       e10([](auto& h, auto&) {
+         h.threshold = std::nan("");
+         h.schema[0] ^= 1;
+       }),
+       {Reason::InvalidThreshold}},
       {"threshold infinite", e10([](auto& h, auto&) { h.threshold = HUGE_VAL; }), {Reason::InvalidThreshold}},
       {"threshold -0.001", e10([](auto& h, auto&) { h.threshold = -0.001; }), {Reason::InvalidThreshold}},
       {"threshold 1.000001", e10([](auto& h, auto&) { h.threshold = 1.000001; }), {Reason::InvalidThreshold}},
-      {"E03 with a vocabulary digest", other_experiment(3, [](auto& h) { h.vocabulary_digest[31] = 1; }),
+      {"E03 with a vocabulary digest",
+       other_experiment(3, [](auto& h) { h.vocabulary_digest[31] = 1; }),
        {Reason::HeaderFieldInvalid, HeaderField::VocabularyDigest}},
-      {"other schema digest", e10([](auto& h, auto&) { h.schema[5] ^= 0x10; }), {Reason::HeaderFieldInvalid, HeaderField::Schema}},
-      {"reserved 1", e10([](auto& h, auto&) { h.reserved = 1; h.payload_length = 1; }),
+      {"other schema digest",
+       e10([](auto& h, auto&) { h.schema[5] ^= 0x10; }),
+       {Reason::HeaderFieldInvalid, HeaderField::Schema}},
+      {"reserved 1",
+       e10([](auto& h, auto&) {
+         h.reserved = 1;
+         h.payload_length = 1;
+       }),
        {Reason::HeaderFieldInvalid, HeaderField::Layout}},
-      {"payload length 14600", e10([](auto& h, auto&) { h.payload_length = 14600; }),
+      {"payload length 14600",
+       e10([](auto& h, auto&) { h.payload_length = 14600; }),
        {Reason::HeaderFieldInvalid, HeaderField::PayloadLength}},
-      {"tree payload of 40", other_experiment(5, [](auto& h) { h.payload_length = 40; }),
+      {"tree payload of 40",
+       other_experiment(5, [](auto& h) { h.payload_length = 40; }),
        {Reason::HeaderFieldInvalid, HeaderField::PayloadLength}},
-      {"160 + L overflows", other_experiment(8, [](auto& h) { h.payload_length = UINT64_MAX - 100; }),
+      {"160 + L overflows",
+       other_experiment(8, [](auto& h) { h.payload_length = UINT64_MAX - 100; }),
        {Reason::LengthOverflow}},
-      {"160 + L over the limit", other_experiment(2, [](auto& h) { h.payload_length = 2000000; }),
+      {"160 + L over the limit",
+       other_experiment(2, [](auto& h) { h.payload_length = 2000000; }),
        {Reason::TooLarge, std::nullopt, 2000160}},
       {"one byte short", without_last_byte(e10()), {Reason::Truncated, std::nullopt, 1}},
       {"one byte long", trailing, {Reason::TrailingBytes, std::nullopt, 1}},
@@ -148,11 +196,17 @@ TEST(Artifact, RefusesEachHostileFileWithItsReasonInCheckOrder) {
       {"E08 tree ensemble", other_experiment(8), {Reason::DisabledRoute, std::nullopt, 1}},
       {"E09", other_experiment(9), {Reason::DisabledRoute, std::nullopt, 2}},
       {"NaN in padding row", e10([](auto&, auto& p) { p.embedding[4] = kNaN; }), {Reason::NonFiniteParameter}},
-      {"padding row 1e-30 and kernel NaN", e10([](auto&, auto& p) { p.embedding[9] = 1e-30F; p.kernel[0] = kNaN; }),
+      {"padding row 1e-30 and kernel NaN",
+       e10([](auto&, auto& p) {
+         p.embedding[9] = 1e-30F;
+         p.kernel[0] = kNaN;
+       }),
        {Reason::NonZeroPaddingRow}},
       {"kernel infinite", e10([](auto&, auto& p) { p.kernel[1535] = -kInfinity; }), {Reason::NonFiniteParameter}},
       {"convolution bias NaN", e10([](auto&, auto& p) { p.convolution_bias[7] = kNaN; }), {Reason::NonFiniteParameter}},
-      {"output weight infinite", e10([](auto&, auto& p) { p.output_weights[31] = kInfinity; }), {Reason::NonFiniteParameter}},
+      {"output weight infinite",
+       e10([](auto&, auto& p) { p.output_weights[31] = kInfinity; }),
+       {Reason::NonFiniteParameter}},
       {"output bias NaN", e10([](auto&, auto& p) { p.output_bias = kNaN; }), {Reason::NonFiniteParameter}},
   };
   for (const HostileFile& row : rows) {
@@ -170,9 +224,14 @@ TEST(Artifact, ParameterFailuresNameTheTensorAndTheFirstIndex) {
     std::size_t index;
   };
   const Row rows[] = {
-      {"embedding", [](auto& p) { p.embedding[40] = kNaN; p.embedding[41] = kNaN; }, Reason::NonFiniteParameter,
-       Tensor::Embedding, 40},
-      {"kernel", [](auto& p) { p.kernel[1000] = kInfinity; }, Reason::NonFiniteParameter, Tensor::ConvolutionKernel, 1000},
+      {"embedding",
+       [](auto& p) {
+         p.embedding[40] = kNaN;
+         p.embedding[41] = kNaN;
+       },
+       Reason::NonFiniteParameter, Tensor::Embedding, 40},
+      {"kernel", [](auto& p) { p.kernel[1000] = kInfinity; }, Reason::NonFiniteParameter, Tensor::ConvolutionKernel,
+       1000},
       {"bias", [](auto& p) { p.convolution_bias[3] = kNaN; }, Reason::NonFiniteParameter, Tensor::ConvolutionBias, 3},
       {"weights", [](auto& p) { p.output_weights[0] = kNaN; }, Reason::NonFiniteParameter, Tensor::OutputWeights, 0},
       {"output bias", [](auto& p) { p.output_bias = -kInfinity; }, Reason::NonFiniteParameter, Tensor::OutputBias, 0},
@@ -195,7 +254,8 @@ TEST(Artifact, WholeFileDigestComesFirst) {
   const Bytes good = e10();
   Digest other = sha256(good);
   other[0] ^= 1;
-  expect_refused(ModelArtifact::verify(good, other, kLimit, kParameterLimit), {Reason::DigestMismatch, std::nullopt, 0});
+  expect_refused(ModelArtifact::verify(good, other, kLimit, kParameterLimit),
+                 {Reason::DigestMismatch, std::nullopt, 0});
   // Garbage under a wrong digest is never interpreted.
   const Bytes garbage(50, 0xFF);
   expect_refused(ModelArtifact::verify(garbage, other, kLimit, kParameterLimit), {Reason::DigestMismatch});

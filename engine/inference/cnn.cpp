@@ -17,7 +17,8 @@ std::expected<void, ModelError> check_ids(const TokenSequence& sequence) {
   const auto& ids = sequence.ids();
   for (std::size_t slot = 0; slot < ids.size(); ++slot) {
     if (ids[slot] >= kTokenIds) {
-      return std::unexpected(ModelError{.reason = ModelError::Reason::InvalidTokenId, .value = ids[slot], .index = slot});
+      return std::unexpected(
+          ModelError{.reason = ModelError::Reason::InvalidTokenId, .value = ids[slot], .index = slot});
     }
   }
   return {};
@@ -124,7 +125,7 @@ std::expected<Encoding, ModelError> SiameseCnn::encode(const ModelArtifact& mode
 }
 
 std::expected<ModelOutput, ModelError> SiameseCnn::evaluate(const ModelArtifact& model,
-                                                           const representation::SequencePair& pair) {
+                                                            const representation::SequencePair& pair) {
   // 1. Both sequences were encoded with the model's vocabulary.
   if (pair.first.vocabulary_digest() != model.vocabulary_digest()) {
     return std::unexpected(ModelError{.reason = ModelError::Reason::VocabularyMismatch, .sequence = 0});
@@ -159,7 +160,8 @@ std::expected<ModelOutput, ModelError> SiameseCnn::evaluate(const ModelArtifact&
   if (!std::isfinite(logit)) return std::unexpected(non_finite(Stage::OutputUnit, kFilters));
   // 5. Sigmoid.
   const float score = sigmoid(logit);
-  if (!std::isfinite(score) || score > 1.0F) return std::unexpected(ModelError{.reason = ModelError::Reason::ScoreOutOfRange});
+  if (!std::isfinite(score) || score > 1.0F)
+    return std::unexpected(ModelError{.reason = ModelError::Reason::ScoreOutOfRange});
   // 6. The output, the score widened exactly.
   return ModelOutput{.logit = logit,
                      .score = static_cast<double>(score),

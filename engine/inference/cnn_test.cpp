@@ -59,7 +59,7 @@ TEST(SiameseCnn, MatchesTheIndependentReferenceBitForBit) {
       0x3fdd427a, 0x3fd38ad8, 0x3feeb748, 0x3ffd7692, 0x3ff0573b, 0x3fc7e4c9, 0x4005f763, 0x3fd857ab,
       0x3fc3572c, 0x3fcf7d12, 0x3fd17ddc, 0x3ff90d92, 0x3fe384d1, 0x40054f2d, 0x3fc88497, 0x3ff4144e,
       0x3ffddeeb, 0x3fbf23cb, 0x3fe3b6d6, 0x3ff1fcf6, 0x4028fa30, 0x400720a5, 0x3fd36b74, 0x4003b227};
-  constexpr std::uint32_t kLogit = 0xbee32344;  // -0.44362843
+  constexpr std::uint32_t kLogit = 0xbee32344;            // -0.44362843
   constexpr double kReferenceScore = 0.3908767273614596;  // with a double-precision exp
 
   const ModelArtifact model = model_of(testing::sample_parameters(3));
@@ -148,7 +148,9 @@ E10Parameters counting_parameters() {
 
 TEST(SiameseCnn, EvaluatesExactlyTheValidWindows) {
   const ModelArtifact model = model_of(counting_parameters());
-  auto pooled_count = [&](const TokenIds& ids, std::uint64_t n) { return (*SiameseCnn::encode(model, sequence_of(ids, n)))[0]; };
+  auto pooled_count = [&](const TokenIds& ids, std::uint64_t n) {
+    return (*SiameseCnn::encode(model, sequence_of(ids, n)))[0];
+  };
 
   // Id 5 at slots 511 and 512: only the join windows 510 and 511 see both.
   TokenIds join{};
@@ -254,7 +256,8 @@ TEST(SiameseCnn, FilterLanesGiveTheReferenceBitsAndFailures) {
     std::size_t count;
     std::uint64_t tokens;
   };
-  const Case cases[] = {{1, 0, 0}, {2, 2, 2}, {3, 3, 3}, {4, 511, 511}, {5, 1024, 1024}, {6, 1024, 1025}, {7, 1024, 90000}};
+  const Case cases[] = {{1, 0, 0},       {2, 2, 2},       {3, 3, 3},       {4, 511, 511},
+                        {5, 1024, 1024}, {6, 1024, 1025}, {7, 1024, 90000}};
   for (std::uint32_t model_seed = 1; model_seed <= 4; ++model_seed) {
     E10Parameters parameters = testing::sample_parameters(model_seed);
     // Large values make some rectified sums negative and others dominate.

@@ -59,8 +59,6 @@ inline constexpr std::array<std::uint16_t, 256> kTable = detail::build_table();
   return (kTable[static_cast<unsigned char>(c)] & flags) != 0;
 }
 
-[[nodiscard]] constexpr bool is_ascii(char c) noexcept {
-  return static_cast<unsigned char>(c) < 0x80;
-}
+[[nodiscard]] constexpr bool is_ascii(char c) noexcept { return static_cast<unsigned char>(c) < 0x80; }
 
 }  // namespace tessil::lexer::chars

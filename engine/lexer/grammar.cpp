@@ -10,11 +10,10 @@ namespace {
 
 // In byte order, so that a binary search finds them.
 constexpr std::array<std::string_view, 35> kKeywords = {
-    "False", "None",   "True",     "and",    "as",       "assert", "async",
-    "await", "break",  "class",    "continue", "def",    "del",    "elif",
-    "else",  "except", "finally",  "for",    "from",     "global", "if",
-    "import", "in",    "is",       "lambda", "nonlocal", "not",    "or",
-    "pass",  "raise",  "return",   "try",    "while",    "with",   "yield",
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield",
 };
 static_assert(std::ranges::is_sorted(kKeywords));
 static_assert(std::ranges::adjacent_find(kKeywords) == kKeywords.end());

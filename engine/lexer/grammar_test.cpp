@@ -15,9 +15,10 @@ TEST(GrammarTest, LexicalSpecId) {
 
 TEST(GrammarTest, KeywordsAreExactlyThe35) {
   constexpr std::array<std::string_view, 35> kKeywords = {
-      "False", "None", "True", "and", "as", "assert", "async", "await", "break", "class", "continue", "def",
-      "del", "elif", "else", "except", "finally", "for", "from", "global", "if", "import", "in", "is",
-      "lambda", "nonlocal", "not", "or", "pass", "raise", "return", "try", "while", "with", "yield"};
+      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
   for (const std::string_view keyword : kKeywords) {
     SCOPED_TRACE(keyword);
     EXPECT_TRUE(is_keyword(keyword));
@@ -28,8 +29,8 @@ TEST(GrammarTest, KeywordsAreExactlyThe35) {
     flipped[0] = static_cast<char>(flipped[0] ^ 0x20);
     EXPECT_FALSE(is_keyword(flipped));
   }
-  for (const std::string_view name : {"", "If", "TRUE", "none", "match", "case", "type", "_", "print", "self",
-                                      "Async", "exec", "zz", "A"}) {
+  for (const std::string_view name :
+       {"", "If", "TRUE", "none", "match", "case", "type", "_", "print", "self", "Async", "exec", "zz", "A"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(is_keyword(name));
   }
@@ -41,10 +42,28 @@ TEST(GrammarTest, MatchOperator) {
     std::optional<std::size_t> length;
   };
   const std::array<Row, 22> rows = {{
-      {"**=", 3}, {"***", 2}, {"//=x", 3}, {"<<=", 3}, {">>=", 3}, {">>", 2}, {"<>", std::nullopt},
-      {"=>", std::nullopt}, {"==", 2}, {"->", 2}, {"-=", 2}, {":=", 2}, {"!=", 2}, {"!", std::nullopt},
-      {"...", 3}, {"..", std::nullopt}, {"..=", std::nullopt}, {"~=", std::nullopt}, {"*", std::nullopt},
-      {"", std::nullopt}, {"<=€", 2}, {"€=", std::nullopt},
+      {"**=", 3},
+      {"***", 2},
+      {"//=x", 3},
+      {"<<=", 3},
+      {">>=", 3},
+      {">>", 2},
+      {"<>", std::nullopt},
+      {"=>", std::nullopt},
+      {"==", 2},
+      {"->", 2},
+      {"-=", 2},
+      {":=", 2},
+      {"!=", 2},
+      {"!", std::nullopt},
+      {"...", 3},
+      {"..", std::nullopt},
+      {"..=", std::nullopt},
+      {"~=", std::nullopt},
+      {"*", std::nullopt},
+      {"", std::nullopt},
+      {"<=€", 2},
+      {"€=", std::nullopt},
   }};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rest);

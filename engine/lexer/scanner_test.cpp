@@ -65,7 +65,8 @@ TEST(ScanTest, LayoutProducesNoTokens) {
       {"x = 1  # note", {{C::Identifier, "x"}, {C::Operator, "="}, {C::Number, "1"}}},
       {"a#c\rb#d\r\nc", {{C::Identifier, "a"}, {C::Identifier, "b"}, {C::Identifier, "c"}}},
       {"a\vb", {{C::Identifier, "a"}, {C::Other, "\v"}, {C::Identifier, "b"}}},
-      {std::string_view("a\0b", 3), {{C::Identifier, "a"}, {C::Other, std::string_view("\0", 1)}, {C::Identifier, "b"}}},
+      {std::string_view("a\0b", 3),
+       {{C::Identifier, "a"}, {C::Other, std::string_view("\0", 1)}, {C::Identifier, "b"}}},
       {"x = \\\n  1", {{C::Identifier, "x"}, {C::Operator, "="}, {C::Other, "\\"}, {C::Number, "1"}}},
   });
 }
@@ -89,8 +90,12 @@ TEST(ScanTest, Strings) {
       {"\"it's\"", {{C::String, "\"it's\""}}},
       {"b'", {{C::String, "b'"}}},
       {"rb'x' Rb'x' bR\"x\" f'{a}' U'x' Fr'x'",
-       {{C::String, "rb'x'"}, {C::String, "Rb'x'"}, {C::String, "bR\"x\""}, {C::String, "f'{a}'"},
-        {C::String, "U'x'"}, {C::String, "Fr'x'"}}},
+       {{C::String, "rb'x'"},
+        {C::String, "Rb'x'"},
+        {C::String, "bR\"x\""},
+        {C::String, "f'{a}'"},
+        {C::String, "U'x'"},
+        {C::String, "Fr'x'"}}},
       {"ur'x'", {{C::Identifier, "ur"}, {C::String, "'x'"}}},
       {"bu'x' t'x'", {{C::Identifier, "bu"}, {C::String, "'x'"}, {C::Identifier, "t"}, {C::String, "'x'"}}},
       {"rbx'", {{C::Identifier, "rbx"}, {C::String, "'"}}},
@@ -132,11 +137,18 @@ TEST(ScanTest, Numbers) {
 TEST(ScanTest, NamesOperatorsAndOthers) {
   expect_cases({
       {"If TRUE none True False None",
-       {{C::Identifier, "If"}, {C::Identifier, "TRUE"}, {C::Identifier, "none"}, {C::Keyword, "True"},
-        {C::Keyword, "False"}, {C::Keyword, "None"}}},
+       {{C::Identifier, "If"},
+        {C::Identifier, "TRUE"},
+        {C::Identifier, "none"},
+        {C::Keyword, "True"},
+        {C::Keyword, "False"},
+        {C::Keyword, "None"}}},
       {"match x:", {{C::Identifier, "match"}, {C::Identifier, "x"}, {C::Delimiter, ":"}}},
       {"print self _ __init__ a1",
-       {{C::Identifier, "print"}, {C::Identifier, "self"}, {C::Identifier, "_"}, {C::Identifier, "__init__"},
+       {{C::Identifier, "print"},
+        {C::Identifier, "self"},
+        {C::Identifier, "_"},
+        {C::Identifier, "__init__"},
         {C::Identifier, "a1"}}},
       {"a->b", {{C::Identifier, "a"}, {C::Operator, "->"}, {C::Identifier, "b"}}},
       {"x:=1", {{C::Identifier, "x"}, {C::Operator, ":="}, {C::Number, "1"}}},
@@ -221,11 +233,16 @@ TEST(ScanTest, EveryByteAloneAgainstOracle) {
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(tokens[0].text, source);
     C expected = C::Other;
-    if (c == '\'' || c == '"') expected = C::String;
-    else if (c >= '0' && c <= '9') expected = C::Number;
-    else if (kLetters.find(c) != std::string_view::npos) expected = C::Identifier;
-    else if (kOperators.find(c) != std::string_view::npos) expected = C::Operator;
-    else if (kDelimiters.find(c) != std::string_view::npos) expected = C::Delimiter;
+    if (c == '\'' || c == '"')
+      expected = C::String;
+    else if (c >= '0' && c <= '9')
+      expected = C::Number;
+    else if (kLetters.find(c) != std::string_view::npos)
+      expected = C::Identifier;
+    else if (kOperators.find(c) != std::string_view::npos)
+      expected = C::Operator;
+    else if (kDelimiters.find(c) != std::string_view::npos)
+      expected = C::Delimiter;
     EXPECT_EQ(tokens[0].token_class, expected);
   }
 }
@@ -249,9 +266,8 @@ TEST(ScanTest, EveryAsciiByteAfterALetter) {
 // greedy longest match over the grammar's own lists.
 TEST(ScanTest, OperatorTextsAgainstLongestMatchOracle) {
   constexpr std::array<std::string_view, 36> kOperators = {
-      "%", "&", "*", "+", "-", "/", "<", "=", ">", "@", "^", "|", "~",
-      "**", "//", "<<", ">>", "->", "!=", "%=", "&=", "*=", "+=", "-=", "/=", ":=", "<=", "==", ">=", "@=", "^=", "|=",
-      "**=", "//=", "<<=", ">>="};
+      "%",  "&",  "*",  "+",  "-",  "/",  "<",  "=",  ">",  "@",  "^",  "|",  "~",  "**", "//",  "<<",  ">>",  "->",
+      "!=", "%=", "&=", "*=", "+=", "-=", "/=", ":=", "<=", "==", ">=", "@=", "^=", "|=", "**=", "//=", "<<=", ">>="};
   constexpr std::array<std::string_view, 11> kDelimiters = {"(", ")", "[", "]", "{", "}", ",", ":", ".", ";", "..."};
   constexpr std::string_view kAlphabet = "!%&*+-/<=>@^|~()[]{},:.;";
 
@@ -260,7 +276,8 @@ TEST(ScanTest, OperatorTextsAgainstLongestMatchOracle) {
     while (!text.empty()) {
       Expected best{C::Other, text.substr(0, 1)};
       for (const std::string_view op : kOperators) {
-        if (text.starts_with(op) && (best.token_class == C::Other || op.size() > best.text.size())) best = {C::Operator, op};
+        if (text.starts_with(op) && (best.token_class == C::Other || op.size() > best.text.size()))
+          best = {C::Operator, op};
       }
       for (const std::string_view delimiter : kDelimiters) {
         if (text.starts_with(delimiter) && (best.token_class == C::Other || delimiter.size() > best.text.size())) {
@@ -292,8 +309,8 @@ TEST(ScanTest, OperatorTextsAgainstLongestMatchOracle) {
 // between tokens is white space, line breaks and comments.
 TEST(ScanTest, RandomSourcesKeepTheStreamInvariants) {
   constexpr std::array<std::string_view, 32> kPieces = {
-      "'", "\"", "'''", "\\", "\r", "\n", "\r\n", " ", "\t", "#", "0", "1", "_", ".", "e", "x", "j",
-      "b", "r", "f", "+", "-", "=", "*", "!", ":", "é", "€", "变", "\u0301", "\U000323B0", "\v"};
+      "'", "\"", "'''", "\\", "\r", "\n", "\r\n", " ", "\t", "#", "0", "1", "_",  ".",      "e",          "x",
+      "j", "b",  "r",   "f",  "+",  "-",  "=",    "*", "!",  ":", "é", "€", "变", "\u0301", "\U000323B0", "\v"};
   std::mt19937 random(20261129);
   std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 16);

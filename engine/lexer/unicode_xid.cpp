@@ -33,8 +33,6 @@ std::string_view xid_unicode_version() noexcept { return unicode::kUnicodeVersio
 
 bool is_xid_start(char32_t code_point) noexcept { return in_ranges(unicode::kXidStart, code_point); }
 
-bool is_xid_continue(char32_t code_point) noexcept {
-  return in_ranges(unicode::kXidContinue, code_point);
-}
+bool is_xid_continue(char32_t code_point) noexcept { return in_ranges(unicode::kXidContinue, code_point); }
 
 }  // namespace tessil::lexer

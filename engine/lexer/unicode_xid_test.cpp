@@ -19,20 +19,20 @@ TEST(UnicodeXidTest, CodePoints) {
   const std::array<Row, 18> rows = {{
       {U'é', true, true},
       {U'变', true, true},
-      {0x323B0, true, true},   // first ideograph of Extension J (17.0)
-      {0x33479, true, true},   // its last
-      {0x3347A, false, false}, // unassigned after it
-      {0x31350, true, true},   // Extension H (15.0)
-      {0xFF21, true, true},    // full-width "A"
-      {0x0301, false, true},   // combining acute accent
-      {0x0660, false, true},   // Arabic-Indic digit zero
-      {0x00B7, false, true},   // middle dot
-      {0x00A0, false, false},  // no-break space
-      {0x20AC, false, false},  // euro sign
-      {0xFEFF, false, false},  // byte-order mark
-      {0x1F600, false, false}, // emoji
-      {0xE0100, false, true},  // variation selector 17
-      {0xD800, false, false},  // surrogate
+      {0x323B0, true, true},    // first ideograph of Extension J (17.0)
+      {0x33479, true, true},    // its last
+      {0x3347A, false, false},  // unassigned after it
+      {0x31350, true, true},    // Extension H (15.0)
+      {0xFF21, true, true},     // full-width "A"
+      {0x0301, false, true},    // combining acute accent
+      {0x0660, false, true},    // Arabic-Indic digit zero
+      {0x00B7, false, true},    // middle dot
+      {0x00A0, false, false},   // no-break space
+      {0x20AC, false, false},   // euro sign
+      {0xFEFF, false, false},   // byte-order mark
+      {0x1F600, false, false},  // emoji
+      {0xE0100, false, true},   // variation selector 17
+      {0xD800, false, false},   // surrogate
       {0x10FFFF, false, false},
       {0x110000, false, false},
   }};

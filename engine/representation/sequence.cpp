@@ -85,7 +85,8 @@ std::size_t TokenSequence::valid_windows() const noexcept { return valid_window_
 std::expected<TokenSequence, RepresentationError> encode_sequence(std::string_view source,
                                                                   const Vocabulary& vocabulary) {
   auto tokens = lexer::scan(source);
-  if (!tokens) return std::unexpected(RepresentationError{.kind = RepresentationErrorKind::LexerError, .lex = tokens.error()});
+  if (!tokens)
+    return std::unexpected(RepresentationError{.kind = RepresentationErrorKind::LexerError, .lex = tokens.error()});
   const std::size_t n = tokens->size();
   TokenIds ids{};
   if (n <= kSequenceLength) {
@@ -102,7 +103,8 @@ std::expected<TokenSequence, RepresentationError> encode_sequence(std::string_vi
 
 std::expected<SequencePair, RepresentationError> encode_pair(std::string_view source_a, std::string_view source_b,
                                                              const Vocabulary* vocabulary) {
-  if (vocabulary == nullptr) return std::unexpected(RepresentationError{.kind = RepresentationErrorKind::MissingVocabulary});
+  if (vocabulary == nullptr)
+    return std::unexpected(RepresentationError{.kind = RepresentationErrorKind::MissingVocabulary});
   auto first = encode_sequence(source_a, *vocabulary);
   if (!first) return std::unexpected(first.error());
   auto second = encode_sequence(source_b, *vocabulary);

@@ -32,7 +32,7 @@ struct Expected {
 TEST(Sequence, DerivedQuantitiesFollowTheTokenCount) {
   const Vocabulary vocabulary = testing::sample_vocabulary();
   const Expected cases[] = {
-      {0, 0, 0, false},       {1, 1, 0, false},       {2, 2, 0, false},     {3, 3, 1, false},
+      {0, 0, 0, false},       {1, 1, 0, false},          {2, 2, 0, false},         {3, 3, 1, false},
       {500, 500, 498, false}, {1024, 1024, 1022, false}, {1025, 1024, 1020, true}, {5000, 1024, 1020, true},
   };
   for (const Expected& c : cases) {

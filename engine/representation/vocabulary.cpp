@@ -25,7 +25,9 @@ VocabularyError malformed(MalformedJson how, std::size_t offset = 0) {
   return VocabularyError{.reason = Reason::MalformedFile, .malformed = how, .offset = offset};
 }
 
-VocabularyError out_of_memory(std::uint64_t size) { return VocabularyError{.reason = Reason::OutOfMemory, .value = size}; }
+VocabularyError out_of_memory(std::uint64_t size) {
+  return VocabularyError{.reason = Reason::OutOfMemory, .value = size};
+}
 
 // ---------------------------------------------------------------------------
 // Reading the JSON into the serialized form, by the member rules alone.
@@ -52,9 +54,10 @@ enum class Slot : std::uint8_t { U8, U32, U64, Text, Entries, Entry };
 
 bool is_integer(Slot slot) { return slot == Slot::U8 || slot == Slot::U32 || slot == Slot::U64; }
 
-constexpr std::array<std::string_view, 7> kTopMembers = {
-    "schema_version", "lexical_spec", "vocabulary_size", "pad_id", "unk_id", "entries", "sha256"};
-constexpr std::array<Slot, 7> kTopSlots = {Slot::U32, Slot::Text, Slot::U64, Slot::U8, Slot::U8, Slot::Entries, Slot::Text};
+constexpr std::array<std::string_view, 7> kTopMembers = {"schema_version", "lexical_spec", "vocabulary_size", "pad_id",
+                                                         "unk_id",         "entries",      "sha256"};
+constexpr std::array<Slot, 7> kTopSlots = {Slot::U32, Slot::Text,    Slot::U64, Slot::U8,
+                                           Slot::U8,  Slot::Entries, Slot::Text};
 constexpr std::array<std::string_view, 3> kEntryMembers = {"id", "token_hex", "frequency"};
 constexpr std::array<Slot, 3> kEntrySlots = {Slot::U8, Slot::Text, Slot::U64};
 
@@ -97,8 +100,8 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
 
   bool key(string_t& name) override {
     Level& level = levels_.back();
-    const auto members = level.entry ? std::span<const std::string_view>(kEntryMembers)
-                                     : std::span<const std::string_view>(kTopMembers);
+    const auto members =
+        level.entry ? std::span<const std::string_view>(kEntryMembers) : std::span<const std::string_view>(kTopMembers);
     const auto found = std::find(members.begin(), members.end(), name);
     if (found == members.end()) return refuse(MalformedJson::UnknownMember);
     const auto slot = static_cast<std::size_t>(found - members.begin());
@@ -126,9 +129,7 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
     error = malformed(how);
     return false;
   }
-  bool wrong_type() {
-    return current_slot() || levels_.empty() ? refuse(MalformedJson::WrongType) : refuse_extra();
-  }
+  bool wrong_type() { return current_slot() || levels_.empty() ? refuse(MalformedJson::WrongType) : refuse_extra(); }
 
   // The slot the next value fills: nothing when an array has all its values
   // already (a value too many is an unknown member).
@@ -181,8 +182,10 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
     const Level& level = levels_.back();
     if (level.entry) {
       SerializedEntry& entry = result.entries.back();
-      if (level.slot == 0) entry.id = static_cast<std::uint8_t>(value);
-      else entry.frequency = value;
+      if (level.slot == 0)
+        entry.id = static_cast<std::uint8_t>(value);
+      else
+        entry.frequency = value;
       return;
     }
     switch (level.slot) {
@@ -299,7 +302,8 @@ std::expected<void, VocabularyError> check_header(const SerializedVocabulary& fi
   if (file.vocabulary_size != kVocabularySize) {
     return std::unexpected(VocabularyError{.reason = Reason::UnsupportedVocabularySize, .value = file.vocabulary_size});
   }
-  if (file.pad_id != kPadId || file.unk_id != kUnkId) return std::unexpected(failure(Reason::ReservedIdentifierMismatch));
+  if (file.pad_id != kPadId || file.unk_id != kUnkId)
+    return std::unexpected(failure(Reason::ReservedIdentifierMismatch));
   if (file.entries.size() > kMaxEntries) {
     return std::unexpected(VocabularyError{.reason = Reason::TooManyEntries, .value = file.entries.size()});
   }
@@ -339,7 +343,8 @@ std::expected<VocabularyEntry, VocabularyError> decode_entry(const SerializedEnt
     return std::unexpected(failure(Reason::InvalidHexadecimal));
   }
   if (token.empty()) return std::unexpected(VocabularyError{.reason = Reason::EmptyToken, .position = position});
-  if (entry.frequency == 0) return std::unexpected(VocabularyError{.reason = Reason::ZeroFrequency, .position = position});
+  if (entry.frequency == 0)
+    return std::unexpected(VocabularyError{.reason = Reason::ZeroFrequency, .position = position});
   return VocabularyEntry{.token = std::move(token), .frequency = entry.frequency, .id = entry.id};
 }
 
@@ -352,7 +357,8 @@ std::expected<void, VocabularyError> check_entries_alone(std::span<const Vocabul
     }
     if (entry.token.empty()) return std::unexpected(VocabularyError{.reason = Reason::EmptyToken, .position = i});
     if (entry.token.size() > kMaxTokenBytes) {
-      return std::unexpected(VocabularyError{.reason = Reason::TokenTooLong, .value = entry.token.size(), .position = i});
+      return std::unexpected(
+          VocabularyError{.reason = Reason::TokenTooLong, .value = entry.token.size(), .position = i});
     }
     if (entry.frequency == 0) return std::unexpected(VocabularyError{.reason = Reason::ZeroFrequency, .position = i});
     if (seen[entry.id]) {
@@ -383,8 +389,8 @@ std::expected<void, VocabularyError> check_ranking(std::span<const VocabularyEnt
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const VocabularyEntry& earlier = entries[i - 1];
     const VocabularyEntry& later = entries[i];
-    const bool out_of_order = earlier.frequency < later.frequency ||
-                              (earlier.frequency == later.frequency && earlier.token > later.token);
+    const bool out_of_order =
+        earlier.frequency < later.frequency || (earlier.frequency == later.frequency && earlier.token > later.token);
     if (out_of_order) return std::unexpected(VocabularyError{.reason = Reason::EntriesOutOfOrder, .position = i});
   }
   return {};

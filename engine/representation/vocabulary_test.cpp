@@ -150,7 +150,8 @@ TEST(Vocabulary, RefusesEachBrokenFileWithItsReason) {
       {"zero byte before the value", std::string("\0", 1) + d.object(), Reason::MalformedFile, MalformedJson::Syntax},
       {"extra member", Document(d).add("comment", R"("hi")").object(), Reason::MalformedFile,
        MalformedJson::UnknownMember},
-      {"repeated member", Document(d).add("pad_id", "0").object(), Reason::MalformedFile, MalformedJson::RepeatedMember},
+      {"repeated member", Document(d).add("pad_id", "0").object(), Reason::MalformedFile,
+       MalformedJson::RepeatedMember},
       {"missing sha256", Document(d).remove("sha256").object(), Reason::MalformedFile, MalformedJson::MissingMember},
       {"array of six", Document(d).remove("sha256").array(), Reason::MalformedFile, MalformedJson::MissingMember},
       {"array of eight", Document(d).add("x", "1").array(), Reason::MalformedFile, MalformedJson::UnknownMember},
@@ -166,7 +167,8 @@ TEST(Vocabulary, RefusesEachBrokenFileWithItsReason) {
        MalformedJson::IntegerRange},
       {"entries object", entries("{}"), Reason::MalformedFile, MalformedJson::WrongType},
       {"entry number", entries("[5]"), Reason::MalformedFile, MalformedJson::WrongType},
-      {"id 300", entries("[" + entry_json(300, "646566", "7") + "]"), Reason::MalformedFile, MalformedJson::IntegerRange},
+      {"id 300", entries("[" + entry_json(300, "646566", "7") + "]"), Reason::MalformedFile,
+       MalformedJson::IntegerRange},
       {"entry extra member", entries(R"([{"id":2,"token_hex":"64","frequency":1,"x":1}])"), Reason::MalformedFile,
        MalformedJson::UnknownMember},
       {"entry repeated member", entries(R"([{"id":2,"id":2,"token_hex":"64","frequency":1}])"), Reason::MalformedFile,
@@ -182,11 +184,15 @@ TEST(Vocabulary, RefusesEachBrokenFileWithItsReason) {
       {"pad id 1", with("pad_id", "1"), Reason::ReservedIdentifierMismatch},
       {"unk id 2", with("unk_id", "2"), Reason::ReservedIdentifierMismatch},
       {"short digest", with("sha256", R"("abcd")"), Reason::DigestFieldLength},
-      {"digest of 32 two-byte characters", with("sha256", "\"" + [] {
-         std::string t;
-         for (int i = 0; i < 32; ++i) t += "\xC3\xA9";
-         return t;
-       }() + "\""),
+      {"digest of 32 two-byte characters",
+       with(
+           "sha256", "\"" +
+                         [] {
+                           std::string t;
+                           for (int i = 0; i < 32; ++i) t += "\xC3\xA9";
+                           return t;
+                         }() +
+                         "\""),
        Reason::DigestFieldLength},
       {"upper-case digest", with("sha256", "\"" + std::string(64, 'A') + "\""), Reason::InvalidHexadecimal},
       {"upper-case token", entries("[" + entry_json(2, "4944454E54", "1") + "]"), Reason::InvalidHexadecimal},
@@ -195,15 +201,21 @@ TEST(Vocabulary, RefusesEachBrokenFileWithItsReason) {
       {"zero frequency", entries("[" + entry_json(2, "64", "0") + "]"), Reason::ZeroFrequency},
       {"token too long", entries("[" + entry_json(2, std::string(131073, 'a'), "1") + "]"), Reason::TokenTooLong},
       // 70000 characters of two bytes each: not too long, but not hexadecimal.
-      {"long non-ASCII token", entries("[" + entry_json(2, [] {
-         std::string t;
-         for (int i = 0; i < 70000; ++i) t += "\xC3\xA9";
-         return t;
-       }(), "1") + "]"),
+      {"long non-ASCII token",
+       entries("[" +
+               entry_json(
+                   2,
+                   [] {
+                     std::string t;
+                     for (int i = 0; i < 70000; ++i) t += "\xC3\xA9";
+                     return t;
+                   }(),
+                   "1") +
+               "]"),
        Reason::InvalidHexadecimal},
       {"id 128", entries("[" + entry_json(128, "64", "1") + "]"), Reason::InvalidIdentifier},
-      {"ids 2 4 3", entries("[" + entry_json(2, "61", "3") + "," + entry_json(4, "62", "2") + "," +
-                            entry_json(3, "63", "1") + "]"),
+      {"ids 2 4 3",
+       entries("[" + entry_json(2, "61", "3") + "," + entry_json(4, "62", "2") + "," + entry_json(3, "63", "1") + "]"),
        Reason::IdentifierOutOfSequence},
       {"ids 2 2", entries("[" + entry_json(2, "61", "3") + "," + entry_json(2, "62", "2") + "]"),
        Reason::DuplicateIdentifier},
@@ -228,17 +240,18 @@ TEST(Vocabulary, ParseDetailsNameTheValueAndThePosition) {
   EXPECT_EQ(Vocabulary::parse(Document(d).set("vocabulary_size", "127").object()).error().value, 127U);
 
   const auto long_token = Vocabulary::parse(
-      Document(d).set("entries", "[" + entry_json(2, "61", "2") + "," + entry_json(3, std::string(131075, 'a'), "1") + "]")
+      Document(d)
+          .set("entries", "[" + entry_json(2, "61", "2") + "," + entry_json(3, std::string(131075, 'a'), "1") + "]")
           .object());
   EXPECT_EQ(long_token.error().reason, Reason::TokenTooLong);
   EXPECT_EQ(long_token.error().position, 1U);
   EXPECT_EQ(long_token.error().value, 65538U);  // half the digits, rounded up
 
-  const auto sequence = Vocabulary::parse(Document(d)
-                                              .set("entries", "[" + entry_json(2, "61", "3") + "," +
-                                                                  entry_json(4, "62", "2") + "," +
-                                                                  entry_json(3, "63", "1") + "]")
-                                              .object());
+  const auto sequence =
+      Vocabulary::parse(Document(d)
+                            .set("entries", "[" + entry_json(2, "61", "3") + "," + entry_json(4, "62", "2") + "," +
+                                                entry_json(3, "63", "1") + "]")
+                            .object());
   EXPECT_EQ(sequence.error().expected, 3U);
   EXPECT_EQ(sequence.error().value, 4U);
 
@@ -349,11 +362,10 @@ TEST(Vocabulary, LookupFindsExactKeysOnly) {
 TEST(Vocabulary, SerializedFormIsCompactAndReadsBack) {
   const Vocabulary vocabulary = *Vocabulary::build({{"def", 7, 2}, {"IDENT", 3, 3}});
   const std::string text = serialize_vocabulary(vocabulary);
-  EXPECT_EQ(text,
-            R"({"schema_version":1,"lexical_spec":"tessil-lexical-2026-11-29","vocabulary_size":128,"pad_id":0,)"
-            R"("unk_id":1,"entries":[{"id":2,"token_hex":"646566","frequency":7},)"
-            R"({"id":3,"token_hex":"4944454e54","frequency":3}],"sha256":")" +
-                to_hex(vocabulary.digest()) + "\"}\n");
+  EXPECT_EQ(text, R"({"schema_version":1,"lexical_spec":"tessil-lexical-2026-11-29","vocabulary_size":128,"pad_id":0,)"
+                  R"("unk_id":1,"entries":[{"id":2,"token_hex":"646566","frequency":7},)"
+                  R"({"id":3,"token_hex":"4944454e54","frequency":3}],"sha256":")" +
+                      to_hex(vocabulary.digest()) + "\"}\n");
   auto back = Vocabulary::parse(text);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(std::vector(back->entries().begin(), back->entries().end()),

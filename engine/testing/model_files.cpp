@@ -31,7 +31,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 std::vector<representation::VocabularyEntry> sample_vocabulary_entries() {
   // Ranked by frequency, ties by token bytes ("(" 0x28 before ")" 0x29).
   const std::pair<std::string_view, std::uint64_t> ranked[] = {
-      {"IDENT", 100}, {"(", 60}, {")", 60}, {":", 40}, {"def", 30},
+      {"IDENT", 100}, {"(", 60},      {")", 60}, {":", 40},     {"def", 30},
       {"return", 20}, {"NUMBER", 15}, {"=", 12}, {"STRING", 9}, {",", 8},
   };
   std::vector<representation::VocabularyEntry> entries;

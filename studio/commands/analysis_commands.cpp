@@ -54,10 +54,8 @@ std::uint64_t elapsed_ns(std::chrono::nanoseconds start, std::chrono::nanosecond
 
 StudioError lock_refusal_error(LockRefusal refusal) {
   switch (refusal) {
-    case LockRefusal::Busy:
-      return StudioError::of(StudioFailure::Busy);
-    case LockRefusal::Poisoned:
-      return StudioError::of(StudioFailure::Internal);
+    case LockRefusal::Busy: return StudioError::of(StudioFailure::Busy);
+    case LockRefusal::Poisoned: return StudioError::of(StudioFailure::Internal);
   }
   return StudioError::of(StudioFailure::Internal);
 }

@@ -32,8 +32,7 @@ namespace tessil::studio {
 // total is below the sum of the stages, and for an exhausted counter.
 // `clock` is the engine's monotonic clock (tests play readings).
 [[nodiscard]] std::expected<AnalysisResponse, StudioError> analyze_sources(
-    StudioState& state, std::string source_a, std::string source_b,
-    const MonotonicClock& clock = read_monotonic_clock);
+    StudioState& state, std::string source_a, std::string source_b, const MonotonicClock& clock = read_monotonic_clock);
 
 // The cached diagnostic of the latest analysis named `analysis_id`, built
 // once (ensure_diagnostic) and identical on every later call.

@@ -243,8 +243,8 @@ TEST(SequenceDiagnostic, FollowsTheWindowRulesAndRefusesInconsistentSequences) {
     std::uint64_t tokens;
     std::uint64_t valid_windows;
   };
-  for (const Row row : {Row{0, 0}, Row{2, 0}, Row{3, 1}, Row{1000, 998}, Row{1024, 1022}, Row{1025, 1020},
-                        Row{5000, 1020}}) {
+  for (const Row row :
+       {Row{0, 0}, Row{2, 0}, Row{3, 1}, Row{1000, 998}, Row{1024, 1022}, Row{1025, 1020}, Row{5000, 1020}}) {
     SCOPED_TRACE(row.tokens);
     const std::size_t filled = static_cast<std::size_t>(std::min<std::uint64_t>(row.tokens, 1024));
     const auto diagnostic = build_sequence_diagnostic(sequence(filled, row.tokens));

@@ -83,9 +83,8 @@ TEST(Concurrency, LockTakingCommandsNeverOverlapAndRefuseAsBusy) {
         const std::string latest = std::to_string(round + 1);
         switch ((t + round) % 4) {
           case 0: {
-            const auto r = watched([&] {
-              return analyze_sources(state, testing::source_of_tokens(200), "x ( x", watching_clock);
-            });
+            const auto r = watched(
+                [&] { return analyze_sources(state, testing::source_of_tokens(200), "x ( x", watching_clock); });
             if (r) {
               const std::lock_guard lock(results_mutex);
               analysis_ids.push_back(r->analysis_id);

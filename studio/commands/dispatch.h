@@ -32,7 +32,6 @@ using Dispatch = std::variant<BridgeRefusal, CommandResult, CommandJob>;
 // with a CommandResult; the other four return a CommandJob that holds its own
 // references to `state` and `dialogs`.
 [[nodiscard]] Dispatch dispatch(std::string_view name, std::string_view arguments_json,
-                                std::shared_ptr<StudioState> state,
-                                std::shared_ptr<DialogService> dialogs);
+                                std::shared_ptr<StudioState> state, std::shared_ptr<DialogService> dialogs);
 
 }  // namespace tessil::studio

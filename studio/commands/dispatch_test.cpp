@@ -92,8 +92,8 @@ TEST_F(DispatchTest, ResultsAreCompactJson) {
 
   const auto inspected = run("inspect_representation", R"({"analysisId":"1"})");
   ASSERT_TRUE(inspected.has_value());
-  EXPECT_EQ(inspected->rfind(R"({"schema_version":1,"analysis_id":"1","reconstruction":"canonical_reconstruction",)", 0),
-            0u);
+  EXPECT_EQ(
+      inspected->rfind(R"({"schema_version":1,"analysis_id":"1","reconstruction":"canonical_reconstruction",)", 0), 0u);
 
   EXPECT_EQ(run("import_source", "{}"), CommandResult("null"));  // the dialog is cancelled
   EXPECT_EQ(run("export_report", R"({"analysisId":"1","includeRepresentation":false})"), CommandResult("false"));

@@ -24,8 +24,8 @@ DeploymentDescriptor sample_deployment() {
 
 const std::string kDeploymentJson =
     R"({"schema_version":1,"experiment_id":"E10","model_family":"siamese_cnn","representation":"sequence_pair",)"
-    R"("parameter_count":3649,"threshold":0.5,"artifact_sha256":")" + std::string(64, 'a') +
-    R"(","vocabulary_digest":")" + std::string(64, 'c') +
+    R"("parameter_count":3649,"threshold":0.5,"artifact_sha256":")" +
+    std::string(64, 'a') + R"(","vocabulary_digest":")" + std::string(64, 'c') +
     R"(","artifact_bytes":14756,"vocabulary_bytes":2817,"max_source_bytes":65536,"development":true,)"
     R"("artifact_verified":true})";
 
@@ -93,9 +93,10 @@ std::string repeated(const std::string& element, std::size_t times) {
 }
 
 TEST(Documents, RepresentationDiagnosticCompact) {
-  const std::string first = R"({"token_ids":[2,1,127,)" + repeated("0", 1021) +
-                            R"(],"retained_tokens":3,"padding_tokens":1021,"unknown_tokens":1,"valid_window_mask":[true,)" +
-                            repeated("false", 1021) + R"(],"valid_windows":1,"truncated":false})";
+  const std::string first =
+      R"({"token_ids":[2,1,127,)" + repeated("0", 1021) +
+      R"(],"retained_tokens":3,"padding_tokens":1021,"unknown_tokens":1,"valid_window_mask":[true,)" +
+      repeated("false", 1021) + R"(],"valid_windows":1,"truncated":false})";
   const std::string second = R"({"token_ids":[)" + repeated("0", 1024) +
                              R"(],"retained_tokens":0,"padding_tokens":1024,"unknown_tokens":0,"valid_window_mask":[)" +
                              repeated("false", 1022) + R"(],"valid_windows":0,"truncated":false})";

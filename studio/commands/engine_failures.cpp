@@ -4,10 +4,8 @@ namespace tessil::studio {
 
 StudioFailure analysis_failure_row(EngineErrorKind kind) {
   switch (kind) {
-    case EngineErrorKind::SourceValidation:
-      return StudioFailure::EngineContract;
-    case EngineErrorKind::Representation:
-      return StudioFailure::EngineRepresentation;
+    case EngineErrorKind::SourceValidation: return StudioFailure::EngineContract;
+    case EngineErrorKind::Representation: return StudioFailure::EngineRepresentation;
     case EngineErrorKind::Configuration:
     case EngineErrorKind::Artifact:
     case EngineErrorKind::ExperimentMismatch:
@@ -18,8 +16,7 @@ StudioFailure analysis_failure_row(EngineErrorKind kind) {
     case EngineErrorKind::Vocabulary:
     case EngineErrorKind::VocabularyMismatch:
     case EngineErrorKind::Inference:
-    case EngineErrorKind::Allocation:
-      return StudioFailure::EngineExecution;
+    case EngineErrorKind::Allocation: return StudioFailure::EngineExecution;
   }
   return StudioFailure::EngineExecution;
 }

@@ -25,7 +25,8 @@ TEST(EngineFailures, EachKindEndsAnAnalysisWithItsMessageAndCode) {
       {EngineErrorKind::VocabularyTooLarge, "ENGINE_VOCABULARY_TOO_LARGE", kExecution},
       {EngineErrorKind::Vocabulary, "ENGINE_VOCABULARY", kExecution},
       {EngineErrorKind::VocabularyMismatch, "ENGINE_VOCABULARY_MISMATCH", kExecution},
-      {EngineErrorKind::Representation, "ENGINE_REPRESENTATION", "The native engine could not represent these sources."},
+      {EngineErrorKind::Representation, "ENGINE_REPRESENTATION",
+       "The native engine could not represent these sources."},
       {EngineErrorKind::Inference, "ENGINE_INFERENCE", kExecution},
       {EngineErrorKind::Allocation, "ENGINE_ALLOCATION", kExecution},
   };
@@ -48,15 +49,16 @@ TEST(EngineFailures, StartUpAndReconstructionFailures) {
             R"({"code":"STUDIO_ENGINE_FAILURE","message":"A source exceeds the supported input contract.",)"
             R"("upstream_code":"ENGINE_SOURCE_VALIDATION"})");
   // Every lexer failure is "lexer_error"; the other kinds have codes of their own.
-  for (const auto& [kind, code] : {std::pair{representation::RepresentationErrorKind::LexerError, "lexer_error"},
-                                   std::pair{representation::RepresentationErrorKind::MissingVocabulary,
-                                             "missing_vocabulary"},
-                                   std::pair{representation::RepresentationErrorKind::ArtifactIo, "artifact_io"}}) {
+  for (const auto& [kind, code] :
+       {std::pair{representation::RepresentationErrorKind::LexerError, "lexer_error"},
+        std::pair{representation::RepresentationErrorKind::MissingVocabulary, "missing_vocabulary"},
+        std::pair{representation::RepresentationErrorKind::ArtifactIo, "artifact_io"}}) {
     SCOPED_TRACE(code);
     const StudioError error = reconstruction_failure(representation::RepresentationError{kind, std::nullopt});
     EXPECT_EQ(studio_error_json(error),
               std::string(R"({"code":"STUDIO_DIAGNOSTIC_FAILURE","message":"The native representation could not be )"
-                          R"(reconstructed.","upstream_code":")") + code + "\"}");
+                          R"(reconstructed.","upstream_code":")") +
+                  code + "\"}");
   }
 }
 

@@ -42,9 +42,8 @@ std::expected<std::optional<SourceFile>, StudioError> import_source(DialogServic
   return std::optional<SourceFile>(std::move(*source));
 }
 
-std::expected<bool, StudioError> export_report(StudioState& state, DialogService& dialogs,
-                                               std::string_view analysis_id, bool include_representation,
-                                               const MonotonicClock& clock) {
+std::expected<bool, StudioError> export_report(StudioState& state, DialogService& dialogs, std::string_view analysis_id,
+                                               bool include_representation, const MonotonicClock& clock) {
   auto content = copy_report_content(state, analysis_id, include_representation, clock);
   if (!content) return std::unexpected(content.error());
   // The lock is released: the dialog and the write block nobody.

@@ -22,8 +22,8 @@ ShortestDecimal shortest_decimal(double value) {
   // Scientific to_chars without a precision gives the shortest digits that
   // read back to the same double: "[-]d[.ddd]e(+|-)xx".
   std::array<char, 64> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::scientific);
+  const auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
   assert(ec == std::errc{});
   const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 

@@ -104,9 +104,8 @@ void write_sample(JsonWriter& w) {
 TEST(JsonWriter, CompactFormHasNoWhiteSpaceBetweenTokens) {
   JsonWriter w(JsonForm::Compact);
   write_sample(w);
-  EXPECT_EQ(w.text(),
-            R"({"schema_version":1,"name":"a\"b\tc","list":[0,true,null],"empty_list":[],)"
-            R"("empty_object":{},"nested":{"x":0.5}})");
+  EXPECT_EQ(w.text(), R"({"schema_version":1,"name":"a\"b\tc","list":[0,true,null],"empty_list":[],)"
+                      R"("empty_object":{},"nested":{"x":0.5}})");
 }
 
 TEST(JsonWriter, IndentedFormPutsEachMemberOnItsOwnLine) {

@@ -35,7 +35,8 @@ std::expected<void, StudioError> write_new_report(const std::filesystem::path& p
   // at the chosen name, even when the user agreed to replace it.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
-    return std::unexpected(StudioError::of(errno == EEXIST ? StudioFailure::ExportExists : StudioFailure::ExportCreate));
+    return std::unexpected(
+        StudioError::of(errno == EEXIST ? StudioFailure::ExportExists : StudioFailure::ExportCreate));
   }
   const auto written = write_report_to(fd, document);
   // A failed close can be the first report of lost data (network file

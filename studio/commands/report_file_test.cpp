@@ -23,8 +23,7 @@ TEST_F(ReportFileTest, CreatesTheDocumentFollowedByOneLineFeed) {
 
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  EXPECT_EQ(std::filesystem::status(path).permissions(),
-            static_cast<std::filesystem::perms>(0666 & ~mask));
+  EXPECT_EQ(std::filesystem::status(path).permissions(), static_cast<std::filesystem::perms>(0666 & ~mask));
 }
 
 TEST_F(ReportFileTest, NeverReplacesAnythingAtThePath) {

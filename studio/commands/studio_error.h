@@ -21,31 +21,31 @@
 namespace tessil::studio {
 
 enum class StudioFailure : std::uint8_t {
-  Internal,             // STUDIO_INTERNAL
-  Busy,                 // STUDIO_BUSY
-  StaleAnalysis,        // STUDIO_STALE_ANALYSIS
-  EngineContract,       // STUDIO_ENGINE_FAILURE: a source breaks the input contract
-  EngineRepresentation, // STUDIO_ENGINE_FAILURE: the sources cannot be represented
-  EngineExecution,      // STUDIO_ENGINE_FAILURE: any other engine kind
-  EmptySourceA,         // STUDIO_EMPTY_SOURCE
-  EmptySourceB,         // STUDIO_EMPTY_SOURCE
-  SourceATooLarge,      // STUDIO_SOURCE_TOO_LARGE (analysis)
-  SourceBTooLarge,      // STUDIO_SOURCE_TOO_LARGE (analysis)
-  ImportTooLarge,       // STUDIO_SOURCE_TOO_LARGE (import)
-  SourceEncoding,       // STUDIO_SOURCE_ENCODING
-  ImportPath,           // STUDIO_IMPORT_PATH
-  ImportType,           // STUDIO_IMPORT_TYPE
-  ImportIo,             // STUDIO_IMPORT_IO
-  ExportPath,           // STUDIO_EXPORT_PATH
-  ExportExists,         // STUDIO_EXPORT_EXISTS
-  ExportCreate,         // STUDIO_EXPORT_IO: the file could not be created
-  ExportIncomplete,     // STUDIO_EXPORT_IO: writing or flushing failed
-  DiagnosticFailure,    // STUDIO_DIAGNOSTIC_FAILURE
-  ResourcePath,         // STUDIO_RESOURCE_PATH
-  ResourceMissing,      // STUDIO_RESOURCE_MISSING
-  ResourceSize,         // STUDIO_RESOURCE_SIZE
-  DeploymentConfig,     // STUDIO_DEPLOYMENT_CONFIG
-  ModelInitialization,  // STUDIO_MODEL_INITIALIZATION
+  Internal,              // STUDIO_INTERNAL
+  Busy,                  // STUDIO_BUSY
+  StaleAnalysis,         // STUDIO_STALE_ANALYSIS
+  EngineContract,        // STUDIO_ENGINE_FAILURE: a source breaks the input contract
+  EngineRepresentation,  // STUDIO_ENGINE_FAILURE: the sources cannot be represented
+  EngineExecution,       // STUDIO_ENGINE_FAILURE: any other engine kind
+  EmptySourceA,          // STUDIO_EMPTY_SOURCE
+  EmptySourceB,          // STUDIO_EMPTY_SOURCE
+  SourceATooLarge,       // STUDIO_SOURCE_TOO_LARGE (analysis)
+  SourceBTooLarge,       // STUDIO_SOURCE_TOO_LARGE (analysis)
+  ImportTooLarge,        // STUDIO_SOURCE_TOO_LARGE (import)
+  SourceEncoding,        // STUDIO_SOURCE_ENCODING
+  ImportPath,            // STUDIO_IMPORT_PATH
+  ImportType,            // STUDIO_IMPORT_TYPE
+  ImportIo,              // STUDIO_IMPORT_IO
+  ExportPath,            // STUDIO_EXPORT_PATH
+  ExportExists,          // STUDIO_EXPORT_EXISTS
+  ExportCreate,          // STUDIO_EXPORT_IO: the file could not be created
+  ExportIncomplete,      // STUDIO_EXPORT_IO: writing or flushing failed
+  DiagnosticFailure,     // STUDIO_DIAGNOSTIC_FAILURE
+  ResourcePath,          // STUDIO_RESOURCE_PATH
+  ResourceMissing,       // STUDIO_RESOURCE_MISSING
+  ResourceSize,          // STUDIO_RESOURCE_SIZE
+  DeploymentConfig,      // STUDIO_DEPLOYMENT_CONFIG
+  ModelInitialization,   // STUDIO_MODEL_INITIALIZATION
 };
 
 inline constexpr std::size_t kStudioFailureCount = 25;
@@ -106,9 +106,7 @@ class StudioError {
  private:
   StudioError(StudioFailure failure, std::optional<std::string_view> upstream)
       : failure_(failure), upstream_code_(upstream) {}
-  [[nodiscard]] const StudioFailureText& row() const {
-    return kStudioFailureTable[static_cast<std::size_t>(failure_)];
-  }
+  [[nodiscard]] const StudioFailureText& row() const { return kStudioFailureTable[static_cast<std::size_t>(failure_)]; }
 
   StudioFailure failure_;
   std::optional<std::string_view> upstream_code_;

@@ -42,8 +42,7 @@ class StudioState {
  public:
   // `resources` are the file sizes the deployment required at start-up; the
   // deployment descriptor reports them.
-  StudioState(EngineSlot engine, ResourceSizes resources)
-      : engine_(std::move(engine)), resources_(resources) {}
+  StudioState(EngineSlot engine, ResourceSizes resources) : engine_(std::move(engine)), resources_(resources) {}
 
   StudioState(const StudioState&) = delete;
   StudioState& operator=(const StudioState&) = delete;

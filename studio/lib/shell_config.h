@@ -21,8 +21,8 @@ struct AppIdentity {
 struct WindowConfig {
   std::string_view label;  // the name the window's capability is granted under
   std::string_view title;
-  std::string_view page;   // path of the page in the embedded assets
-  int default_width;       // logical pixels
+  std::string_view page;  // path of the page in the embedded assets
+  int default_width;      // logical pixels
   int default_height;
   int min_width;
   int min_height;

@@ -45,9 +45,8 @@ struct DeploymentExpectations {
                                           const DeploymentExpectations& expected);
 
 // The setup hook's whole work: the state with the engine or the kept error.
-[[nodiscard]] std::shared_ptr<StudioState> start_up(
-    std::optional<std::filesystem::path> resource_dir,
-    const DeploymentExpectations& expected = deployed_expectations());
+[[nodiscard]] std::shared_ptr<StudioState> start_up(std::optional<std::filesystem::path> resource_dir,
+                                                    const DeploymentExpectations& expected = deployed_expectations());
 
 // The 32 bytes of a 64-digit hexadecimal digest ("0"-"9", "a"-"f", "A"-"F"),
 // or nothing for any other text.

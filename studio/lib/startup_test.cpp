@@ -65,22 +65,28 @@ TEST_F(StartUpTest, ResourceFaultsInCheckOrder) {
   const Row kRows[] = {
       {"directory named E10.bin", [&](const fs::path& m) { replace_with_directory(m / "E10.bin"); },
        StudioFailure::ResourceSize},
-      {"dangling link", [](const fs::path& m) {
+      {"dangling link",
+       [](const fs::path& m) {
          fs::remove(m / "E10.bin");
          fs::create_symlink(m / "gone.bin", m / "E10.bin");
-       }, StudioFailure::ResourceMissing},
+       },
+       StudioFailure::ResourceMissing},
       {"artifact absent", [](const fs::path& m) { fs::remove(m / "E10.bin"); }, StudioFailure::ResourceMissing},
-      {"artifact one byte long, vocabulary never examined", [&](const fs::path& m) {
+      {"artifact one byte long, vocabulary never examined",
+       [&](const fs::path& m) {
          resize(m / "E10.bin", 1);
          fs::remove(m / "vocabulary.json");
-       }, StudioFailure::ResourceSize},
+       },
+       StudioFailure::ResourceSize},
       {"artifact one byte short", [&](const fs::path& m) { resize(m / "E10.bin", -1); }, StudioFailure::ResourceSize},
       {"vocabulary absent", [](const fs::path& m) { fs::remove(m / "vocabulary.json"); },
        StudioFailure::ResourceMissing},
-      {"vocabulary a FIFO", [](const fs::path& m) {
+      {"vocabulary a FIFO",
+       [](const fs::path& m) {
          fs::remove(m / "vocabulary.json");
          ASSERT_EQ(::mkfifo((m / "vocabulary.json").c_str(), 0600), 0);
-       }, StudioFailure::ResourceSize},
+       },
+       StudioFailure::ResourceSize},
       {"vocabulary one byte long", [&](const fs::path& m) { resize(m / "vocabulary.json", 1); },
        StudioFailure::ResourceSize},
       {"no models directory", [](const fs::path& m) { fs::remove_all(m); }, StudioFailure::ResourceMissing},

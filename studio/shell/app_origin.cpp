@@ -17,8 +17,8 @@ std::optional<std::string> app_path_of(std::string_view uri) {
   std::optional<std::string> path;
   const char* scheme = g_uri_get_scheme(parsed);
   const char* host = g_uri_get_host(parsed);
-  if (scheme != nullptr && host != nullptr && g_ascii_strcasecmp(scheme, kAppScheme.data()) == 0 &&
-      kAppHost == host && g_uri_get_userinfo(parsed) == nullptr && g_uri_get_port(parsed) == -1) {
+  if (scheme != nullptr && host != nullptr && g_ascii_strcasecmp(scheme, kAppScheme.data()) == 0 && kAppHost == host &&
+      g_uri_get_userinfo(parsed) == nullptr && g_uri_get_port(parsed) == -1) {
     const std::string_view raw = g_uri_get_path(parsed);
     path = raw.empty() ? std::string("/") : std::string(raw);
   }

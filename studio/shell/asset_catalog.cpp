@@ -15,15 +15,14 @@ std::expected<std::vector<std::byte>, AssetError> decompress_asset(std::span<con
   // exact one.
   std::vector<std::byte> bytes(static_cast<std::size_t>(size) + 1);
   std::size_t decoded = bytes.size();
-  const auto result = BrotliDecoderDecompress(stream.size(), stream.data(), &decoded,
-                                              reinterpret_cast<std::uint8_t*>(bytes.data()));
+  const auto result =
+      BrotliDecoderDecompress(stream.size(), stream.data(), &decoded, reinterpret_cast<std::uint8_t*>(bytes.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != size) return std::unexpected(AssetError::Corrupt);
   bytes.resize(decoded);
   return bytes;
 }
 
-AssetCatalog::AssetCatalog(EmbeddedAssetSet set)
-    : set_(set), slots_(std::make_unique<Slot[]>(set.assets.size())) {
+AssetCatalog::AssetCatalog(EmbeddedAssetSet set) : set_(set), slots_(std::make_unique<Slot[]>(set.assets.size())) {
   assert(std::ranges::is_sorted(set_.assets, {}, &EmbeddedAsset::path));
 }
 

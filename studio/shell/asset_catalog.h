@@ -55,7 +55,7 @@ class AssetCatalog {
 };
 
 // Decompresses one brotli stream that must yield exactly `size` bytes.
-[[nodiscard]] std::expected<std::vector<std::byte>, AssetError> decompress_asset(
-    std::span<const unsigned char> stream, std::uint64_t size);
+[[nodiscard]] std::expected<std::vector<std::byte>, AssetError> decompress_asset(std::span<const unsigned char> stream,
+                                                                                 std::uint64_t size);
 
 }  // namespace tessil::studio

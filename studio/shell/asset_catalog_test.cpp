@@ -92,9 +92,9 @@ TEST(AssetCatalog, DecompressesOnceAndKeepsTheBytes) {
 TEST(AssetCatalog, RefusesEveryPathOutsideTheEmbeddedSet) {
   const Fixture fixture = app_fixture();
   const AssetCatalog catalog(fixture.set());
-  for (std::string_view path : {"/", "", "index.html", "/index.html/", "/INDEX.html", "/index.htm", "/assets/",
-                                "/assets/index-a1.js.map", "/assets/../index.html", "//index.html", "/assets/index-a1",
-                                "/index.html?x", "/zzz.js"}) {
+  for (std::string_view path :
+       {"/", "", "index.html", "/index.html/", "/INDEX.html", "/index.htm", "/assets/", "/assets/index-a1.js.map",
+        "/assets/../index.html", "//index.html", "/assets/index-a1", "/index.html?x", "/zzz.js"}) {
     SCOPED_TRACE(path);
     const auto found = catalog.find(path);
     ASSERT_FALSE(found);
@@ -104,8 +104,8 @@ TEST(AssetCatalog, RefusesEveryPathOutsideTheEmbeddedSet) {
 
 TEST(AssetCatalog, ReportsADamagedStream) {
   Fixture fixture = app_fixture();
-  fixture.entries()[2].size += 1;                // index.html recorded one byte too long
-  fixture.entries()[0].compressed_size -= 1;     // the script's stream cut short
+  fixture.entries()[2].size += 1;             // index.html recorded one byte too long
+  fixture.entries()[0].compressed_size -= 1;  // the script's stream cut short
   const AssetCatalog catalog(fixture.set());
   for (std::string_view path : {"/index.html", "/assets/index-a1.js"}) {
     SCOPED_TRACE(path);

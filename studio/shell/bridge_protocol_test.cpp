@@ -65,8 +65,8 @@ TEST(BridgeProtocol, EnvelopesCarryTheResultOrTheErrorUnchanged) {
             R"({"ok":true,"result":{"schema_version":1}})");
   EXPECT_EQ(envelope_of(CommandResult(std::unexpected(StudioError::of(StudioFailure::Busy)))),
             R"({"ok":false,"error":{"code":"STUDIO_BUSY","message":"An analysis operation is already running."}})");
-  EXPECT_EQ(envelope_of(CommandResult(std::unexpected(
-                StudioError::with_upstream(StudioFailure::EngineExecution, "ENGINE_INFERENCE")))),
+  EXPECT_EQ(envelope_of(CommandResult(
+                std::unexpected(StudioError::with_upstream(StudioFailure::EngineExecution, "ENGINE_INFERENCE")))),
             R"({"ok":false,"error":{"code":"STUDIO_ENGINE_FAILURE","message":"Native model execution failed.",)"
             R"("upstream_code":"ENGINE_INFERENCE"}})");
   EXPECT_EQ(failure_envelope(bridge_fault_json(BridgeFault::UnknownCommand)),

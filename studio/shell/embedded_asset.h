@@ -10,10 +10,10 @@
 namespace tessil::studio {
 
 struct EmbeddedAsset {
-  std::string_view path;         // e.g. "/index.html"; always starts with "/"
-  std::uint64_t offset;          // of its brotli stream in the blob
-  std::uint64_t compressed_size; // of that stream
-  std::uint64_t size;            // of the asset once decompressed
+  std::string_view path;          // e.g. "/index.html"; always starts with "/"
+  std::uint64_t offset;           // of its brotli stream in the blob
+  std::uint64_t compressed_size;  // of that stream
+  std::uint64_t size;             // of the asset once decompressed
 };
 
 struct EmbeddedAssetSet {

@@ -81,7 +81,7 @@ std::optional<std::filesystem::path> GtkDialogService::choose_save(const FileDia
 }
 
 std::optional<std::filesystem::path> GtkDialogService::choose(GtkFileChooserAction action,
-                                                             const FileDialogRequest& request) {
+                                                              const FileDialogRequest& request) {
   // Waiting here on the main thread would deadlock: the dialog needs it.
   assert(!g_main_context_is_owner(g_main_context_default()));
   auto* pending = new DialogRequest{parent_, action, request, {}};

@@ -17,8 +17,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string reason(answer.reason);
 
   // The bytes live as long as the catalog, so the stream borrows them.
-  GObjectPtr<GInputStream> body(g_memory_input_stream_new_from_data(
-      answer.body.data(), static_cast<gssize>(answer.body.size()), nullptr));
+  GObjectPtr<GInputStream> body(
+      g_memory_input_stream_new_from_data(answer.body.data(), static_cast<gssize>(answer.body.size()), nullptr));
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(body.get(), static_cast<gint64>(answer.body.size())));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), reason.c_str());
@@ -36,8 +36,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_app_scheme(WebKitWebContext* context, const AssetCatalog& catalog) {
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, const_cast<AssetCatalog*>(&catalog),
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, const_cast<AssetCatalog*>(&catalog), nullptr);
 }
 
 }  // namespace tessil::studio

@@ -51,7 +51,7 @@ GObjectPtr<GdkPixbuf> decode_icon(EmbeddedAssetSet icon_set) {
 }
 
 WebKitSettings* locked_settings() {
-  return webkit_settings_new_with_settings("enable-developer-extras", FALSE,                   //
+  return webkit_settings_new_with_settings("enable-developer-extras", FALSE,                    //
                                            "javascript-can-open-windows-automatically", FALSE,  //
                                            "enable-write-console-messages-to-stdout", FALSE,    //
                                            "enable-back-forward-navigation-gestures", FALSE,    //
@@ -129,20 +129,19 @@ std::expected<Shell, ShellBuildError> ShellBuilder::build(const ShellConfig& con
   register_app_scheme(parts->context.get(), parts->catalog);
 
   Shell::Parts* raw = parts.get();
-  parts->bridge = std::make_unique<CommandBridge>(
-      [raw](std::string_view name, std::string_view arguments) -> Dispatch {
-        if (!raw->commands) return BridgeRefusal::UnknownCommand;
-        return raw->commands(name, arguments, raw->app);
-      });
+  parts->bridge = std::make_unique<CommandBridge>([raw](std::string_view name, std::string_view arguments) -> Dispatch {
+    if (!raw->commands) return BridgeRefusal::UnknownCommand;
+    return raw->commands(name, arguments, raw->app);
+  });
   parts->content_manager.reset(webkit_user_content_manager_new());
   parts->bridge->install(parts->content_manager.get());
 
   GObjectPtr<WebKitSettings> settings(locked_settings());
-  parts->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                           //
-                                             "web-context", parts->context.get(),              //
+  parts->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                  //
+                                             "web-context", parts->context.get(),                   //
                                              "user-content-manager", parts->content_manager.get(),  //
-                                             "settings", settings.get(),                       //
-                                             "is-controlled-by-automation", automated,          //
+                                             "settings", settings.get(),                            //
+                                             "is-controlled-by-automation", automated,              //
                                              nullptr));
   lock_down(parts->context.get(), parts->view);
 

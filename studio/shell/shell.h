@@ -73,9 +73,9 @@ struct ShellConfig {
 };
 
 enum class ShellBuildError {
-  NoDisplay,    // GTK could not start (no display, bad arguments)
-  BadIcon,      // the embedded window icon cannot be decoded
-  BadAssets,    // the embedded page is missing or damaged
+  NoDisplay,  // GTK could not start (no display, bad arguments)
+  BadIcon,    // the embedded window icon cannot be decoded
+  BadAssets,  // the embedded page is missing or damaged
 };
 
 class Shell;

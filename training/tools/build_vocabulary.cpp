@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string file = tessil::representation::serialize_vocabulary(*vocabulary);
-  auto written = tessil::training::write_file(
-      argv[2], {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  auto written =
+      tessil::training::write_file(argv[2], {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error().c_str());
     return 1;

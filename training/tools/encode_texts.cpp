@@ -45,8 +45,7 @@ class KeyTable {
   std::unordered_map<std::string, std::uint32_t> ids_;
 };
 
-bool encode_text(std::string_view text, const representation::Vocabulary& vocabulary, KeyTable& keys,
-                 Arrays& out) {
+bool encode_text(std::string_view text, const representation::Vocabulary& vocabulary, KeyTable& keys, Arrays& out) {
   if (tessil::check_utf8(text)) {
     return false;
   }

@@ -52,8 +52,7 @@ void score_range(const tessil::Engine& engine, const std::vector<std::string_vie
   for (std::size_t i = begin; i < end; ++i) {
     const auto outcome = engine.analyse(texts[pairs[2 * i]], texts[pairs[2 * i + 1]]);
     if (!outcome.result) {
-      failure = "pair " + std::to_string(i) + " failed with " +
-                std::string(outcome.result.error().code());
+      failure = "pair " + std::to_string(i) + " failed with " + std::string(outcome.result.error().code());
       return;
     }
     out.logits[i] = outcome.result->logit;

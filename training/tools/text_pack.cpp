@@ -58,8 +58,7 @@ std::expected<std::vector<std::string_view>, std::string> parse_text_pack(std::s
   return texts;
 }
 
-std::expected<void, std::string> write_file(const std::filesystem::path& path,
-                                            std::span<const std::uint8_t> bytes) {
+std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
