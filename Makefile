@@ -26,6 +26,8 @@ APT_MODEL := python3-torch python3-numpy python3-matplotlib \
   libpython3.11-testsuite pypy3 python3-django python3-sympy python3-twisted
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Every build started here treats warnings as errors, as CI does.
+WERROR_FLAGS := -DTESSIL_WERROR=ON
 
 .PHONY: deps build run test tsan package model clean
 
@@ -45,7 +47,7 @@ deps:
 
 # Everything into $(BUILD)/, programs into $(BUILD)/bin/.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(EXTRA_CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) $(EXTRA_CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds, then starts the desktop program in this session's display.
@@ -70,7 +72,7 @@ test: build tsan
 # training/EVALUATION.md. Same seed and MODEL_THREADS give identical files.
 MODEL_THREADS ?= 2
 model: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target tessil_training_tools
 	/usr/bin/python3 training/pipeline.py --tools $(BUILD)/bin --work $(BUILD)/model --threads $(MODEL_THREADS) --install
 
@@ -79,7 +81,7 @@ model: deps
 # address randomisation, which TSan's memory layout cannot take on some kernels.
 TSAN_BUILD := $(BUILD)/tsan
 tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DTESSIL_SANITIZE=thread \
+	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) -DTESSIL_SANITIZE=thread \
 	  -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target studio_concurrency_test && \
 	setarch $$(uname -m) -R $(TSAN_BUILD)/tests/studio_concurrency_test

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "studio/commands/test_directory.h"
+#include "studio/testing/test_directory.h"
 
 namespace tessil::cli {
 namespace {

@@ -3,16 +3,16 @@
 #   share/tessil-studio/resources/models/{E10.bin,vocabulary.json}
 #   share/applications/app.tessil.studio.desktop
 #   share/icons/hicolor/{32x32,128x128,128x128@2,scalable}/apps/app.tessil.studio.*
-# Included from studio/shell/CMakeLists.txt, where the targets and icons exist.
+# Included from studio/program/CMakeLists.txt, once both programs exist.
 set(TESSIL_APP_ID app.tessil.studio)
 
 install(TARGETS tessil-studio tessil RUNTIME DESTINATION bin)
 install(FILES ${TESSIL_ARTIFACT_FILE} ${TESSIL_VOCABULARY_FILE}
         DESTINATION share/tessil-studio/resources/models)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${TESSIL_APP_ID}.desktop DESTINATION share/applications)
-install(FILES ${icon_dir}/32x32.png DESTINATION share/icons/hicolor/32x32/apps RENAME ${TESSIL_APP_ID}.png)
-install(FILES ${icon_dir}/128x128.png DESTINATION share/icons/hicolor/128x128/apps RENAME ${TESSIL_APP_ID}.png)
-install(FILES ${icon_dir}/128x128@2x.png DESTINATION share/icons/hicolor/128x128@2/apps RENAME ${TESSIL_APP_ID}.png)
+install(FILES ${TESSIL_ICON_DIR}/32x32.png DESTINATION share/icons/hicolor/32x32/apps RENAME ${TESSIL_APP_ID}.png)
+install(FILES ${TESSIL_ICON_DIR}/128x128.png DESTINATION share/icons/hicolor/128x128/apps RENAME ${TESSIL_APP_ID}.png)
+install(FILES ${TESSIL_ICON_DIR}/128x128@2x.png DESTINATION share/icons/hicolor/128x128@2/apps RENAME ${TESSIL_APP_ID}.png)
 install(FILES ${TESSIL_LOGO_SVG} DESTINATION share/icons/hicolor/scalable/apps RENAME ${TESSIL_APP_ID}.svg)
 
 set(CPACK_GENERATOR DEB)

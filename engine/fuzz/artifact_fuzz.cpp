@@ -7,8 +7,8 @@
 
 #include "engine/fuzz/fuzz_target.h"
 #include "engine/inference/artifact.h"
-#include "engine/inference/artifact_writer.h"
 #include "engine/inference/cnn.h"
+#include "engine/testing/artifact_writer.h"
 #include "engine/testing/model_files.h"
 
 namespace tessil::fuzz {

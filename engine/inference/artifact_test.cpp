@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "engine/inference/artifact_writer.h"
+#include "engine/testing/artifact_writer.h"
 #include "engine/testing/model_files.h"
 
 namespace tessil::inference {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/inference/artifact_writer.h"
+#include "engine/testing/artifact_writer.h"
 #include "engine/testing/model_files.h"
 
 namespace tessil::inference {

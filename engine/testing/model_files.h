@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/inference/artifact.h"
-#include "engine/inference/artifact_writer.h"
 #include "engine/representation/vocabulary.h"
 #include "engine/sha256.h"
+#include "engine/testing/artifact_writer.h"
 
 namespace tessil::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "studio/commands/sequence_diagnostic.h"
-#include "studio/commands/studio_fixture.h"
+#include "studio/testing/studio_fixture.h"
 
 namespace tessil::studio {
 namespace {

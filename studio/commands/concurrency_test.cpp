@@ -16,8 +16,8 @@
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/dispatch.h"
 #include "studio/commands/file_commands.h"
-#include "studio/commands/studio_fixture.h"
-#include "studio/commands/test_directory.h"
+#include "studio/testing/studio_fixture.h"
+#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "studio/commands/studio_fixture.h"
-#include "studio/commands/test_directory.h"
+#include "studio/testing/studio_fixture.h"
+#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {

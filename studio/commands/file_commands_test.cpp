@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "studio/commands/analysis_commands.h"
-#include "studio/commands/studio_fixture.h"
-#include "studio/commands/test_directory.h"
+#include "studio/testing/studio_fixture.h"
+#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {

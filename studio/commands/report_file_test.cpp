@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "studio/commands/test_directory.h"
+#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "studio/commands/test_directory.h"
+#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/file_commands.h"
-#include "studio/commands/studio_fixture.h"
 #include "studio/lib/resource_dir.h"
+#include "studio/testing/studio_fixture.h"
 
 namespace tessil::studio {
 namespace {

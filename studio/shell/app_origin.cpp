@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "studio/lib/shell_config.h"
+#include "studio/shell/shell_config.h"
 
 namespace tessil::studio {
 

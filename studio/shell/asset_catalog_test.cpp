@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "studio/lib/shell_config.h"
 #include "studio/shell/scheme_response.h"
+#include "studio/shell/shell_config.h"
 
 namespace tessil::studio {
 namespace {

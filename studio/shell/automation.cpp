@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "studio/lib/shell_config.h"
+#include "studio/shell/shell_config.h"
 
 namespace tessil::studio {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "studio/lib/shell_config.h"
 #include "studio/shell/bridge_protocol.h"
 #include "studio/shell/gobject_ptr.h"
 #include "studio/shell/job_pool.h"
+#include "studio/shell/shell_config.h"
 
 namespace tessil::studio {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "studio/lib/shell_config.h"
 #include "studio/shell/gobject_ptr.h"
 #include "studio/shell/scheme_response.h"
+#include "studio/shell/shell_config.h"
 
 namespace tessil::studio {
 namespace {

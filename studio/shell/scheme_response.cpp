@@ -1,7 +1,7 @@
 #include "studio/shell/scheme_response.h"
 
-#include "studio/lib/shell_config.h"
 #include "studio/shell/app_origin.h"
+#include "studio/shell/shell_config.h"
 
 namespace tessil::studio {
 namespace {

@@ -23,8 +23,8 @@
 #include <unordered_map>
 
 #include "studio/commands/dispatch.h"
-#include "studio/lib/shell_config.h"
 #include "studio/shell/embedded_asset.h"
+#include "studio/shell/shell_config.h"
 
 namespace tessil::studio {
 

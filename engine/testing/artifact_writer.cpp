@@ -1,4 +1,4 @@
-#include "engine/inference/artifact_writer.h"
+#include "engine/testing/artifact_writer.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "studio/lib/shell_config.h"
+#include "studio/shell/shell_config.h"
 
 #include <string>
 

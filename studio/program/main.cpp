@@ -8,9 +8,9 @@
 
 #include "studio/commands/dialog_service.h"
 #include "studio/commands/dispatch.h"
-#include "studio/lib/shell_config.h"
 #include "studio/lib/startup.h"
 #include "studio/shell/shell.h"
+#include "studio/shell/shell_config.h"
 
 #ifdef TESSIL_AUTOMATION_BUILD
 #include "studio/shell/automation.h"

@@ -1,5 +1,6 @@
-// Writes model artifacts in the file form that `ModelArtifact::read` checks.
-// Used by the training exporter and by test fixtures; nothing here validates.
+// Writes model artifacts in the file form that `ModelArtifact::read` checks,
+// valid or hostile. For tests, fuzzers and benchmarks (library
+// `tessil_engine_testing`); nothing here validates.
 #pragma once
 
 #include <cstdint>

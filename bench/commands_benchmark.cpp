@@ -5,7 +5,7 @@
 
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/documents.h"
-#include "studio/commands/studio_fixture.h"
+#include "studio/testing/studio_fixture.h"
 
 namespace tessil::studio {
 namespace {
