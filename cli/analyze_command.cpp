@@ -19,7 +19,7 @@ int run_analyze(std::span<const std::string_view> args, std::ostream& out, std::
   const auto state = start_studio();
   const auto response = analyse_files(*state, line->files[0], line->files[1]);
   if (!response) return report_failure(response.error(), err);
-  return print_document(*response, line->pretty, out, err);
+  return print_document(*response, line->pretty, out);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/commands.h"
+#include "cli/message_text.h"
 
 #ifndef TESSIL_VERSION
 #error "TESSIL_VERSION comes from the CMake project version"
@@ -41,7 +42,9 @@ void write_command_usage(std::string_view name, std::string_view operands, std::
   stream << "usage: tessil " << name << ' ' << operands << '\n';
 }
 
-int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int run_command_line(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     write_usage(err);
     return kExitUsage;
@@ -57,11 +60,17 @@ int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostr
   }
   const Command* command = find_command(first);
   if (command == nullptr) {
-    err << "tessil: unknown command '" << first << "'\n";
+    err << "tessil: unknown command " << message_string(first) << '\n';
     write_usage(err);
     return kExitUsage;
   }
   return command->run(args.subspan(1), out, err);
+}
+
+}  // namespace
+
+int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  return run_command_line(args, out, err);
 }
 
 }  // namespace tessil::cli

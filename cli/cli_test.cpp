@@ -1,7 +1,11 @@
 #include "cli/cli.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/standard_output.h"
 #include "studio/commands/json_writer.h"
 
 namespace tessil::cli {
@@ -79,39 +84,69 @@ TEST_F(CliTest, EmptyFileGivesNoLines) {
   EXPECT_EQ(result.out, "");
 }
 
+// The line every command prints for a source file it cannot use.
+std::string source_failure(std::string_view code, std::string_view message, std::string_view path) {
+  return "{\"code\":\"" + std::string(code) + "\",\"message\":\"" + std::string(message) + "\",\"path\":\"" +
+         std::string(path) + "\"}\n";
+}
+
 TEST_F(CliTest, SizeLimit) {
   const CliRun at_limit = run({"tokens", write("at.py", std::string(65536, ';'))});
   EXPECT_EQ(at_limit.status, 0);
   EXPECT_EQ(line_count(at_limit.out), 65536u);
 
-  const CliRun over = run({"tokens", write("over.py", std::string(65537, ' '))});
+  const std::string over_path = write("over.py", std::string(65537, ' '));
+  const CliRun over = run({"tokens", over_path});
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(over.out, "");
-  EXPECT_EQ(line_count(over.err), 1u);
-  EXPECT_NE(over.err.find("larger than 65536 bytes"), std::string::npos) << over.err;
+  EXPECT_EQ(over.err, source_failure("STUDIO_SOURCE_TOO_LARGE", "Source files are limited to 64 KiB.", over_path));
 }
 
+// The window's import rules, in the same error form as analyze: a FIFO, a
+// device, a directory and a /proc file are refused, never read or waited on.
 TEST_F(CliTest, FilesThatCannotBeUsed) {
+  const std::string fifo = (directory_ / "pipe.py").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Row {
-    std::string name;
     std::string path;
-    std::string message;
+    std::string_view code;
+    std::string_view message;
   };
-  const std::vector<Row> rows = {
-      {"missing", (directory_ / "missing.py").string(), "No such file or directory"},
-      {"directory", directory_.string(), "Is a directory"},
-      {"invalid", write("latin1.py", "s = '\xE9'\n"), "not UTF-8: invalid byte sequence at byte 5"},
-      {"truncated", write("cut.py", "s = '\xE2\x82"), "not UTF-8: it ends inside a character at byte 5"},
+  constexpr std::string_view kUnreadable = "The source file could not be read.";
+  constexpr std::string_view kNotRegular = "Select a regular source file.";
+  const Row rows[] = {
+      {(directory_ / "missing.py").string(), "STUDIO_IMPORT_IO", kUnreadable},
+      {directory_.string(), "STUDIO_IMPORT_TYPE", kNotRegular},
+      {fifo, "STUDIO_IMPORT_TYPE", kNotRegular},
+      {"/dev/null", "STUDIO_IMPORT_TYPE", kNotRegular},
+      {"/proc/self/status", "STUDIO_IMPORT_TYPE", kNotRegular},
+      {write("latin1.py", "s = '\xE9'\n"), "STUDIO_SOURCE_ENCODING", "Select a UTF-8 encoded source file."},
+      {write("cut.py", "s = '\xE2\x82"), "STUDIO_SOURCE_ENCODING", "Select a UTF-8 encoded source file."},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.path);
     const CliRun result = run({"tokens", row.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(line_count(result.err), 1u);
-    EXPECT_TRUE(result.err.starts_with("tessil tokens: ")) << result.err;
-    EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, source_failure(row.code, row.message, row.path));
   }
+}
+
+// A name from outside cannot break the one-line message or reach the
+// terminal as a control sequence.
+TEST_F(CliTest, NamesAreEscapedInMessages) {
+  const std::string name = "a\nb\x1b[31m\x7f\xC2\x85\xE2\x80\xA8\xFF\"\\.py";
+  const std::string escaped = "a\\nb\\u001b[31m\\u007f\\u0085\\u2028\xEF\xBF\xBD\\\"\\\\.py";
+  const CliRun missing = run({"tokens", (directory_ / name).string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, source_failure("STUDIO_IMPORT_IO", "The source file could not be read.",
+                                        (directory_ / "").string() + escaped));
+
+  const CliRun option = run({"tokens", "--" + name});
+  EXPECT_EQ(option.status, 2);
+  EXPECT_TRUE(option.err.starts_with("tessil tokens: unknown option \"--" + escaped + "\"\n")) << option.err;
+  const CliRun command = run({name});
+  EXPECT_TRUE(command.err.starts_with("tessil: unknown command \"" + escaped + "\"\n")) << command.err;
 }
 
 TEST_F(CliTest, OptionsEndAtDoubleDash) {
@@ -132,6 +167,17 @@ TEST(CliUsageTest, UsageErrorsExitTwo) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("usage: tessil"), std::string::npos) << result.err;
   }
+}
+
+TEST(StandardOutputTest, AFailedWriteIsAFailureWithItsReason) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  std::ostringstream err;
+  EXPECT_EQ(deliver_output(0, "{}\n", full, err), 1);
+  EXPECT_EQ(err.str(), "tessil: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(deliver_output(2, "usage", full, err), 2);  // a usage error stays one
+  EXPECT_EQ(deliver_output(0, "", full, err), 0);       // nothing to write cannot fail
+  ::close(full);
 }
 
 TEST(CliUsageTest, HelpAndVersion) {

@@ -18,7 +18,7 @@ int run_info(std::span<const std::string_view> args, std::ostream& out, std::ost
   const auto state = start_studio();
   const auto descriptor = studio::engine_info(*state);
   if (!descriptor) return report_failure(descriptor.error(), err);
-  return print_document(*descriptor, line->pretty, out, err);
+  return print_document(*descriptor, line->pretty, out);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ int run_inspect(std::span<const std::string_view> args, std::ostream& out, std::
   if (!response) return report_failure(response.error(), err);
   const auto diagnostic = studio::inspect_representation(*state, response->analysis_id);
   if (!diagnostic) return report_failure(diagnostic.error(), err);
-  return print_document(*diagnostic, line->pretty, out, err);
+  return print_document(*diagnostic, line->pretty, out);
 }
 
 }  // namespace

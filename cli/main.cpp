@@ -1,13 +1,19 @@
 // `tessil`: the headless command line over the engine, for scripts.
+#include <unistd.h>
+
 #include <iostream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/standard_output.h"
+#include "studio/lib/process_signals.h"
 
 int main(int argc, char** argv) {
+  tessil::studio::ignore_file_size_signal();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = tessil::cli::run_cli(args, std::cout, std::cerr);
-  std::cout.flush();
-  return status;
+  std::ostringstream out;
+  const int status = tessil::cli::run_cli(args, out, std::cerr);
+  return tessil::cli::deliver_output(status, out.view(), STDOUT_FILENO, std::cerr);
 }

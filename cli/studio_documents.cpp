@@ -2,8 +2,9 @@
 
 #include "cli/cli.h"
 #include "cli/command.h"
+#include "cli/message_text.h"
+#include "cli/source_file.h"
 #include "studio/commands/analysis_commands.h"
-#include "studio/commands/source_file.h"
 #include "studio/lib/resource_dir.h"
 #include "studio/lib/startup.h"
 
@@ -30,7 +31,7 @@ std::expected<DocumentCommandLine, int> parse_document_command_line(const Docume
     } else if (!options_done && arg == "--pretty") {
       line.pretty = true;
     } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
-      return usage_error("unknown option '" + std::string(arg) + "'");
+      return usage_error("unknown option " + message_string(arg));
     } else {
       line.files.push_back(arg);
     }
@@ -47,19 +48,16 @@ std::shared_ptr<studio::StudioState> start_studio() {
   return studio::start_up(self ? studio::resource_directory_for(*self) : std::nullopt);
 }
 
-std::expected<studio::AnalysisResponse, studio::StudioError> analyse_files(studio::StudioState& state,
-                                                                           std::string_view path_a,
-                                                                           std::string_view path_b) {
-  auto source_a = studio::read_source_file(std::filesystem::path(path_a));
+std::expected<studio::AnalysisResponse, CommandFailure> analyse_files(studio::StudioState& state,
+                                                                      std::string_view path_a,
+                                                                      std::string_view path_b) {
+  auto source_a = read_source_operand(path_a);
   if (!source_a) return std::unexpected(source_a.error());
-  auto source_b = studio::read_source_file(std::filesystem::path(path_b));
+  auto source_b = read_source_operand(path_b);
   if (!source_b) return std::unexpected(source_b.error());
-  return studio::analyze_sources(state, std::move(source_a->text), std::move(source_b->text));
-}
-
-int report_failure(const studio::StudioError& error, std::ostream& err) {
-  err << studio::studio_error_json(error) << '\n' << std::flush;
-  return kExitFailure;
+  auto response = studio::analyze_sources(state, *std::move(source_a), *std::move(source_b));
+  if (!response) return std::unexpected(CommandFailure{response.error(), std::nullopt});
+  return *std::move(response);
 }
 
 }  // namespace tessil::cli

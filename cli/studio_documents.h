@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_failure.h"
 #include "studio/commands/json_writer.h"
-#include "studio/commands/studio_error.h"
 #include "studio/commands/studio_state.h"
 
 namespace tessil::cli {
@@ -42,26 +42,19 @@ struct DocumentCommandInfo {
 // deployed model's expectations, exactly as the window starts.
 [[nodiscard]] std::shared_ptr<studio::StudioState> start_studio();
 
-// Reads source A and source B from the two files by the import rules (A
-// first: the first failure is reported) and analyses them in `state`.
-[[nodiscard]] std::expected<studio::AnalysisResponse, studio::StudioError> analyse_files(studio::StudioState& state,
-                                                                                         std::string_view path_a,
-                                                                                         std::string_view path_b);
-
-// Writes the StudioError object (compact) and a line break to `err`; returns 1.
-int report_failure(const studio::StudioError& error, std::ostream& err);
+// Reads source A and source B from the two files (source_file.h; A first:
+// the first failure is reported, naming its file) and analyses them in `state`.
+[[nodiscard]] std::expected<studio::AnalysisResponse, CommandFailure> analyse_files(studio::StudioState& state,
+                                                                                    std::string_view path_a,
+                                                                                    std::string_view path_b);
 
 // Writes `document` (compact, or indented with --pretty) and a line break to
-// `out`; returns 0, or 1 when the output cannot be written.
+// `out`; returns 0. run_cli flushes and checks the output afterwards.
 template <typename Document>
-int print_document(const Document& document, bool pretty, std::ostream& out, std::ostream& err) {
+int print_document(const Document& document, bool pretty, std::ostream& out) {
   studio::JsonWriter writer(pretty ? studio::JsonForm::Indented : studio::JsonForm::Compact);
   write_json(writer, document);
-  out << writer.text() << '\n' << std::flush;
-  if (!out) {
-    err << "tessil: cannot write the document\n";
-    return 1;
-  }
+  out << writer.text() << '\n';
   return 0;
 }
 

@@ -64,6 +64,8 @@ TEST(DocumentCommands, FilesAreReadByTheImportRules) {
     const CliRun result = run({"analyze", row.a, row.b});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind(std::string("{\"code\":\"") + row.code + "\"", 0), 0u) << result.err;
+    const std::string& failing = row.a == good ? row.b : row.a;
+    EXPECT_TRUE(result.err.ends_with(",\"path\":\"" + failing + "\"}\n")) << result.err;
   }
 }
 

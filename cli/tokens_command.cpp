@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "cli/message_text.h"
 #include "cli/source_file.h"
 #include "engine/lexer/grammar.h"
 #include "engine/lexer/scanner.h"
@@ -47,32 +48,25 @@ int run_tokens(std::span<const std::string_view> args, std::ostream& out, std::o
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
-      return usage_error("unknown option '" + std::string(arg) + "'", err);
+      return usage_error("unknown option " + message_string(arg), err);
     } else {
       operands.push_back(arg);
     }
   }
   if (operands.size() != 1) return usage_error("expects exactly one FILE", err);
 
-  const std::filesystem::path path(operands.front());
-  const auto source = read_source_file(path);
-  if (!source) {
-    err << "tessil " << kName << ": " << describe(source.error(), path) << '\n';
-    return kExitFailure;
-  }
+  const std::string_view path = operands.front();
+  const auto source = read_source_operand(path);
+  if (!source) return report_failure(source.error(), err);
   const auto tokens = lexer::scan(*source);
   if (!tokens) {
     // The file was already held to the scanner's limit, so only memory is left.
-    err << "tessil " << kName << ": out of memory while scanning '" << path.string() << "'\n";
-    return kExitFailure;
+    return report_failure(CommandFailure{studio::StudioError::of(studio::StudioFailure::Internal), std::string(path)},
+                          err);
   }
   std::string lines;
   for (const lexer::Token& token : *tokens) append_token_line(lines, token);
-  out << lines << std::flush;
-  if (!out) {
-    err << "tessil " << kName << ": cannot write the tokens\n";
-    return kExitFailure;
-  }
+  out << lines;
   return kExitSuccess;
 }
 

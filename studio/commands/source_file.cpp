@@ -1,13 +1,8 @@
 #include "studio/commands/source_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cstdint>
-
 #include "engine/bounded_reader.h"
 #include "engine/deployment.h"
-#include "engine/file_descriptor.h"
+#include "engine/regular_file.h"
 #include "engine/utf8.h"
 
 namespace tessil::studio {
@@ -52,26 +47,18 @@ std::string source_display_name(const std::filesystem::path& path) {
 }
 
 std::expected<SourceFile, StudioError> read_source_file(const std::filesystem::path& path) {
-  // Metadata first, following links, so a pipe, device or directory is
-  // refused without ever being opened (opening a FIFO can block forever).
-  struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) return std::unexpected(failure(StudioFailure::ImportIo));
-  if (!S_ISREG(before.st_mode)) return std::unexpected(failure(StudioFailure::ImportType));
-
-  // O_NONBLOCK: if the path was swapped for a FIFO since stat, open must not
-  // wait for a writer; the fstat below then refuses it.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return std::unexpected(failure(StudioFailure::ImportIo));
-
-  struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return std::unexpected(failure(StudioFailure::ImportIo));
-  if (!S_ISREG(opened.st_mode)) return std::unexpected(failure(StudioFailure::ImportType));
-  if (static_cast<std::uint64_t>(opened.st_size) > deployment::kMaxSourceBytes) {
-    return std::unexpected(failure(StudioFailure::ImportTooLarge));
+  auto file = open_regular_file(path);
+  if (!file) {
+    const bool not_regular = file.error().reason == OpenRegularError::Reason::NotRegular;
+    return std::unexpected(failure(not_regular ? StudioFailure::ImportType : StudioFailure::ImportIo));
   }
+  if (file->size > deployment::kMaxSourceBytes) return std::unexpected(failure(StudioFailure::ImportTooLarge));
 
-  auto bytes = read_contents(fd.get());
+  auto bytes = read_contents(file->fd.get());
   if (!bytes) return std::unexpected(bytes.error());
+  // A regular file holds the bytes it reports. Files of /proc and /sys report
+  // 0 or 4096 bytes whatever they produce: they are not source files.
+  if (bytes->size() != file->size) return std::unexpected(failure(StudioFailure::ImportType));
   if (check_utf8(*bytes)) return std::unexpected(failure(StudioFailure::SourceEncoding));
   return SourceFile{source_display_name(path), std::move(*bytes)};
 }

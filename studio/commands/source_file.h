@@ -20,7 +20,10 @@ struct SourceFile {
 // Which error when:
 //   STUDIO_IMPORT_IO         metadata, open or read failure;
 //   STUDIO_IMPORT_TYPE       the path (after links) or the open file is not a
-//                            regular file; a FIFO or device is never opened;
+//                            regular file (a FIFO or device is never opened,
+//                            open does not block: engine/regular_file.h), or
+//                            its bytes differ from the size it reports (a
+//                            /proc or /sys file, or one changed while read);
 //   STUDIO_SOURCE_TOO_LARGE  the open file reports more than 65536 bytes, or
 //                            65537 bytes arrive because it grew meanwhile;
 //   STUDIO_SOURCE_ENCODING   the bytes are not well-formed UTF-8.

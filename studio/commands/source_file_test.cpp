@@ -74,6 +74,16 @@ TEST_F(SourceFileTest, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
   EXPECT_EQ(read_source_file("/dev/null").error(), StudioError::of(StudioFailure::ImportType));
 }
 
+// /proc and /sys files pass as regular files of 0 or 4096 bytes whatever
+// they hold; the bytes they yield give them away.
+TEST_F(SourceFileTest, RefusesAFileWhoseBytesDifferFromItsSize) {
+  EXPECT_EQ(read_source_file("/proc/self/status").error(), StudioError::of(StudioFailure::ImportType));
+  if (std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+    EXPECT_EQ(read_source_file("/sys/kernel/mm/transparent_hugepage/enabled").error(),
+              StudioError::of(StudioFailure::ImportType));
+  }
+}
+
 TEST_F(SourceFileTest, FollowsALinkToARegularFileAndKeepsTheLinkName) {
   const auto target = dir_.write("target.py", "x = 1\n");
   const auto link = dir_.path() / "link.pyw";

@@ -8,6 +8,7 @@
 
 #include "studio/commands/dialog_service.h"
 #include "studio/commands/dispatch.h"
+#include "studio/lib/process_signals.h"
 #include "studio/lib/startup.h"
 #include "studio/shell/shell.h"
 #include "studio/shell/shell_config.h"
@@ -39,6 +40,7 @@ bool asks_for_automation(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   ShellBuilder builder;
   builder.dialog_plugin();
   builder.setup(set_up);

@@ -1,0 +1,29 @@
+// How every command reports a failure: one line on standard error holding the
+// StudioError object, with the source file it concerns as a "path" member
+// when there is one:
+//   {"code":"STUDIO_IMPORT_TYPE","message":"Select a regular source file.","path":"p.py"}
+// The path is escaped as message_text.h says, so the line stays one line.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "studio/commands/studio_error.h"
+
+namespace tessil::cli {
+
+struct CommandFailure {
+  studio::StudioError error;
+  std::optional<std::string> path;  // the source file, as named on the command line
+};
+
+// The line of `failure`, without its line break.
+[[nodiscard]] std::string failure_line(const CommandFailure& failure);
+
+// Writes the line of `failure` and a line break to `err`; returns exit status 1.
+int report_failure(const CommandFailure& failure, std::ostream& err);
+int report_failure(const studio::StudioError& error, std::ostream& err);
+
+}  // namespace tessil::cli

@@ -1,0 +1,80 @@
+// The built `tessil` program in a child process: what only a real process
+// shows (its standard output on a full device, a file-size limit, a FIFO
+// that would block an open). Each child has a timeout, so a regression that
+// hangs fails here instead of stopping the suite.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "studio/testing/child_process.h"
+#include "studio/testing/test_directory.h"
+
+namespace tessil::cli {
+namespace {
+
+using studio::ChildOptions;
+using studio::ChildOutcome;
+using studio::read_file;
+using studio::run_program;
+using studio::TestDirectory;
+
+const std::filesystem::path kProgram = TESSIL_PROGRAM;
+
+class ProgramTest : public testing::Test {
+ protected:
+  ChildOutcome run(std::vector<std::string> args, const std::filesystem::path& out = "/dev/null",
+                   std::optional<rlim_t> file_size_limit = std::nullopt) {
+    return run_program(kProgram, std::move(args),
+                       ChildOptions{.stdout_path = out, .stderr_path = err_path(), .file_size_limit = file_size_limit});
+  }
+  std::filesystem::path err_path() const { return dir_.path() / "stderr"; }
+  std::string err() const { return read_file(err_path()); }
+
+  TestDirectory dir_;
+};
+
+TEST_F(ProgramTest, ASourceThatIsAFifoIsRefusedWithoutWaiting) {
+  const std::string fifo = (dir_.path() / "pipe.py").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string good = dir_.write("good.py", "x = 1\n").string();
+  const std::string refused =
+      R"({"code":"STUDIO_IMPORT_TYPE","message":"Select a regular source file.","path":")" + fifo + "\"}\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"tokens", fifo}, {"analyze", good, fifo}, {"inspect", fifo, good}}) {
+    SCOPED_TRACE(args.front());
+    EXPECT_TRUE(run(args).exited_with(1));
+    EXPECT_EQ(err(), refused);
+  }
+}
+
+// A write that fails (no space, here) is a failure of the command, reported
+// on standard error, whatever the command printed.
+TEST_F(ProgramTest, OutputToAFullDeviceFails) {
+  const std::string a = dir_.write("a.py", "def f(x):\n    return x\n").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"}, {"--version"},     {"tokens", a},     {"tokens", "--help"},
+      {"info"},   {"analyze", a, a}, {"inspect", a, a}, {"analyze", "--help"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_TRUE(run(args, "/dev/full").exited_with(1));
+    EXPECT_EQ(err(), "tessil: cannot write to standard output: No space left on device\n");
+  }
+}
+
+// Under `ulimit -f` a write past the limit fails with EFBIG instead of
+// killing the program with SIGXFSZ, so the failure is reported.
+TEST_F(ProgramTest, OutputPastTheFileSizeLimitFails) {
+  const std::string a = dir_.write("a.py", std::string(2000, ';')).string();  // 2000 token lines
+  const auto out = dir_.path() / "tokens.jsonl";
+  const ChildOutcome outcome = run({"tokens", a}, out, 4096);
+  EXPECT_TRUE(outcome.exited_with(1)) << static_cast<int>(outcome.end) << " " << outcome.code;
+  EXPECT_EQ(err(), "tessil: cannot write to standard output: File too large\n");
+  EXPECT_EQ(std::filesystem::file_size(out), 4096u);
+}
+
+}  // namespace
+}  // namespace tessil::cli
