@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,16 @@ class ProgramTest : public testing::Test {
  protected:
   ChildOutcome run(std::vector<std::string> args, const std::filesystem::path& out = "/dev/null",
                    std::optional<rlim_t> file_size_limit = std::nullopt) {
-    return run_program(kProgram, std::move(args),
-                       ChildOptions{.stdout_path = out, .stderr_path = err_path(), .file_size_limit = file_size_limit});
+    return run_as(kProgram, std::move(args), out, file_size_limit);
+  }
+  ChildOutcome run_as(const std::filesystem::path& program, std::vector<std::string> args,
+                      const std::filesystem::path& out = "/dev/null",
+                      std::optional<rlim_t> file_size_limit = std::nullopt) {
+    ChildOptions options;
+    options.stdout_path = out;
+    options.stderr_path = err_path();
+    options.file_size_limit = file_size_limit;
+    return run_program(program, std::move(args), options);
   }
   std::filesystem::path err_path() const { return dir_.path() / "stderr"; }
   std::string err() const { return read_file(err_path()); }
@@ -47,6 +56,37 @@ TEST_F(ProgramTest, ASourceThatIsAFifoIsRefusedWithoutWaiting) {
     SCOPED_TRACE(args.front());
     EXPECT_TRUE(run(args).exited_with(1));
     EXPECT_EQ(err(), refused);
+  }
+}
+
+// `tessil info` from an installed layout whose model file is something else
+// than a regular file: the resource error, never a wait on a FIFO.
+TEST_F(ProgramTest, AModelFileThatIsNoRegularFileIsTheResourceError) {
+  namespace fs = std::filesystem;
+  const fs::path shipped = kProgram.parent_path().parent_path() / "share/tessil-studio/resources/models";
+  struct Row {
+    const char* file;
+    std::function<void(const fs::path&)> replace;
+  };
+  const Row rows[] = {
+      {"E10.bin", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"vocabulary.json", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"E10.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"vocabulary.json", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    TestDirectory install;
+    fs::create_directories(install.path() / "bin");
+    const fs::path models = install.path() / "share/tessil-studio/resources/models";
+    fs::create_directories(models);
+    fs::copy_file(kProgram, install.path() / "bin/tessil");
+    for (const char* name : {"E10.bin", "vocabulary.json"}) {
+      if (name != std::string_view(row.file)) fs::copy_file(shipped / name, models / name);
+    }
+    row.replace(models / row.file);
+    EXPECT_TRUE(run_as(install.path() / "bin/tessil", {"info"}).exited_with(1));
+    EXPECT_EQ(err(), "{\"code\":\"STUDIO_RESOURCE_SIZE\",\"message\":\"A model resource has an unexpected size.\"}\n");
   }
 }
 

@@ -1,6 +1,5 @@
 #include "engine/bounded_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,7 +8,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "engine/file_descriptor.h"
+#include "engine/regular_file.h"
 
 namespace tessil {
 namespace {
@@ -68,9 +67,13 @@ std::expected<std::vector<std::uint8_t>, BoundedReadError> read_descriptor_bound
 
 std::expected<std::vector<std::uint8_t>, BoundedReadError> read_file_bounded(const std::filesystem::path& path,
                                                                              std::uint64_t limit) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(io_failure(IoError::Step::Open, errno));
-  return read_descriptor_bounded(file.get(), limit);
+  const auto file = open_regular_file(path);
+  if (!file) {
+    const bool not_regular = file.error().reason == OpenRegularError::Reason::NotRegular;
+    return std::unexpected(
+        io_failure(not_regular ? IoError::Step::NotRegular : IoError::Step::Open, file.error().error_number));
+  }
+  return read_descriptor_bounded(file->fd.get(), limit);
 }
 
 }  // namespace tessil

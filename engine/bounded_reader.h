@@ -55,7 +55,9 @@ struct BoundedReadError {
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, BoundedReadError> read_descriptor_bounded(int fd,
                                                                                                  std::uint64_t limit);
 
-// Opens `path` read-only and drains it with `read_bounded`.
+// Opens `path` as a regular file (regular_file.h: never blocking on a FIFO,
+// refusing devices and directories as IoError::Step::NotRegular) and drains
+// it with `read_bounded`.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, BoundedReadError> read_file_bounded(
     const std::filesystem::path& path, std::uint64_t limit);
 

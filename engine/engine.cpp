@@ -26,9 +26,8 @@ std::chrono::nanoseconds elapsed(std::chrono::nanoseconds start, std::chrono::na
   return end < start ? std::chrono::nanoseconds{0} : end - start;
 }
 
-std::expected<std::vector<std::uint8_t>, EngineError> read_vocabulary_file(const std::filesystem::path& path,
-                                                                           std::uint64_t limit) {
-  auto file = read_file_bounded(path, limit);
+std::expected<std::vector<std::uint8_t>, EngineError> vocabulary_bytes(
+    std::expected<std::vector<std::uint8_t>, BoundedReadError> file) {
   if (file) return *std::move(file);
   const BoundedReadError& failed = file.error();
   switch (failed.reason) {
@@ -79,10 +78,37 @@ std::expected<void, EngineError> check_load_config(const EngineLoadConfig& confi
 }
 
 std::expected<Engine, EngineError> Engine::load(EngineLoadConfig config) {
+  return load_with(
+      std::move(config),
+      {
+          .artifact =
+              [](const EngineLoadConfig& c) {
+                return inference::ModelArtifact::read(c.artifact_path, c.expected_artifact_digest, c.artifact_bytes,
+                                                      c.parameters);
+              },
+          .vocabulary =
+              [](const EngineLoadConfig& c) { return read_file_bounded(*c.vocabulary_path, c.vocabulary_bytes); },
+      });
+}
+
+std::expected<Engine, EngineError> Engine::load(EngineLoadConfig config, const OpenedResources& files) {
+  return load_with(
+      std::move(config),
+      {
+          .artifact =
+              [&](const EngineLoadConfig& c) {
+                return inference::ModelArtifact::read(files.artifact, c.expected_artifact_digest, c.artifact_bytes,
+                                                      c.parameters);
+              },
+          .vocabulary =
+              [&](const EngineLoadConfig& c) { return read_descriptor_bounded(files.vocabulary, c.vocabulary_bytes); },
+      });
+}
+
+std::expected<Engine, EngineError> Engine::load_with(EngineLoadConfig config, const ResourceReaders& read) {
   if (auto checked = check_load_config(config); !checked) return std::unexpected(checked.error());
 
-  auto model = inference::ModelArtifact::read(config.artifact_path, config.expected_artifact_digest,
-                                              config.artifact_bytes, config.parameters);
+  auto model = read.artifact(config);
   if (!model) return std::unexpected(EngineError::artifact(model.error()));
   if (model->experiment() != config.experiment) {
     return std::unexpected(EngineError::experiment_mismatch(config.experiment, model->experiment()));
@@ -91,7 +117,7 @@ std::expected<Engine, EngineError> Engine::load(EngineLoadConfig config) {
   // the path, and this stays for a model that would not.
   if (!config.vocabulary_path) return std::unexpected(EngineError::missing_vocabulary());
 
-  auto bytes = read_vocabulary_file(*config.vocabulary_path, config.vocabulary_bytes);
+  auto bytes = vocabulary_bytes(read.vocabulary(config));
   if (!bytes) return std::unexpected(bytes.error());
   auto vocabulary = representation::Vocabulary::parse(std::span<const std::uint8_t>(*bytes));
   if (!vocabulary) return std::unexpected(EngineError::vocabulary(vocabulary.error()));

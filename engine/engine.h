@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/bounded_reader.h"
 #include "engine/engine_error.h"
 #include "engine/inference/artifact.h"
 #include "engine/records.h"
@@ -47,6 +48,17 @@ class Engine {
   //  7. its digest is the artifact's (ENGINE_VOCABULARY_MISMATCH).
   [[nodiscard]] static std::expected<Engine, EngineError> load(EngineLoadConfig config);
 
+  // The files of a load that the caller has already opened and checked
+  // (regular_file.h), read from where they stand instead of opening the
+  // configured paths, which then only name them. The caller closes them.
+  struct OpenedResources {
+    int artifact;
+    int vocabulary;
+  };
+
+  // `load` on the opened files: the same steps, the same errors.
+  [[nodiscard]] static std::expected<Engine, EngineError> load(EngineLoadConfig config, const OpenedResources& files);
+
   // Validates both sources, encodes them and evaluates the network, reading
   // the clock before and after each stage. Never fails outright: a failure
   // is the outcome's result (ENGINE_SOURCE_VALIDATION, ENGINE_REPRESENTATION
@@ -71,6 +83,14 @@ class Engine {
   [[nodiscard]] const EngineLoadConfig& config() const noexcept { return config_; }
 
  private:
+  // How a load gets at its two files: by path or from open descriptors.
+  struct ResourceReaders {
+    std::function<std::expected<inference::ModelArtifact, inference::ModelError>(const EngineLoadConfig&)> artifact;
+    std::function<std::expected<std::vector<std::uint8_t>, BoundedReadError>(const EngineLoadConfig&)> vocabulary;
+  };
+  [[nodiscard]] static std::expected<Engine, EngineError> load_with(EngineLoadConfig config,
+                                                                    const ResourceReaders& read);
+
   Engine(EngineLoadConfig config, std::optional<representation::Vocabulary> vocabulary, inference::ModelArtifact model)
       : config_(std::move(config)), vocabulary_(std::move(vocabulary)), model_(std::move(model)) {}
 

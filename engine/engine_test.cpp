@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/inference/cnn.h"
+#include "engine/regular_file.h"
 #include "engine/testing/model_files.h"
 
 namespace tessil {
@@ -129,7 +130,9 @@ TEST(EngineLoad, ReportsEachResourceFailureAsItsKind) {
 
   EngineLoadConfig directory = config_for(files);
   directory.vocabulary_path = dir.path();
-  EXPECT_EQ(Engine::load(directory).error().code(), "ENGINE_VOCABULARY_IO");
+  const auto not_regular = Engine::load(directory);
+  EXPECT_EQ(not_regular.error().code(), "ENGINE_VOCABULARY_IO");
+  EXPECT_EQ(*not_regular.error().detail_as<IoError>(), (IoError{IoError::Step::NotRegular, 0}));
 
   EngineLoadConfig exact = config_for(files);
   exact.vocabulary_bytes = files.vocabulary_bytes.size();
@@ -151,6 +154,27 @@ TEST(EngineLoad, ReportsEachResourceFailureAsItsKind) {
   mismatched.artifact_matches_vocabulary = false;
   const testing::ModelFiles other = testing::write_model_files(other_dir.path(), mismatched);
   EXPECT_EQ(Engine::load(config_for(other)).error().code(), "ENGINE_VOCABULARY_MISMATCH");
+}
+
+// Start-up's load: the files opened and checked beforehand are the files
+// read, whatever the paths name by then; the errors are a load's by path.
+TEST(EngineLoad, ReadsOpenedFilesInsteadOfThePaths) {
+  testing::ScratchDirectory dir;
+  const testing::ModelFiles files = testing::write_model_files(dir.path(), {});
+  const auto artifact = open_regular_file(files.artifact_path);
+  const auto vocabulary = open_regular_file(files.vocabulary_path);
+  const auto artifact_as_vocabulary = open_regular_file(files.artifact_path);
+  const auto second_artifact = open_regular_file(files.artifact_path);
+  ASSERT_TRUE(artifact && vocabulary && artifact_as_vocabulary && second_artifact);
+  std::filesystem::remove(files.artifact_path);
+  std::filesystem::remove(files.vocabulary_path);
+
+  auto engine = Engine::load(config_for(files), {artifact->fd.get(), vocabulary->fd.get()});
+  ASSERT_TRUE(engine.has_value()) << engine.error().code();
+  EXPECT_EQ(engine->vocabulary_digest(), files.vocabulary_digest);
+
+  const auto wrong = Engine::load(config_for(files), {second_artifact->fd.get(), artifact_as_vocabulary->fd.get()});
+  EXPECT_EQ(wrong.error().code(), "ENGINE_VOCABULARY");
 }
 
 class EngineAnalyse : public ::testing::Test {

@@ -241,11 +241,13 @@ const Digest& schema_digest() noexcept {
   return digest;
 }
 
-std::expected<ModelArtifact, ModelError> ModelArtifact::read(const std::filesystem::path& path,
-                                                             const Digest& expected_digest,
-                                                             std::uint64_t artifact_bytes_limit,
-                                                             std::uint64_t parameters_limit) {
-  auto file = read_file_bounded(path, artifact_bytes_limit);
+namespace {
+
+// The artifact from one bounded read of its file: a read failure, or the
+// checks on the bytes read.
+std::expected<ModelArtifact, ModelError> verify_read(
+    const std::expected<std::vector<std::uint8_t>, BoundedReadError>& file, const Digest& expected_digest,
+    std::uint64_t artifact_bytes_limit, std::uint64_t parameters_limit) {
   if (!file) {
     const BoundedReadError& failed = file.error();
     switch (failed.reason) {
@@ -257,8 +259,24 @@ std::expected<ModelArtifact, ModelError> ModelArtifact::read(const std::filesyst
         return std::unexpected(ModelError{.reason = Reason::AllocationFailure, .value = failed.size});
     }
   }
-  // The file is closed here; the buffer goes when this function returns.
-  return verify(*file, expected_digest, artifact_bytes_limit, parameters_limit);
+  return ModelArtifact::verify(*file, expected_digest, artifact_bytes_limit, parameters_limit);
+}
+
+}  // namespace
+
+std::expected<ModelArtifact, ModelError> ModelArtifact::read(const std::filesystem::path& path,
+                                                             const Digest& expected_digest,
+                                                             std::uint64_t artifact_bytes_limit,
+                                                             std::uint64_t parameters_limit) {
+  return verify_read(read_file_bounded(path, artifact_bytes_limit), expected_digest, artifact_bytes_limit,
+                     parameters_limit);
+}
+
+std::expected<ModelArtifact, ModelError> ModelArtifact::read(int fd, const Digest& expected_digest,
+                                                             std::uint64_t artifact_bytes_limit,
+                                                             std::uint64_t parameters_limit) {
+  return verify_read(read_descriptor_bounded(fd, artifact_bytes_limit), expected_digest, artifact_bytes_limit,
+                     parameters_limit);
 }
 
 std::expected<ModelArtifact, ModelError> ModelArtifact::verify(std::span<const std::uint8_t> file,

@@ -79,6 +79,12 @@ class ModelArtifact {
                                                                      std::uint64_t artifact_bytes_limit,
                                                                      std::uint64_t parameters_limit);
 
+  // The same, reading the open descriptor `fd` from where it stands; the
+  // caller keeps it and closes it.
+  [[nodiscard]] static std::expected<ModelArtifact, ModelError> read(int fd, const Digest& expected_digest,
+                                                                     std::uint64_t artifact_bytes_limit,
+                                                                     std::uint64_t parameters_limit);
+
   // The checks after reading (from the whole-file digest on) on bytes in memory.
   [[nodiscard]] static std::expected<ModelArtifact, ModelError> verify(std::span<const std::uint8_t> file,
                                                                        const Digest& expected_digest,

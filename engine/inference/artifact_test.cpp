@@ -324,7 +324,7 @@ TEST(Artifact, ReadsFromDiskOnceUnderTheLimit) {
   auto directory = ModelArtifact::read(dir.path(), sha256(good), kLimit, kParameterLimit);
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().reason, Reason::Io);
-  EXPECT_EQ(directory.error().io, (IoError{IoError::Step::Read, EISDIR}));
+  EXPECT_EQ(directory.error().io, (IoError{IoError::Step::NotRegular, 0}));
 }
 
 }  // namespace

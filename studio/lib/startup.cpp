@@ -1,8 +1,7 @@
 #include "studio/lib/startup.h"
 
-#include <sys/stat.h>
-
 #include "engine/inference/artifact.h"
+#include "engine/regular_file.h"
 #include "studio/commands/engine_failures.h"
 #include "studio/lib/deployment.h"
 
@@ -13,15 +12,19 @@ namespace {
 static_assert(deployment::kArtifactBytes == inference::kE10ArtifactBytes,
               "resources/models/E10.bin is not an E10 artifact (128 + 3649 * 4 + 32 bytes)");
 
-// Follows links: a link to a correct file is accepted, a dangling one is
-// missing, a directory named like the file has the wrong size.
-std::optional<StudioError> check_resource(const std::filesystem::path& path, std::uint64_t expected_bytes) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return StudioError::of(StudioFailure::ResourceMissing);
-  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != expected_bytes) {
-    return StudioError::of(StudioFailure::ResourceSize);
+// Opens one resource for the engine load, checked on the opened descriptor
+// so that the file checked is the file read. Follows links: a link to a
+// correct file is accepted, a dangling one is missing; a directory, FIFO or
+// device named like the file, even one swapped in after the check of its
+// path, has the wrong size and is never waited on (regular_file.h).
+std::expected<RegularFile, StudioError> open_resource(const std::filesystem::path& path, std::uint64_t expected_bytes) {
+  auto file = open_regular_file(path);
+  if (!file) {
+    const bool not_regular = file.error().reason == OpenRegularError::Reason::NotRegular;
+    return std::unexpected(StudioError::of(not_regular ? StudioFailure::ResourceSize : StudioFailure::ResourceMissing));
   }
-  return std::nullopt;
+  if (file->size != expected_bytes) return std::unexpected(StudioError::of(StudioFailure::ResourceSize));
+  return *std::move(file);
 }
 
 std::optional<std::uint8_t> hex_value(char c) {
@@ -56,15 +59,17 @@ EngineSlot load_engine_slot(const std::optional<std::filesystem::path>& resource
   const std::filesystem::path artifact = models / "E10.bin";
   const std::filesystem::path vocabulary = models / "vocabulary.json";
 
-  if (auto error = check_resource(artifact, expected.sizes.artifact_bytes)) return std::unexpected(*error);
-  if (auto error = check_resource(vocabulary, expected.sizes.vocabulary_bytes)) return std::unexpected(*error);
+  const auto artifact_file = open_resource(artifact, expected.sizes.artifact_bytes);
+  if (!artifact_file) return std::unexpected(artifact_file.error());
+  const auto vocabulary_file = open_resource(vocabulary, expected.sizes.vocabulary_bytes);
+  if (!vocabulary_file) return std::unexpected(vocabulary_file.error());
 
   const auto digest = decode_hex_digest(expected.artifact_sha256);
   if (!digest) return std::unexpected(StudioError::of(StudioFailure::DeploymentConfig));
   auto config = EngineLoadConfig::create(artifact, *digest, vocabulary);
   if (!config) return std::unexpected(StudioError::of(StudioFailure::DeploymentConfig));
 
-  auto engine = Engine::load(*std::move(config));
+  auto engine = Engine::load(*std::move(config), {artifact_file->fd.get(), vocabulary_file->fd.get()});
   if (!engine) return std::unexpected(start_up_failure(engine.error()));
   // The deployed representation cannot work without its vocabulary.
   if (engine->vocabulary() == nullptr) return std::unexpected(StudioError::of(StudioFailure::Internal));

@@ -14,8 +14,11 @@
 //   Engine::load fails                            STUDIO_MODEL_INITIALIZATION
 //                                                 (upstream: the ENGINE_ code)
 //   the loaded engine has no vocabulary           STUDIO_INTERNAL
-// Symbolic links are followed; the files are only inspected here and read by
-// the engine load alone.
+// Symbolic links are followed. Each file is opened once, without blocking,
+// and checked on the opened descriptor (a FIFO, device or directory is
+// STUDIO_RESOURCE_SIZE, an open that fails STUDIO_RESOURCE_MISSING); the
+// engine load reads those descriptors, so nothing swapped in at the path
+// after the check is ever read or waited on.
 #pragma once
 
 #include <cstdint>

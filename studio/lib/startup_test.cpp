@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <functional>
+#include <thread>
 
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/file_commands.h"
 #include "studio/lib/resource_dir.h"
+#include "studio/testing/child_process.h"
 #include "studio/testing/studio_fixture.h"
 
 namespace tessil::studio {
@@ -100,6 +103,43 @@ TEST_F(StartUpTest, ResourceFaultsInCheckOrder) {
     ASSERT_FALSE(slot.has_value());
     EXPECT_EQ(slot.error(), error_of(row.expected));
   }
+}
+
+// The file checked is the file read: with E10.bin swapped between a correct
+// file and a FIFO while start-up runs again and again, every start-up either
+// loads or answers STUDIO_RESOURCE_SIZE, and none waits on the FIFO. The
+// child's timeout turns a start-up that blocks into a failure.
+TEST_F(StartUpTest, AFifoSwappedInIsTheSizeErrorNeverAHang) {
+  const fs::path target = resources_->models_dir / "E10.bin";
+  const fs::path good = dir_.path() / "good.bin";
+  fs::copy_file(target, good);
+  const ChildOutcome outcome = run_in_child([&] {
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      const fs::path staged = dir_.path() / "staged";
+      for (bool fifo = true; !done; fifo = !fifo) {
+        fs::remove(staged);
+        if (fifo ? ::mkfifo(staged.c_str(), 0600) != 0 : ::link(good.c_str(), staged.c_str()) != 0) ::_exit(3);
+        fs::rename(staged, target);  // atomic: the path is always one or the other
+      }
+    });
+    int loaded = 0;
+    int refused = 0;
+    for (int run = 0; run < 400; ++run) {
+      const auto slot = start();
+      if (slot) {
+        ++loaded;
+      } else if (slot.error() == error_of(StudioFailure::ResourceSize)) {
+        ++refused;
+      } else {
+        ::_exit(4);
+      }
+    }
+    done = true;
+    swapper.join();
+    return loaded + refused == 400 ? 0 : 5;
+  });
+  EXPECT_TRUE(outcome.exited_with(0)) << static_cast<int>(outcome.end) << " " << outcome.code;
 }
 
 TEST_F(StartUpTest, NoResourceDirectoryIsAResourcePathError) {
