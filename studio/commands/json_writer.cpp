@@ -1,11 +1,12 @@
 #include "studio/commands/json_writer.h"
 
 #include <array>
-#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+
+#include "engine/invariant.h"
 
 namespace tessil::studio {
 namespace {
@@ -24,7 +25,7 @@ ShortestDecimal shortest_decimal(double value) {
   std::array<char, 64> buffer{};
   const auto [end, ec] =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-  assert(ec == std::errc{});
+  check_invariant(ec == std::errc{}, "a double's shortest digits fit 64 characters");
   const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 
   ShortestDecimal decimal;
@@ -79,7 +80,7 @@ void append_json_number(std::string& out, double value) {
     out.push_back('e');
     std::array<char, 8> exponent{};
     const auto [end, ec] = std::to_chars(exponent.data(), exponent.data() + exponent.size(), d.point - 1);
-    assert(ec == std::errc{});
+    check_invariant(ec == std::errc{}, "a double's exponent fits 8 characters");
     out.append(exponent.data(), end);
   }
 }
@@ -123,14 +124,15 @@ void JsonWriter::before_value() {
   }
   if (levels_.empty()) return;
   Level& level = levels_.back();
-  assert(!level.is_object && "an object member needs a key");
+  check_invariant(!level.is_object, "an object member needs a key");
   if (!level.empty) out_.push_back(',');
   level.empty = false;
   if (form_ == JsonForm::Indented) new_line(levels_.size());
 }
 
 void JsonWriter::key(std::string_view name) {
-  assert(!levels_.empty() && levels_.back().is_object && !after_key_);
+  check_invariant(!levels_.empty() && levels_.back().is_object, "a key belongs inside an object");
+  check_invariant(!after_key_, "a key is followed by its value");
   Level& level = levels_.back();
   if (!level.empty) out_.push_back(',');
   level.empty = false;
@@ -146,8 +148,9 @@ void JsonWriter::open(char bracket, bool is_object) {
   levels_.push_back(Level{is_object});
 }
 
-void JsonWriter::close(char bracket, [[maybe_unused]] bool is_object) {
-  assert(!levels_.empty() && levels_.back().is_object == is_object && !after_key_);
+void JsonWriter::close(char bracket, bool is_object) {
+  check_invariant(!levels_.empty() && levels_.back().is_object == is_object, "an end matches its begin");
+  check_invariant(!after_key_, "a key is followed by its value");
   const bool empty = levels_.back().empty;
   levels_.pop_back();
   if (form_ == JsonForm::Indented && !empty) new_line(levels_.size());
@@ -168,7 +171,7 @@ void JsonWriter::integer(std::uint64_t value) {
   before_value();
   std::array<char, 24> buffer{};
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  assert(ec == std::errc{});
+  check_invariant(ec == std::errc{}, "a 64-bit integer fits 24 characters");
   out_.append(buffer.data(), end);
 }
 

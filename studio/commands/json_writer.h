@@ -20,8 +20,9 @@
 // member or element stands on its own line indented two spaces per level, and
 // the closing bracket stands on its own line; empty ones are "{}" and "[]".
 //
-// Misuse (a value without a key inside an object, unbalanced ends) is a
-// programming error and is caught by assertions, not reported.
+// Misuse (a value without a key inside an object, a key outside one, an end
+// that does not match its begin) would write a broken document: it is a
+// programming error, and `check_invariant` aborts on it in every build.
 #pragma once
 
 #include <cstdint>

@@ -134,5 +134,33 @@ TEST(JsonWriter, TopLevelScalarsAndIntegers) {
   EXPECT_EQ(w.text(), "18446744073709551615");
 }
 
+// Each misuse would write a broken document, so it aborts, in every build.
+TEST(JsonWriterDeathTest, MisuseAbortsNamingTheBrokenRule) {
+  struct Misuse {
+    const char* name;
+    void (*write)(JsonWriter&);
+    const char* rule;
+  };
+  const Misuse misuses[] = {
+      {"value without a key", [](JsonWriter& w) { w.begin_object(), w.integer(1); }, "an object member needs a key"},
+      {"key at the top level", [](JsonWriter& w) { w.key("a"); }, "a key belongs inside an object"},
+      {"key in an array", [](JsonWriter& w) { w.begin_array(), w.key("a"); }, "a key belongs inside an object"},
+      {"two keys", [](JsonWriter& w) { w.begin_object(), w.key("a"), w.key("b"); }, "a key is followed by its value"},
+      {"end after a key", [](JsonWriter& w) { w.begin_object(), w.key("a"), w.end_object(); },
+       "a key is followed by its value"},
+      {"array closed as an object", [](JsonWriter& w) { w.begin_array(), w.end_object(); }, "an end matches its begin"},
+      {"end without a begin", [](JsonWriter& w) { w.end_array(); }, "an end matches its begin"},
+  };
+  for (const Misuse& misuse : misuses) {
+    SCOPED_TRACE(misuse.name);
+    EXPECT_DEATH(
+        {
+          JsonWriter w(JsonForm::Compact);
+          misuse.write(w);
+        },
+        std::string("invariant broken: ") + misuse.rule);
+  }
+}
+
 }  // namespace
 }  // namespace tessil::studio

@@ -1,18 +1,20 @@
 #include "studio/commands/studio_error.h"
 
-#include <cassert>
-
+#include "engine/invariant.h"
 #include "studio/commands/json_writer.h"
 
 namespace tessil::studio {
 
 StudioError StudioError::of(StudioFailure failure) {
-  assert(!kStudioFailureTable[static_cast<std::size_t>(failure)].has_upstream);
+  // A row with an upstream code would go out without it: the contract breaks.
+  check_invariant(!kStudioFailureTable[static_cast<std::size_t>(failure)].has_upstream,
+                  "StudioError::of takes a failure without an upstream code");
   return StudioError(failure, std::nullopt);
 }
 
 StudioError StudioError::with_upstream(StudioFailure failure, std::string_view upstream_code) {
-  assert(kStudioFailureTable[static_cast<std::size_t>(failure)].has_upstream);
+  check_invariant(kStudioFailureTable[static_cast<std::size_t>(failure)].has_upstream,
+                  "StudioError::with_upstream takes a failure with an upstream code");
   return StudioError(failure, upstream_code);
 }
 

@@ -89,11 +89,11 @@ static_assert(kStudioFailureTable.size() == static_cast<std::size_t>(StudioFailu
 class StudioError {
  public:
   // An error without an upstream code; `failure` must be one whose table row
-  // has no upstream code (asserted).
+  // has no upstream code (checked in every build: `check_invariant`).
   [[nodiscard]] static StudioError of(StudioFailure failure);
 
-  // An error whose row carries an upstream code (asserted); `upstream_code`
-  // must be a static string (an ENGINE_ or representation code).
+  // An error whose row carries an upstream code (checked in every build);
+  // `upstream_code` must be a static string (an ENGINE_ or representation code).
   [[nodiscard]] static StudioError with_upstream(StudioFailure failure, std::string_view upstream_code);
 
   [[nodiscard]] StudioFailure failure() const { return failure_; }

@@ -3,8 +3,8 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/invariant.h"
 #include "studio/shell/content_type.h"
 
 namespace tessil::studio {
@@ -23,7 +23,8 @@ std::expected<std::vector<std::byte>, AssetError> decompress_asset(std::span<con
 }
 
 AssetCatalog::AssetCatalog(EmbeddedAssetSet set) : set_(set), slots_(std::make_unique<Slot[]>(set.assets.size())) {
-  assert(std::ranges::is_sorted(set_.assets, {}, &EmbeddedAsset::path));
+  // find() searches by halves: an unsorted set would answer 404 for assets it has.
+  check_invariant(std::ranges::is_sorted(set_.assets, {}, &EmbeddedAsset::path), "embedded assets are sorted by path");
 }
 
 std::expected<ServedAsset, AssetError> AssetCatalog::find(std::string_view path) const {

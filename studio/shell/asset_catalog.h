@@ -35,6 +35,7 @@ struct ServedAsset {
 
 class AssetCatalog {
  public:
+  // `set` must be sorted by path (checked in every build: check_invariant).
   explicit AssetCatalog(EmbeddedAssetSet set);
 
   // The asset at `path`. Paths are compared byte for byte: no decoding, no

@@ -147,5 +147,11 @@ TEST(SchemeResponse, AnswersTheAppOriginOnlyAndAlwaysSendsThePolicy) {
   EXPECT_EQ(text_of(respond_to(catalog, "tessil://app/index.html").body), kPage);
 }
 
+// Lookup goes by halves, so an unsorted set would miss assets it holds.
+TEST(AssetCatalogDeathTest, AnUnsortedSetAborts) {
+  const Fixture fixture({{"/index.html", kPage}, {"/assets/index-a1.js", kScript}});
+  EXPECT_DEATH(AssetCatalog catalog(fixture.set()), "invariant broken: embedded assets are sorted by path");
+}
+
 }  // namespace
 }  // namespace tessil::studio

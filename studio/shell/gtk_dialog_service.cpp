@@ -1,9 +1,9 @@
 #include "studio/shell/gtk_dialog_service.h"
 
-#include <cassert>
 #include <future>
 #include <string>
 
+#include "engine/invariant.h"
 #include "studio/shell/gobject_ptr.h"
 
 namespace tessil::studio {
@@ -82,8 +82,9 @@ std::optional<std::filesystem::path> GtkDialogService::choose_save(const FileDia
 
 std::optional<std::filesystem::path> GtkDialogService::choose(GtkFileChooserAction action,
                                                               const FileDialogRequest& request) {
-  // Waiting here on the main thread would deadlock: the dialog needs it.
-  assert(!g_main_context_is_owner(g_main_context_default()));
+  // Waiting here on the main thread would hang the window for good: the
+  // dialog needs that thread.
+  check_invariant(!g_main_context_is_owner(g_main_context_default()), "file dialogs are asked for off the main thread");
   auto* pending = new DialogRequest{parent_, action, request, {}};
   auto answer = pending->answer.get_future();
   g_main_context_invoke(g_main_context_default(), show_dialog, pending);

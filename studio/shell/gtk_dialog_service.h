@@ -14,8 +14,8 @@ class GtkDialogService final : public DialogService {
   explicit GtkDialogService(GtkWindow* parent) : parent_(parent) {}
 
   // Both are called from a pool thread, never from the main thread (the
-  // main thread must stay free to show the dialog). An accepted choice that
-  // is not a local file gives an empty path.
+  // main thread must stay free to show the dialog; checked in every build).
+  // An accepted choice that is not a local file gives an empty path.
   [[nodiscard]] std::optional<std::filesystem::path> choose_open(const FileDialogRequest& request) override;
   [[nodiscard]] std::optional<std::filesystem::path> choose_save(const FileDialogRequest& request) override;
 
