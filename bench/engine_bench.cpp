@@ -120,7 +120,7 @@ void BM_EncodeFullSequence(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncodeFullSequence<inference::encode_reference>)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EncodeFullSequence<inference::encode_filter_lanes>)->Unit(benchmark::kMicrosecond);
+
 
 void BM_Analyse64KiBSources(benchmark::State& state) {
   testing::ScratchDirectory dir;

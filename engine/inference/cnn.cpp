@@ -1,6 +1,7 @@
 #include "engine/inference/cnn.h"
 
 #include <cmath>
+#include <optional>
 
 namespace tessil::inference {
 namespace {
@@ -22,6 +23,54 @@ std::expected<void, ModelError> check_ids(const TokenSequence& sequence) {
     }
   }
   return {};
+}
+
+// Windows per call of the kernel: enough to keep several in flight, small
+// enough for the stack.
+constexpr std::size_t kBatch = 64;
+
+// The trigrams of the valid windows, each once, in order of first
+// occurrence; returns how many. A set of 2048 slots (trigram + 1, 0 free)
+// stays at most half full with 1022 windows.
+std::size_t collect_distinct_trigrams(const TokenSequence& sequence,
+                                      std::array<Trigram, representation::kWindowPositions>& distinct) noexcept {
+  constexpr std::size_t kSlots = 2048;
+  std::array<std::uint32_t, kSlots> seen{};
+  const auto& x = sequence.ids();
+  std::size_t count = 0;
+  for (std::size_t p = 0; p < representation::kWindowPositions; ++p) {
+    if (!sequence.is_valid_window(p)) continue;
+    const Trigram trigram = pack_trigram(x[p], x[p + 1], x[p + 2]);
+    std::size_t slot = (trigram * 0x9E3779B1U) >> (32 - 11);
+    while (seen[slot] != 0 && seen[slot] != trigram + 1) slot = (slot + 1) % kSlots;
+    if (seen[slot] != 0) continue;
+    seen[slot] = trigram + 1;
+    distinct[count++] = trigram;
+  }
+  return count;
+}
+
+// The lowest filter whose sum is not finite, if any. v - v is 0 exactly for
+// finite v and not-a-number otherwise, which lets the common case run
+// without a branch per filter.
+std::optional<std::size_t> first_non_finite_filter(const float* sums) noexcept {
+  bool finite = true;
+  for (std::size_t f = 0; f < kFilters; ++f) finite = finite & (sums[f] - sums[f] == 0.0F);
+  if (finite) return std::nullopt;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!std::isfinite(sums[f])) return f;
+  }
+  return std::nullopt;
+}
+
+// The rectifier: -0 and negative sums become +0.
+void rectify(float* sums) noexcept {
+  for (std::size_t f = 0; f < kFilters; ++f) sums[f] = sums[f] > 0.0F ? sums[f] : 0.0F;
+}
+
+// Max-pooling of one window's rectified outputs.
+void pool(const float* outputs, Encoding& pooled) noexcept {
+  for (std::size_t f = 0; f < kFilters; ++f) pooled[f] = pooled[f] > outputs[f] ? pooled[f] : outputs[f];
 }
 
 }  // namespace
@@ -73,55 +122,60 @@ std::expected<Encoding, ModelError> encode_reference(const E10Parameters& parame
   return pooled;
 }
 
-std::expected<Encoding, ModelError> encode_filter_lanes(const E10Parameters& parameters,
-                                                        const TokenSequence& sequence) {
+std::expected<Encoding, ModelError> encode_distinct_trigrams(const E10Parameters& parameters,
+                                                             const TokenSequence& sequence, ConvolutionIsa isa,
+                                                             TrigramCache* cache) {
   if (auto ids_ok = check_ids(sequence); !ids_ok) return std::unexpected(ids_ok.error());
-  // The kernel as [channel][tap][filter], so that one (channel, tap) step
-  // updates all 32 filter sums from consecutive values. On the stack: no
-  // allocation, and cheap beside the windows.
-  std::array<std::array<std::array<float, kFilters>, kTaps>, kEmbeddingWidth> lanes{};
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
-      for (std::size_t k = 0; k < kTaps; ++k) lanes[c][k][f] = parameters.kernel_at(f, c, k);
+  if (cache != nullptr && !cache->serves(parameters)) cache = nullptr;
+  std::array<Trigram, representation::kWindowPositions> distinct;
+  const std::size_t count = collect_distinct_trigrams(sequence, distinct);
+
+  // Windows that the cache does not hold wait here in order and go through
+  // the kernel a batch at a time; the lanes are laid out only when needed.
+  const ConvolveWindows convolve = convolution_kernel(isa);
+  std::optional<FilterLanes> lanes;
+  std::array<Trigram, kBatch> pending;
+  std::array<float, kBatch * kFilters> sums;
+  std::size_t waiting = 0;
+  Encoding pooled{};  // +0 everywhere: the encoding of a sequence without valid windows
+  auto run_pending = [&]() -> std::expected<void, ModelError> {
+    if (waiting == 0) return {};
+    if (!lanes) lanes = FilterLanes::of(parameters);
+    convolve(*lanes, pending.data(), waiting, sums.data());
+    for (std::size_t i = 0; i < waiting; ++i) {
+      float* outputs = &sums[kFilters * i];
+      if (auto filter = first_non_finite_filter(outputs))
+        return std::unexpected(non_finite(Stage::Convolution, *filter));
+      rectify(outputs);
+      if (cache != nullptr) cache->store(pending[i], outputs);
+      pool(outputs, pooled);
     }
-  }
-  const auto& x = sequence.ids();
-  Encoding pooled{};
-  for (std::size_t p = 0; p < representation::kWindowPositions; ++p) {
-    if (!sequence.is_valid_window(p)) continue;
-    const float* rows[kTaps] = {&parameters.embedding[x[p] * kEmbeddingWidth],
-                                &parameters.embedding[x[p + 1] * kEmbeddingWidth],
-                                &parameters.embedding[x[p + 2] * kEmbeddingWidth]};
-    std::array<float, kFilters> acc{};
-    for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
-      for (std::size_t k = 0; k < kTaps; ++k) {
-        const float e = rows[k][c];
-        const auto& kernel = lanes[c][k];
-        for (std::size_t f = 0; f < kFilters; ++f) acc[f] = acc[f] + kernel[f] * e;
+    waiting = 0;
+    return {};
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cache != nullptr) {
+      if (const float* held = cache->find(distinct[i])) {
+        pool(held, pooled);
+        continue;
       }
     }
-    bool finite = true;
-    for (std::size_t f = 0; f < kFilters; ++f) {
-      acc[f] = acc[f] + parameters.convolution_bias[f];
-      // v - v is 0 exactly for finite v and not-a-number otherwise.
-      finite = finite & (acc[f] - acc[f] == 0.0F);
-    }
-    if (!finite) {
-      for (std::size_t f = 0; f < kFilters; ++f) {
-        if (!std::isfinite(acc[f])) return std::unexpected(non_finite(Stage::Convolution, f));
-      }
-    }
-    for (std::size_t f = 0; f < kFilters; ++f) {
-      const float r = acc[f] > 0.0F ? acc[f] : 0.0F;
-      pooled[f] = pooled[f] > r ? pooled[f] : r;
+    pending[waiting++] = distinct[i];
+    if (waiting == kBatch) {
+      if (auto ran = run_pending(); !ran) return std::unexpected(ran.error());
     }
   }
+  if (auto ran = run_pending(); !ran) return std::unexpected(ran.error());
   return pooled;
 }
 
 std::expected<Encoding, ModelError> SiameseCnn::encode(const ModelArtifact& model, const TokenSequence& sequence) {
-  // The one dispatch point; cnn_test checks it against encode_reference.
-  return encode_filter_lanes(model.parameters(), sequence);
+  return encode_distinct_trigrams(model.parameters(), sequence, active_convolution_isa());
+}
+
+std::expected<Encoding, ModelError> SiameseCnn::encode(const ModelArtifact& model, const TokenSequence& sequence,
+                                                       TrigramCache& cache) {
+  return encode_distinct_trigrams(model.parameters(), sequence, active_convolution_isa(), &cache);
 }
 
 std::expected<ModelOutput, ModelError> SiameseCnn::evaluate(const ModelArtifact& model,

@@ -5,14 +5,16 @@
 // max-pool; then d = |A - B| and one output unit gives the logit, and the
 // single-precision sigmoid gives the score. The arithmetic order is fixed
 // and every product and sum is checked finite when formed. Nothing here
-// allocates.
+// allocates (a TrigramCache takes its memory once, when it is made).
 #pragma once
 
 #include <array>
 #include <expected>
 
 #include "engine/inference/artifact.h"
+#include "engine/inference/convolution.h"
 #include "engine/inference/model_error.h"
+#include "engine/inference/trigram_cache.h"
 #include "engine/records.h"
 #include "engine/representation/sequence.h"
 
@@ -30,9 +32,17 @@ class SiameseCnn {
   [[nodiscard]] static std::expected<ModelOutput, ModelError> evaluate(const ModelArtifact& model,
                                                                        const representation::SequencePair& pair);
 
-  // The encoding of one sequence (no vocabulary check).
+  // The encoding of one sequence (no vocabulary check). Fails with
+  // InvalidTokenId or NonFiniteValue (convolution, the first failing filter
+  // of the first failing window), as encode_reference does.
   [[nodiscard]] static std::expected<Encoding, ModelError> encode(const ModelArtifact& model,
                                                                   const representation::TokenSequence& sequence);
+  // The same encoding, bit for bit and failure for failure, taking window
+  // outputs from `cache` and keeping new ones there. A cache made for other
+  // parameters than the model's is left alone.
+  [[nodiscard]] static std::expected<Encoding, ModelError> encode(const ModelArtifact& model,
+                                                                  const representation::TokenSequence& sequence,
+                                                                  TrigramCache& cache);
 };
 
 // The straight scalar loop in the documented order, every product and sum
@@ -40,13 +50,17 @@ class SiameseCnn {
 [[nodiscard]] std::expected<Encoding, ModelError> encode_reference(const E10Parameters& parameters,
                                                                    const representation::TokenSequence& sequence);
 
-// The same arithmetic with the 32 filters as independent lanes: each
-// filter's sum is still formed in (channel, tap) order, so the bits equal
-// encode_reference's, and so does the failure (the first window and filter
-// whose sum is not finite: a sum stays non-finite once any of its terms or
-// partial sums is). `SiameseCnn::encode` uses this one.
-[[nodiscard]] std::expected<Encoding, ModelError> encode_filter_lanes(const E10Parameters& parameters,
-                                                                      const representation::TokenSequence& sequence);
+// The fast path that `SiameseCnn::encode` takes, with the kernel of `isa`
+// (which the processor must support): each distinct trigram of the valid
+// windows is computed once, in order of first occurrence, or taken from
+// `cache` when it serves these parameters (null: no cache); the maximum
+// ignores repeats. The bits equal encode_reference's, and so does the
+// failure: the first window whose sum is not finite has the first trigram
+// that fails, and a sum stays non-finite once any of its terms or partial
+// sums is, so checking each finished sum finds the same filter.
+[[nodiscard]] std::expected<Encoding, ModelError> encode_distinct_trigrams(
+    const E10Parameters& parameters, const representation::TokenSequence& sequence, ConvolutionIsa isa,
+    TrigramCache* cache = nullptr);
 
 // The single-precision sigmoid: 1 / (1 + expf(-x)) for x >= 0 (-0 included),
 // else e / (1 + e) with e = expf(x).

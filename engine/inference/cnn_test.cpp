@@ -250,43 +250,5 @@ TEST(SiameseCnn, NonFiniteIntermediatesAreRefusedWhereTheyArise) {
   EXPECT_EQ(last.error().index, kFilters);
 }
 
-TEST(SiameseCnn, FilterLanesGiveTheReferenceBitsAndFailures) {
-  struct Case {
-    std::uint32_t seed;
-    std::size_t count;
-    std::uint64_t tokens;
-  };
-  const Case cases[] = {{1, 0, 0},       {2, 2, 2},       {3, 3, 3},       {4, 511, 511},
-                        {5, 1024, 1024}, {6, 1024, 1025}, {7, 1024, 90000}};
-  for (std::uint32_t model_seed = 1; model_seed <= 4; ++model_seed) {
-    E10Parameters parameters = testing::sample_parameters(model_seed);
-    // Large values make some rectified sums negative and others dominate.
-    for (float& v : parameters.convolution_bias) v *= static_cast<float>(model_seed);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << "model " << model_seed << " tokens " << c.tokens);
-      const TokenSequence sequence = sequence_of(pseudo_random_ids(c.seed * 31 + model_seed, c.count), c.tokens);
-      auto reference = encode_reference(parameters, sequence);
-      auto lanes = encode_filter_lanes(parameters, sequence);
-      ASSERT_TRUE(reference.has_value() && lanes.has_value());
-      for (std::size_t f = 0; f < kFilters; ++f) ASSERT_EQ(bits((*lanes)[f]), bits((*reference)[f])) << f;
-    }
-  }
-  // Failures: the same reason, filter and (for ids) slot.
-  E10Parameters overflow = testing::sample_parameters(2);
-  overflow.kernel[(12 * kEmbeddingWidth + 5) * kTaps + 1] = 3.0e38F;
-  overflow.kernel[(20 * kEmbeddingWidth + 0) * kTaps + 0] = 3.0e38F;
-  for (std::size_t t = 1; t < kTokenIds; ++t) overflow.embedding[t * kEmbeddingWidth + 5] = 2.0F;
-  TokenIds bad = pseudo_random_ids(3, 40);
-  bad[17] = 130;
-  for (const TokenSequence& s : {sequence_of(pseudo_random_ids(9, 600), 600), sequence_of(bad, 40)}) {
-    auto reference = encode_reference(overflow, s);
-    auto lanes = encode_filter_lanes(overflow, s);
-    ASSERT_FALSE(reference.has_value());
-    ASSERT_FALSE(lanes.has_value());
-    EXPECT_EQ(lanes.error(), reference.error());
-  }
-  EXPECT_EQ(encode_reference(overflow, sequence_of(pseudo_random_ids(9, 600), 600)).error().index, 12U);
-}
-
 }  // namespace
 }  // namespace tessil::inference
