@@ -121,7 +121,6 @@ void BM_EncodeFullSequence(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFullSequence<inference::encode_reference>)->Unit(benchmark::kMicrosecond);
 
-
 void BM_Analyse64KiBSources(benchmark::State& state) {
   testing::ScratchDirectory dir;
   const testing::ModelFiles files = testing::write_model_files(dir.path(), {});
