@@ -223,6 +223,8 @@ describe('the studio window with a corrupted model', () => {
   });
 
   it('shows the start-up error, UNAVAILABLE and the retry control', async () => {
+    // The banner comes with the answer of engine_info, which may follow the first paint.
+    await waitForText(driver, 'STUDIO_');
     await waitForText(driver, 'UNAVAILABLE');
     const banner = await textOf(driver, '[role="alert"]');
     expect(banner).toMatch(/STUDIO_[A-Z_]+/);
