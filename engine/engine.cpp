@@ -165,6 +165,78 @@ std::expected<representation::SequencePair, representation::RepresentationError>
   return representation::encode_pair(source_a, source_b, vocabulary());
 }
 
+namespace {
+
+// The scanned and encoded form of one valid source, or the engine's error.
+struct ScannedSource {
+  lexer::TokenStream tokens;
+  representation::TokenSequence sequence;
+  inference::Encoding features;
+};
+
+std::expected<ScannedSource, EngineError> scan_and_encode(const inference::ModelArtifact& model,
+                                                          const representation::Vocabulary* vocabulary,
+                                                          std::string_view source) {
+  if (auto valid = validate_source(SourceId::A, source); !valid) return std::unexpected(valid.error());
+  using representation::RepresentationError;
+  using representation::RepresentationErrorKind;
+  if (vocabulary == nullptr) {
+    return std::unexpected(
+        EngineError::representation(RepresentationError{.kind = RepresentationErrorKind::MissingVocabulary}));
+  }
+  auto tokens = lexer::scan(source);
+  if (!tokens) {
+    return std::unexpected(EngineError::representation(
+        RepresentationError{.kind = RepresentationErrorKind::LexerError, .lex = tokens.error()}));
+  }
+  const representation::TokenSequence sequence = representation::encode_tokens(*tokens, *vocabulary);
+  // analyse's evaluate checks the digest first; a loaded engine's vocabulary
+  // always matches its model, so this only keeps the two paths alike.
+  if (sequence.vocabulary_digest() != model.vocabulary_digest()) {
+    return std::unexpected(EngineError::inference(
+        inference::ModelError{.reason = inference::ModelError::Reason::VocabularyMismatch, .sequence = 0}));
+  }
+  auto features = inference::SiameseCnn::encode(model, sequence);
+  if (!features) return std::unexpected(EngineError::inference(features.error()));
+  return ScannedSource{*std::move(tokens), sequence, *features};
+}
+
+}  // namespace
+
+std::expected<SourceEncoding, EngineError> Engine::encode(std::string_view source) const {
+  auto scanned = scan_and_encode(model_, vocabulary(), source);
+  if (!scanned) return std::unexpected(scanned.error());
+  return SourceEncoding{.features = scanned->features, .token_count = scanned->sequence.token_count()};
+}
+
+std::expected<TracedEncoding, EngineError> Engine::trace(std::string_view source) const {
+  auto scanned = scan_and_encode(model_, vocabulary(), source);
+  if (!scanned) return std::unexpected(scanned.error());
+  TracedEncoding traced{
+      .encoding = {.features = scanned->features, .token_count = scanned->sequence.token_count()},
+      .tokens = std::move(scanned->tokens),
+      .windows = inference::maximum_windows(model_.parameters(), scanned->sequence, scanned->features)};
+  return traced;
+}
+
+std::expected<ModelOutput, EngineError> Engine::score(const SourceEncoding& a, const SourceEncoding& b) const {
+  auto output = inference::SiameseCnn::score(model_, a.features, b.features);
+  if (!output) return std::unexpected(EngineError::inference(output.error()));
+  return *output;
+}
+
+std::expected<inference::LogitAccount, EngineError> Engine::account(const SourceEncoding& a,
+                                                                    const SourceEncoding& b) const {
+  auto account = inference::SiameseCnn::account(model_, a.features, b.features);
+  if (!account) return std::unexpected(EngineError::inference(account.error()));
+  return *account;
+}
+
+WindowTokens TracedEncoding::window_tokens(std::uint16_t window) const noexcept {
+  return {.first = representation::token_index_of_slot(window, encoding.token_count),
+          .last = representation::token_index_of_slot(window + representation::kKernelWidth - 1, encoding.token_count)};
+}
+
 std::optional<Digest> Engine::vocabulary_digest() const noexcept {
   if (!vocabulary_) return std::nullopt;
   return vocabulary_->digest();

@@ -5,6 +5,11 @@
 //   auto config = EngineLoadConfig::create(dir / "E10.bin", digest, dir / "vocabulary.json");
 //   auto engine = Engine::load(*std::move(config));
 //   EngineOutcome outcome = engine->analyse(source_a, source_b);
+//
+// Many sources at once: encode each once, then score pairs from the
+// encodings; the logit and score bits are analyse's for the same two texts.
+//   auto a = engine->encode(source_a);  auto b = engine->encode(source_b);
+//   auto output = engine->score(*a, *b);
 #pragma once
 
 #include <chrono>
@@ -22,6 +27,7 @@
 #include "engine/representation/sequence.h"
 #include "engine/representation/vocabulary.h"
 #include "engine/sha256.h"
+#include "engine/source_encoding.h"
 
 namespace tessil {
 
@@ -67,6 +73,27 @@ class Engine {
   [[nodiscard]] EngineOutcome analyse(std::string_view source_a, std::string_view source_b) const;
   [[nodiscard]] EngineOutcome analyse(std::string_view source_a, std::string_view source_b,
                                       const MonotonicClock& clock) const;
+
+  // One source through the steps analyse takes for each of its two: the
+  // source contract (ENGINE_SOURCE_VALIDATION naming source A), the scan and
+  // ids (ENGINE_REPRESENTATION) and the shared encoder (ENGINE_INFERENCE).
+  [[nodiscard]] std::expected<SourceEncoding, EngineError> encode(std::string_view source) const;
+
+  // encode, keeping the tokens and each filter's window of its maximum.
+  // The tokens point into `source`. Slower than encode: for the pairs whose
+  // score is to be accounted for.
+  [[nodiscard]] std::expected<TracedEncoding, EngineError> trace(std::string_view source) const;
+
+  // The rest of analyse for two encodings: difference, output unit, sigmoid.
+  // Identical bits to analyse(a, b) for the sources that gave `a` and `b`
+  // (ENGINE_INFERENCE on a value that is not finite, as analyse).
+  [[nodiscard]] std::expected<ModelOutput, EngineError> score(const SourceEncoding& a, const SourceEncoding& b) const;
+
+  // The output unit's terms w_i * |a_i - b_i|, its bias and the logit they
+  // sum to in the engine's order: the logit score(a, b) gives, bit for bit.
+  // It is exactly what the network compared, not an explanation of it.
+  [[nodiscard]] std::expected<inference::LogitAccount, EngineError> account(const SourceEncoding& a,
+                                                                            const SourceEncoding& b) const;
 
   // Only encodes the pair with the engine's vocabulary (no validation, no
   // timing): the canonical reconstruction. MissingVocabulary without one.

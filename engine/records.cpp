@@ -7,6 +7,11 @@
 namespace tessil {
 namespace {
 
+// Indexed by experiment - 1: double-precision families 1e-8, single 1e-5.
+constexpr std::array<double, 10> kParityTolerance = {1e-8, 1e-8, 1e-5, 1e-8, 1e-8, 1e-5, 1e-8, 1e-8, 1e-5, 1e-5};
+
+}  // namespace
+
 std::expected<void, EngineError> validate_source(SourceId source, std::string_view text) {
   if (text.size() > deployment::kMaxSourceBytes) {
     return std::unexpected(EngineError::source_validation({.source = source,
@@ -25,11 +30,6 @@ std::expected<void, EngineError> validate_source(SourceId source, std::string_vi
   }
   return {};
 }
-
-// Indexed by experiment - 1: double-precision families 1e-8, single 1e-5.
-constexpr std::array<double, 10> kParityTolerance = {1e-8, 1e-8, 1e-5, 1e-8, 1e-8, 1e-5, 1e-8, 1e-8, 1e-5, 1e-5};
-
-}  // namespace
 
 std::expected<EngineLoadConfig, EngineError> EngineLoadConfig::create(
     std::filesystem::path artifact_path, const Digest& expected_artifact_digest,

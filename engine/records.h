@@ -44,6 +44,9 @@ struct EngineLoadConfig {
 // UTF-8 (empty and blank sources pass). Only ENGINE_SOURCE_VALIDATION.
 [[nodiscard]] std::expected<void, EngineError> validate_sources(std::string_view source_a, std::string_view source_b);
 
+// The same contract for one source, whose failure names `source`.
+[[nodiscard]] std::expected<void, EngineError> validate_source(SourceId source, std::string_view text);
+
 // The network's verdict before the threshold is applied.
 struct ModelOutput {
   float logit = 0.0F;      // the model's precision (single for E10)

@@ -196,28 +196,42 @@ std::expected<ModelOutput, ModelError> SiameseCnn::evaluate(const ModelArtifact&
     failed.sequence = 1;
     return std::unexpected(failed);
   }
+  return score(model, *a, *b);
+}
+
+std::expected<LogitAccount, ModelError> SiameseCnn::account(const ModelArtifact& model, const Encoding& a,
+                                                            const Encoding& b) {
   // 3. Element-wise absolute difference.
   std::array<float, kFilters> d{};
   for (std::size_t i = 0; i < kFilters; ++i) {
-    d[i] = std::fabs((*a)[i] - (*b)[i]);
+    d[i] = std::fabs(a[i] - b[i]);
     if (!std::isfinite(d[i])) return std::unexpected(non_finite(Stage::Difference, i));
   }
   // 4. The output unit, summed in order from +0.
   const E10Parameters& p = model.parameters();
+  LogitAccount account{.bias = p.output_bias};
   float acc = 0.0F;
   for (std::size_t i = 0; i < kFilters; ++i) {
-    const float product = p.output_weights[i] * d[i];
-    acc = acc + product;
-    if (!std::isfinite(product) || !std::isfinite(acc)) return std::unexpected(non_finite(Stage::OutputUnit, i));
+    account.terms[i] = p.output_weights[i] * d[i];
+    acc = acc + account.terms[i];
+    if (!std::isfinite(account.terms[i]) || !std::isfinite(acc))
+      return std::unexpected(non_finite(Stage::OutputUnit, i));
   }
-  const float logit = acc + p.output_bias;
-  if (!std::isfinite(logit)) return std::unexpected(non_finite(Stage::OutputUnit, kFilters));
+  account.logit = acc + p.output_bias;
+  if (!std::isfinite(account.logit)) return std::unexpected(non_finite(Stage::OutputUnit, kFilters));
+  return account;
+}
+
+std::expected<ModelOutput, ModelError> SiameseCnn::score(const ModelArtifact& model, const Encoding& a,
+                                                         const Encoding& b) {
+  const auto account = SiameseCnn::account(model, a, b);
+  if (!account) return std::unexpected(account.error());
   // 5. Sigmoid.
-  const float score = sigmoid(logit);
+  const float score = sigmoid(account->logit);
   if (!std::isfinite(score) || score > 1.0F)
     return std::unexpected(ModelError{.reason = ModelError::Reason::ScoreOutOfRange});
   // 6. The output, the score widened exactly.
-  return ModelOutput{.logit = logit,
+  return ModelOutput{.logit = account->logit,
                      .score = static_cast<double>(score),
                      .threshold = model.threshold(),
                      .experiment = model.experiment()};

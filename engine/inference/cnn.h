@@ -23,6 +23,17 @@ namespace tessil::inference {
 // Pooled features of one sequence: 32 values, each >= +0.
 using Encoding = std::array<float, kFilters>;
 
+// The output unit's account of one pair: term i is w_i * |a_i - b_i|; the
+// logit is +0 plus the terms in filter order, plus the bias, each sum formed
+// in single precision exactly as the network forms it.
+struct LogitAccount {
+  std::array<float, kFilters> terms{};
+  float bias = 0.0F;
+  float logit = 0.0F;
+
+  friend bool operator==(const LogitAccount&, const LogitAccount&) = default;
+};
+
 class SiameseCnn {
  public:
   // Checks both vocabulary digests (A, then B), encodes A, then B, and
@@ -31,6 +42,17 @@ class SiameseCnn {
   // ScoreOutOfRange; the first failure in that order ends it.
   [[nodiscard]] static std::expected<ModelOutput, ModelError> evaluate(const ModelArtifact& model,
                                                                        const representation::SequencePair& pair);
+
+  // Steps after the encoder for two encodings: difference, output unit.
+  // Fails with NonFiniteValue (Difference or OutputUnit, as evaluate does).
+  [[nodiscard]] static std::expected<LogitAccount, ModelError> account(const ModelArtifact& model, const Encoding& a,
+                                                                       const Encoding& b);
+
+  // The account's logit through the sigmoid: the output evaluate gives for
+  // the sequences that encode to `a` and `b`. Fails as account does, or with
+  // ScoreOutOfRange.
+  [[nodiscard]] static std::expected<ModelOutput, ModelError> score(const ModelArtifact& model, const Encoding& a,
+                                                                    const Encoding& b);
 
   // The encoding of one sequence (no vocabulary check). Fails with
   // InvalidTokenId or NonFiniteValue (convolution, the first failing filter

@@ -82,23 +82,32 @@ WindowMask TokenSequence::valid_window_mask() const noexcept {
 
 std::size_t TokenSequence::valid_windows() const noexcept { return valid_window_mask().count(); }
 
+TokenSequence encode_tokens(const lexer::TokenStream& tokens, const Vocabulary& vocabulary) noexcept {
+  const std::size_t n = tokens.size();
+  TokenIds ids{};
+  if (n <= kSequenceLength) {
+    for (std::size_t i = 0; i < n; ++i) ids[i] = id_of(tokens[i], vocabulary);
+  } else {
+    // Head and tail; the middle tokens are scanned but never looked up.
+    for (std::size_t i = 0; i < kHeadTokens; ++i) ids[i] = id_of(tokens[i], vocabulary);
+    for (std::size_t i = 0; i < kTailTokens; ++i) {
+      ids[kHeadTokens + i] = id_of(tokens[n - kTailTokens + i], vocabulary);
+    }
+  }
+  return TokenSequence(ids, vocabulary.digest(), n);
+}
+
+std::uint64_t token_index_of_slot(std::size_t slot, std::uint64_t token_count) noexcept {
+  if (token_count <= kSequenceLength || slot < kHeadTokens) return slot;
+  return token_count - kSequenceLength + slot;
+}
+
 std::expected<TokenSequence, RepresentationError> encode_sequence(std::string_view source,
                                                                   const Vocabulary& vocabulary) {
   auto tokens = lexer::scan(source);
   if (!tokens)
     return std::unexpected(RepresentationError{.kind = RepresentationErrorKind::LexerError, .lex = tokens.error()});
-  const std::size_t n = tokens->size();
-  TokenIds ids{};
-  if (n <= kSequenceLength) {
-    for (std::size_t i = 0; i < n; ++i) ids[i] = id_of((*tokens)[i], vocabulary);
-  } else {
-    // Head and tail; the middle tokens are scanned but never looked up.
-    for (std::size_t i = 0; i < kHeadTokens; ++i) ids[i] = id_of((*tokens)[i], vocabulary);
-    for (std::size_t i = 0; i < kTailTokens; ++i) {
-      ids[kHeadTokens + i] = id_of((*tokens)[n - kTailTokens + i], vocabulary);
-    }
-  }
-  return TokenSequence(ids, vocabulary.digest(), n);
+  return encode_tokens(*tokens, vocabulary);
 }
 
 std::expected<SequencePair, RepresentationError> encode_pair(std::string_view source_a, std::string_view source_b,

@@ -126,6 +126,15 @@ struct SequencePair {
   friend bool operator==(const SequencePair&, const SequencePair&) = default;
 };
 
+// The ids of an already scanned source: the tokens' canonical keys looked up
+// in `vocabulary`, head and tail kept past 1024 tokens. Never fails.
+[[nodiscard]] TokenSequence encode_tokens(const lexer::TokenStream& tokens, const Vocabulary& vocabulary) noexcept;
+
+// The index in the scanned token stream of the token held by `slot` (which
+// must be below min(token_count, 1024)): the slot itself, or for a truncated
+// sequence's tail slots (512 and up) the matching token of the last 512.
+[[nodiscard]] std::uint64_t token_index_of_slot(std::size_t slot, std::uint64_t token_count) noexcept;
+
 // Scans `source` (UTF-8, at most 65536 bytes: the caller's guarantee) and
 // encodes it. Fails only with LexerError. The only allocation is the scan.
 [[nodiscard]] std::expected<TokenSequence, RepresentationError> encode_sequence(std::string_view source,
