@@ -14,10 +14,7 @@ namespace tessil::cli {
 namespace {
 
 const std::array kCommands = {
-    tokens_command(),
-    info_command(),
-    analyze_command(),
-    inspect_command(),
+    tokens_command(), info_command(), analyze_command(), inspect_command(), compare_command(),
 };
 
 void write_usage(std::ostream& stream) {

@@ -15,4 +15,7 @@ namespace tessil::cli {
 [[nodiscard]] Command analyze_command() noexcept;
 [[nodiscard]] Command inspect_command() noexcept;
 
+// `tessil compare [OPTIONS] PATH...`: every pair of submissions ranked.
+[[nodiscard]] Command compare_command() noexcept;
+
 }  // namespace tessil::cli

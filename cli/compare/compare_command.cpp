@@ -1,0 +1,116 @@
+#include "cli/compare/compare_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+
+#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/compare/compare_document.h"
+#include "cli/compare/compare_text.h"
+#include "cli/compare/comparison.h"
+#include "cli/compare/html_output.h"
+#include "cli/compare/parallel_for.h"
+#include "cli/studio_documents.h"
+#include "studio/commands/analysis_commands.h"
+#include "studio/commands/report_file.h"
+
+namespace tessil::cli {
+namespace {
+
+int fail(std::ostream& err, const std::string& message) {
+  err << "tessil compare: " << message << '\n' << std::flush;
+  return kExitFailure;
+}
+
+bool is_terminal_stdout(const std::ostream& out) { return out.rdbuf() == std::cout.rdbuf() && ::isatty(1) == 1; }
+
+std::expected<std::string, std::string> render(const Comparison& run, const Provenance& provenance, OutputFormat format,
+                                               bool pretty) {
+  switch (format) {
+    case OutputFormat::Table: return compare_table(run);
+    case OutputFormat::Csv: return compare_csv(run);
+    case OutputFormat::Json:
+      return compare_document(run, provenance, pretty ? studio::JsonForm::Indented : studio::JsonForm::Compact, false);
+    case OutputFormat::Html: {
+      std::ostringstream page;
+      const auto written = write_html_output(page, compare_document(run, provenance, studio::JsonForm::Compact, true));
+      if (!written) return std::unexpected(written.error());
+      return page.str();
+    }
+  }
+  return std::unexpected(std::string("unknown format"));
+}
+
+std::expected<void, std::string> deliver(const std::optional<std::string>& output, const std::string& text,
+                                         std::ostream& out) {
+  if (output) {
+    const auto written = studio::write_new_report(*output, text);
+    if (written) return {};
+    if (written.error().failure() == studio::StudioFailure::ExportExists) {
+      return std::unexpected("'" + *output + "' already exists; compare never replaces a file, name a new one");
+    }
+    return std::unexpected("cannot write '" + *output + "': " + std::string(written.error().message()));
+  }
+  out << text << '\n' << std::flush;
+  if (!out) return std::unexpected(std::string("cannot write the output"));
+  return {};
+}
+
+}  // namespace
+
+int run_compare_command(const studio::StudioState& state, std::span<const std::string_view> args, std::ostream& out,
+                        std::ostream& err) {
+  const auto options = parse_compare_options(args, out, err);
+  if (!options) return options.error();
+  if (!state.engine()) return report_failure(state.engine().error(), err);
+  const Engine& engine = *state.engine();
+
+  const OutputFormat format = chosen_format(*options, is_terminal_stdout(out));
+  if (format == OutputFormat::Html && !html_report_available()) {
+    return fail(err, "the HTML report is not built into this program yet; use --format json");
+  }
+  // Refused before any work; the file is created new when the output is written.
+  struct stat existing {};
+  if (options->output && ::lstat(options->output->c_str(), &existing) == 0) {
+    return fail(err, "'" + *options->output + "' already exists; compare never replaces a file, name a new one");
+  }
+
+  Progress progress(err, !options->quiet && is_terminal_stderr(err));
+  const ComparisonNeeds needs{.evidence = format == OutputFormat::Json || format == OutputFormat::Html,
+                              .sources = format == OutputFormat::Html};
+  const auto run = compare_sources(engine, *options, needs, options->jobs.value_or(available_cores()), progress);
+  progress.end();
+  if (!run) return fail(err, run.error());
+
+  Provenance provenance{.generated_at = generation_time(),
+                        .command_line = {"tessil", "compare"},
+                        .deployment = studio::describe_deployment(engine, state.resources())};
+  provenance.command_line.insert(provenance.command_line.end(), args.begin(), args.end());
+  const auto text = render(*run, provenance, format, options->pretty);
+  if (!text) return fail(err, text.error());
+  if (const auto delivered = deliver(options->output, *text, out); !delivered) return fail(err, delivered.error());
+  const bool summary_shown = format == OutputFormat::Table && !options->output;
+  if (!options->quiet && !summary_shown) err << "tessil compare: " << summary_line(*run) << '\n' << std::flush;
+  return kExitSuccess;
+}
+
+namespace {
+
+int run_compare(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  // Usage errors and --help need no model.
+  if (const auto options = parse_compare_options(args, out, err); !options) return options.error();
+  const auto state = start_studio();
+  return run_compare_command(*state, args, out, err);
+}
+
+}  // namespace
+
+Command compare_command() noexcept {
+  return {"compare", "[OPTIONS] PATH...", "score every pair of Python submissions under the PATHs and rank them",
+          run_compare};
+}
+
+}  // namespace tessil::cli

@@ -1,0 +1,282 @@
+// `tessil compare` in-process on the shipped model: the same bits as
+// `tessil analyze`, the same bytes for any --jobs, no file dropped silently
+// or overwritten.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <bit>
+#include <set>
+
+#include "cli/compare/compare_test_support.h"
+#include "studio/commands/analysis_commands.h"
+#include "studio/commands/source_file.h"
+
+namespace tessil::cli {
+namespace {
+
+using testing::run_compare;
+using testing::write_file;
+
+class CompareCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_ = testing::shipped_studio();
+    ASSERT_TRUE(state_->engine().has_value()) << "the shipped model under TESSIL_SOURCE_DIR";
+    ::setenv("SOURCE_DATE_EPOCH", "1798675200", 1);
+  }
+
+  // Five submissions: a program, its renamed and reordered copy, an exact
+  // copy and two unrelated programs.
+  std::string write_class() {
+    write_file(dir_, "class/alice.py", testing::kInventory);
+    write_file(dir_, "class/bob.py", testing::renamed_reordered_inventory());
+    write_file(dir_, "class/carol.py", testing::kInventory);
+    write_file(dir_, "class/dave.py", testing::kTokenizer);
+    write_file(dir_, "class/erin.py", testing::kGraph);
+    return (dir_.path() / "class").string();
+  }
+
+  testing::CompareRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
+
+  std::shared_ptr<studio::StudioState> state_;
+  studio::TestDirectory dir_;
+};
+
+TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
+  const std::string folder = write_class();
+  const auto run = compare({folder, "--format", "json", "--top", "100", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto document = nlohmann::json::parse(run.out);
+  ASSERT_EQ(document["pairs"].size(), 10u);
+  for (const auto& pair : document["pairs"]) {
+    const std::string a = pair["a"];
+    const std::string b = pair["b"];
+    SCOPED_TRACE(a + " / " + b);
+    for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}}) {
+      auto source_a = studio::read_source_file(first);
+      auto source_b = studio::read_source_file(second);
+      ASSERT_TRUE(source_a && source_b);
+      const auto analysed = studio::analyze_sources(*state_, source_a->text, source_b->text);
+      ASSERT_TRUE(analysed.has_value());
+      EXPECT_EQ(pair["score"].get<double>(), analysed->prediction.score);
+      EXPECT_EQ(pair["logit"].get<double>(), analysed->prediction.logit);
+      EXPECT_EQ(pair["margin"].get<double>(), analysed->prediction.signed_margin);
+    }
+    // The model's account: the bias plus the 32 terms, summed in single
+    // precision in filter order, is the logit bit for bit.
+    const auto& model = pair["evidence"]["model"];
+    ASSERT_EQ(model["terms"].size(), 32u);
+    float sum = 0.0F;
+    for (const auto& term : model["terms"]) {
+      const auto weight = static_cast<float>(term["weight"].get<double>());
+      const auto difference = std::fabs(static_cast<float>(term["a_value"].get<double>()) -
+                                        static_cast<float>(term["b_value"].get<double>()));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(weight * difference),
+                std::bit_cast<std::uint32_t>(static_cast<float>(term["term"].get<double>())));
+      sum = sum + static_cast<float>(term["term"].get<double>());
+    }
+    sum = sum + static_cast<float>(model["bias"].get<double>());
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(sum),
+              std::bit_cast<std::uint32_t>(static_cast<float>(pair["logit"].get<double>())));
+  }
+}
+
+TEST_F(CompareCommand, OutputIsByteIdenticalForAnyNumberOfJobs) {
+  const std::string folder = write_class();
+  write_file(dir_, "class/frank.py", testing::kTokenizer + "\n\nprint(evaluate('1 + 2'))\n");
+  // The command line records --jobs itself; everything else is the same.
+  const auto without_command_line = [](std::string json) {
+    auto document = nlohmann::json::parse(json);
+    document.erase("command_line");
+    return document.dump();
+  };
+  for (const std::string format : {"json", "csv", "table"}) {
+    SCOPED_TRACE(format);
+    const auto one = compare({folder, "--format", format, "--jobs", "1", "--top", "7"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const std::string jobs : {"2", "3", "8"}) {
+      const auto many = compare({folder, "--format", format, "--jobs", jobs, "--top", "7"});
+      if (format == "json") {
+        EXPECT_TRUE(without_command_line(many.out) == without_command_line(one.out)) << "--jobs " << jobs;
+      } else {
+        EXPECT_TRUE(many.out == one.out) << "--jobs " << jobs;
+      }
+    }
+  }
+}
+
+TEST_F(CompareCommand, EverySkippedFileIsListedWithItsReasonInEveryFormat) {
+  const std::string folder = write_class();
+  write_file(dir_, "class/blank.py", " \n\t\n");
+  write_file(dir_, "class/big.py", std::string(65537, '#'));
+  write_file(dir_, "class/latin1.py", "name = '\xE9'\n");
+  std::filesystem::create_symlink("/etc/hostname", dir_.path() / "class/outside.py");
+  std::filesystem::create_symlink("alice.py", dir_.path() / "class/again.py");
+  std::filesystem::create_symlink("missing.py", dir_.path() / "class/dangling.py");
+  ASSERT_EQ(::mkfifo((dir_.path() / "class/pipe.py").c_str(), 0600), 0);
+  const std::map<std::string, std::string> expected = {
+      {"blank.py", "BLANK"},          {"big.py", "TOO_LARGE"},      {"latin1.py", "NOT_UTF8"},
+      {"outside.py", "OUTSIDE_TREE"}, {"again.py", "LINKED_TWICE"}, {"dangling.py", "UNREADABLE"},
+      {"pipe.py", "UNREADABLE"},
+  };
+
+  const auto json = compare({folder, "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto document = nlohmann::json::parse(json.out);
+  std::map<std::string, std::string> skipped;
+  for (const auto& file : document["files"]) {
+    if (!file["skip"].is_null()) {
+      skipped[std::filesystem::path(file["path"].get<std::string>()).filename()] = file["skip"]["code"];
+    }
+  }
+  EXPECT_EQ(skipped, expected);
+  EXPECT_EQ(document["summary"]["skipped"], expected.size());
+  EXPECT_EQ(document["summary"]["usable"], 5);
+  EXPECT_NE(json.err.find("12 files, 5 compared, 7 skipped (1 BLANK, 1 LINKED_TWICE, 1 NOT_UTF8, 1 OUTSIDE_TREE, "
+                          "1 TOO_LARGE, 2 UNREADABLE)"),
+            std::string::npos)
+      << json.err;
+
+  const auto csv = compare({folder, "--format", "csv"});
+  const auto table = compare({folder, "--format", "table"});
+  for (const auto& [name, code] : expected) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(csv.out.find("skipped,,,,,," + folder + "/" + name + ",,,," + code + ","), std::string::npos);
+    EXPECT_NE(table.out.find("skipped " + folder + "/" + name + ": " + code + ", "), std::string::npos);
+  }
+  EXPECT_EQ(table.out.rfind("12 files, 5 compared, 7 skipped", 0), 0u) << table.out;
+}
+
+TEST_F(CompareCommand, FewerThanTwoUsableFilesIsAnError) {
+  write_file(dir_, "one/only.py", testing::kGraph);
+  write_file(dir_, "one/blank.py", "\n");
+  const auto run = compare({(dir_.path() / "one").string(), "--format", "json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("fewer than two usable files to compare (1 usable of 2 found)"), std::string::npos) << run.err;
+  EXPECT_EQ(compare({(dir_.path() / "absent").string()}).status, 1);
+}
+
+TEST_F(CompareCommand, OutputFileIsCreatedNewAndNeverReplaced) {
+  const std::string folder = write_class();
+  const std::string target = (dir_.path() / "ranked.csv").string();
+  const auto first = compare({folder, "--output", target});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "");
+  const std::string written = studio::read_file(target);
+  EXPECT_EQ(written.rfind("kind,rank,score,", 0), 0u) << "the format follows the file's extension";
+
+  const auto again = compare({folder, "--format", "json", "--output", target});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos);
+  EXPECT_EQ(studio::read_file(target), written);
+
+  std::filesystem::create_symlink(dir_.path() / "elsewhere.json", dir_.path() / "link.json");
+  EXPECT_EQ(compare({folder, "--output", (dir_.path() / "link.json").string()}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "elsewhere.json"));
+}
+
+// A stream that refuses every byte, as a full disk does.
+class FullStream : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(CompareCommand, AFailedWriteIsAnError) {
+  const std::string folder = write_class();
+  FullStream full;
+  std::ostream out(&full);
+  std::ostringstream err;
+  const std::vector<std::string_view> args = {folder, "--format", "json"};
+  EXPECT_EQ(run_compare_command(*state_, args, out, err), 1);
+  EXPECT_NE(err.str().find("cannot write the output"), std::string::npos);
+}
+
+TEST_F(CompareCommand, ListingRulesChooseThePairs) {
+  const std::string folder = write_class();
+  struct Row {
+    std::vector<std::string> options;
+    std::size_t listed;
+  };
+  // Ten pairs; alice, bob and carol score above the threshold with each other.
+  const Row rows[] = {
+      {{}, 10},                       // at least the 50 highest
+      {{"--top", "2"}, 2},            // the 2 highest whatever they score
+      {{"--min-score", "0.991"}, 1},  // only the exact copy (the bias alone: 0.9914)
+      {{"--min-score", "0", "--top", "4"}, 4},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {folder, "--format", "json", "--quiet"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const auto run = compare(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document["pairs"].size(), row.listed) << ::testing::PrintToString(row.options);
+    EXPECT_EQ(document["summary"]["pairs_scored"], 10);
+    std::uint64_t histogram = 0;
+    for (const auto& count : document["histogram"]["counts"]) histogram += count.get<std::uint64_t>();
+    EXPECT_EQ(histogram, 10u);
+    // Ranked by score descending, ties by path.
+    for (std::size_t i = 1; i < document["pairs"].size(); ++i) {
+      const auto& before = document["pairs"][i - 1];
+      const auto& after = document["pairs"][i];
+      EXPECT_TRUE(before["score"] > after["score"] ||
+                  (before["score"] == after["score"] &&
+                   std::pair(before["a"], before["b"]) < std::pair(after["a"], after["b"])));
+    }
+  }
+}
+
+TEST_F(CompareCommand, GroupsJoinSubmissionsAboveTheThreshold) {
+  const std::string folder = write_class();
+  const auto run = compare({folder, "--format", "json", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto document = nlohmann::json::parse(run.out);
+  ASSERT_EQ(document["groups"].size(), 1u) << document["groups"].dump();
+  const auto& group = document["groups"][0];
+  EXPECT_EQ(group["submissions"],
+            nlohmann::json::array({folder + "/alice.py", folder + "/bob.py", folder + "/carol.py"}));
+  EXPECT_EQ(group["pairs"], document["summary"]["pairs_at_or_above_threshold"]);
+}
+
+TEST_F(CompareCommand, ByFolderScoresSubmissionsByTheirBestFilePair) {
+  write_file(dir_, "subs/ann/main.py", testing::kInventory);
+  write_file(dir_, "subs/ann/util.py", testing::kGraph);
+  write_file(dir_, "subs/ben/solution.py", testing::renamed_reordered_inventory());
+  write_file(dir_, "subs/cat/work.py", testing::kTokenizer);
+  const std::string folder = (dir_.path() / "subs").string();
+  const auto run = compare({folder, "--by-folder", "--format", "json", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto document = nlohmann::json::parse(run.out);
+  EXPECT_EQ(document["summary"]["submissions"], 3);
+  EXPECT_EQ(document["summary"]["pairs_scored"], 3);
+  EXPECT_EQ(document["summary"]["file_pairs_scored"], 5);
+  const auto& best = document["pairs"][0];
+  EXPECT_EQ(best["a"], folder + "/ann");
+  EXPECT_EQ(best["b"], folder + "/ben");
+  EXPECT_EQ(document["files"][best["file_a"].get<int>()]["path"], folder + "/ann/main.py");
+  ASSERT_EQ(best["file_pairs"].size(), 2u);
+  EXPECT_EQ(best["file_pairs"][0]["score"], best["score"]);
+  EXPECT_GE(best["file_pairs"][0]["score"], best["file_pairs"][1]["score"]);
+}
+
+TEST_F(CompareCommand, UsageErrors) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
+                                                                                    {"--format", "xml", "x"},
+                                                                                    {"--top", "0", "x"},
+                                                                                    {"--top", "many", "x"},
+                                                                                    {"--min-score", "high", "x"},
+                                                                                    {"--jobs", "0", "x"},
+                                                                                    {"--unknown", "x"},
+                                                                                    {"x", "--output"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(compare(args).status, 2);
+  }
+  EXPECT_EQ(compare({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace tessil::cli

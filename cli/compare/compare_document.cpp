@@ -1,0 +1,314 @@
+#include "cli/compare/compare_document.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "engine/records.h"
+
+namespace tessil::cli {
+namespace {
+
+using studio::JsonWriter;
+
+void number(JsonWriter& w, std::string_view key, double value) {
+  w.key(key);
+  w.number(value);
+}
+
+void integer(JsonWriter& w, std::string_view key, std::uint64_t value) {
+  w.key(key);
+  w.integer(value);
+}
+
+void text(JsonWriter& w, std::string_view key, std::string_view value) {
+  w.key(key);
+  w.string(value);
+}
+
+void write_options(JsonWriter& w, const Comparison& run) {
+  w.key("options");
+  w.begin_object();
+  w.key("by_folder");
+  w.boolean(run.options.by_folder);
+  w.key("include");
+  w.begin_array();
+  for (const std::string& glob : run.options.include) w.string(glob);
+  w.end_array();
+  w.key("min_score");
+  if (run.rule.floor) {
+    w.number(*run.rule.floor);
+  } else {
+    w.null();
+  }
+  integer(w, "top", run.rule.limit);
+  integer(w, "at_least", run.rule.at_least);
+  w.key("base");
+  w.begin_array();
+  for (const BaseFile& file : run.base) w.string(file.path);
+  w.end_array();
+  w.key("fingerprint");
+  w.begin_object();
+  integer(w, "k", kGramTokens);
+  integer(w, "window", kWinnowWindow);
+  w.end_object();
+  w.end_object();
+}
+
+void write_summary(JsonWriter& w, const Comparison& run) {
+  w.key("summary");
+  w.begin_object();
+  integer(w, "files", run.records.size());
+  integer(w, "usable", run.usable_files());
+  integer(w, "skipped", run.skipped_files());
+  w.key("skipped_by_reason");
+  w.begin_object();
+  std::map<std::string_view, std::uint64_t> reasons;
+  for (const SourceRecord& record : run.records) {
+    if (record.skip) ++reasons[skip_code_name(record.skip->code)];
+  }
+  for (const auto& [code, count] : reasons) integer(w, code, count);
+  w.end_object();
+  integer(w, "submissions", run.submissions.size());
+  integer(w, "base_files", run.base.size());
+  integer(w, "pairs_scored", run.ranking.pairs_scored);
+  integer(w, "file_pairs_scored", run.ranking.file_pairs_scored);
+  integer(w, "pairs_listed", run.ranking.listed.size());
+  integer(w, "pairs_at_or_above_threshold", run.ranking.at_or_above_threshold);
+  number(w, "threshold", run.threshold);
+  w.end_object();
+}
+
+void write_files(JsonWriter& w, const Comparison& run) {
+  w.key("files");
+  w.begin_array();
+  for (std::size_t id = 0; id < run.records.size(); ++id) {
+    const SourceRecord& record = run.records[id];
+    w.begin_object();
+    integer(w, "id", id);
+    text(w, "path", record.path);
+    text(w, "submission", record.submission);
+    integer(w, "bytes", record.bytes);
+    w.key("sha256");
+    if (record.sha256) {
+      w.string(to_hex(*record.sha256));
+    } else {
+      w.null();
+    }
+    w.key("tokens");
+    if (record.usable()) {
+      w.integer(record.tokens);
+    } else {
+      w.null();
+    }
+    w.key("lines");
+    if (record.usable()) {
+      w.integer(record.lines);
+    } else {
+      w.null();
+    }
+    w.key("skip");
+    if (record.skip) {
+      w.begin_object();
+      text(w, "code", skip_code_name(record.skip->code));
+      text(w, "message", record.skip->message);
+      w.end_object();
+    } else {
+      w.null();
+    }
+    w.end_object();
+  }
+  w.end_array();
+  w.key("base_files");
+  w.begin_array();
+  for (const BaseFile& file : run.base) {
+    w.begin_object();
+    text(w, "path", file.path);
+    integer(w, "bytes", file.bytes);
+    text(w, "sha256", to_hex(file.sha256));
+    integer(w, "tokens", file.tokens);
+    w.end_object();
+  }
+  w.end_array();
+}
+
+void write_histogram_and_groups(JsonWriter& w, const Comparison& run) {
+  w.key("histogram");
+  w.begin_object();
+  integer(w, "bins", kHistogramBins);
+  w.key("counts");
+  w.begin_array();
+  for (const std::uint64_t count : run.ranking.histogram) w.integer(count);
+  w.end_array();
+  w.end_object();
+  w.key("groups");
+  w.begin_array();
+  for (const Group& group : run.ranking.groups) {
+    w.begin_object();
+    w.key("submissions");
+    w.begin_array();
+    for (const std::uint32_t s : group.submissions) w.string(run.submissions[s].name);
+    w.end_array();
+    integer(w, "pairs", group.pairs);
+    number(w, "max_score", group.max_score);
+    w.end_object();
+  }
+  w.end_array();
+}
+
+void write_span(JsonWriter& w, std::string_view key, const SourceSpan& span) {
+  if (!key.empty()) w.key(key);
+  w.begin_object();
+  integer(w, "start_byte", span.start_byte);
+  integer(w, "end_byte", span.end_byte);
+  integer(w, "start_line", span.start_line);
+  integer(w, "end_line", span.end_line);
+  w.end_object();
+}
+
+void write_place(JsonWriter& w, std::string_view key, const std::optional<WindowPlace>& place) {
+  w.key(key);
+  if (!place) {
+    w.null();
+    return;
+  }
+  w.begin_object();
+  integer(w, "window", place->window);
+  integer(w, "start_byte", place->start_byte);
+  integer(w, "end_byte", place->end_byte);
+  integer(w, "start_line", place->start.line);
+  integer(w, "start_column", place->start.column);
+  integer(w, "end_line", place->end.line);
+  integer(w, "end_column", place->end.column);
+  w.end_object();
+}
+
+void write_evidence(JsonWriter& w, const PairEvidence& evidence) {
+  w.key("evidence");
+  w.begin_object();
+  w.key("fragments");
+  w.begin_array();
+  for (const Fragment& fragment : evidence.fragments) {
+    w.begin_object();
+    write_span(w, "a", fragment.a);
+    write_span(w, "b", fragment.b);
+    integer(w, "tokens", fragment.tokens);
+    w.end_object();
+  }
+  w.end_array();
+  number(w, "coverage_a", evidence.coverage_a);
+  number(w, "coverage_b", evidence.coverage_b);
+  for (const auto& [key, spans] : {std::pair{"starter_a", &evidence.starter_a}, {"starter_b", &evidence.starter_b}}) {
+    w.key(key);
+    w.begin_array();
+    for (const SourceSpan& span : *spans) write_span(w, "", span);
+    w.end_array();
+  }
+  w.key("model");
+  w.begin_object();
+  number(w, "bias", evidence.bias);
+  number(w, "logit", evidence.logit);
+  w.key("terms");
+  w.begin_array();
+  for (std::size_t f = 0; f < evidence.terms.size(); ++f) {
+    const FilterTerm& term = evidence.terms[f];
+    w.begin_object();
+    integer(w, "filter", f);
+    number(w, "weight", term.weight);
+    number(w, "a_value", term.a_value);
+    number(w, "b_value", term.b_value);
+    number(w, "term", term.term);
+    write_place(w, "a", term.a);
+    write_place(w, "b", term.b);
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+  w.end_object();
+}
+
+void write_pairs(JsonWriter& w, const Comparison& run) {
+  w.key("pairs");
+  w.begin_array();
+  for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
+    const ScoredPair& pair = run.ranking.listed[i];
+    const Prediction prediction = Prediction::from_output(pair.output);
+    w.begin_object();
+    integer(w, "rank", i + 1);
+    text(w, "a", run.submissions[pair.a].name);
+    text(w, "b", run.submissions[pair.b].name);
+    number(w, "score", prediction.score);
+    number(w, "logit", prediction.logit);
+    text(w, "class", prediction.class_id == 1 ? kClassNameSimilar : kClassNameNotSimilar);
+    number(w, "margin", prediction.signed_margin);
+    integer(w, "file_a", pair.file_a);
+    integer(w, "file_b", pair.file_b);
+    w.key("file_pairs");
+    w.begin_array();
+    for (const ScoredPair& files : run.file_pairs[i]) {
+      w.begin_object();
+      integer(w, "file_a", files.file_a);
+      integer(w, "file_b", files.file_b);
+      number(w, "score", files.output.score);
+      number(w, "logit", files.output.logit);
+      w.end_object();
+    }
+    w.end_array();
+    if (i < run.evidence.size()) write_evidence(w, run.evidence[i]);
+    w.end_object();
+  }
+  w.end_array();
+}
+
+void write_sources(JsonWriter& w, const Comparison& run) {
+  w.key("sources");
+  w.begin_object();
+  for (const auto& [id, source] : run.sources) text(w, std::to_string(id), source);
+  for (std::size_t i = 0; i < run.base.size(); ++i) text(w, "base:" + std::to_string(i), run.base[i].text);
+  w.end_object();
+}
+
+}  // namespace
+
+std::string generation_time() {
+  std::time_t seconds = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    const std::string_view digits(epoch);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc{} && end == digits.data() + digits.size() && value >= 0)
+      seconds = static_cast<std::time_t>(value);
+  }
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buffer;
+}
+
+std::string compare_document(const Comparison& run, const Provenance& provenance, studio::JsonForm form,
+                             bool with_sources) {
+  JsonWriter w(form);
+  w.begin_object();
+  integer(w, "schema_version", 1);
+  text(w, "kind", "tessil-compare");
+  text(w, "generated_at", provenance.generated_at);
+  w.key("command_line");
+  w.begin_array();
+  for (const std::string& arg : provenance.command_line) w.string(arg);
+  w.end_array();
+  w.key("deployment");
+  write_json(w, provenance.deployment);
+  write_options(w, run);
+  write_summary(w, run);
+  write_files(w, run);
+  write_histogram_and_groups(w, run);
+  write_pairs(w, run);
+  if (with_sources) write_sources(w, run);
+  w.end_object();
+  return std::move(w).take();
+}
+
+}  // namespace tessil::cli

@@ -1,0 +1,174 @@
+#include "cli/compare/compare_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "cli/cli.h"
+#include "cli/command.h"
+
+namespace tessil::cli {
+namespace {
+
+constexpr std::string_view kOperands = "[OPTIONS] PATH...";
+
+constexpr std::string_view kHelp =
+    "Compares every pair of Python submissions under the PATHs (files, or folders\n"
+    "walked for *.py and *.pyw, hidden folders and __pycache__ left out) with the\n"
+    "deployed model, ranks the pairs and shows the evidence behind each listed one.\n"
+    "\n"
+    "Options:\n"
+    "  --by-folder        each immediate subfolder of a PATH is one submission\n"
+    "  --include GLOB     file names to take (repeatable; replaces *.py and *.pyw)\n"
+    "  --base FILE        starter code given to everyone (repeatable): fragments also\n"
+    "                     found there are shown as starter code, not as matches\n"
+    "  --min-score S      list the pairs scoring at least S\n"
+    "  --top K            list at most the K highest pairs\n"
+    "                     (default: the pairs at or above the model's threshold,\n"
+    "                     at least the 50 highest, at most 1000)\n"
+    "  --format F         table, json, csv or html (default: from the --output\n"
+    "                     name, else table on a terminal and json otherwise)\n"
+    "  --output FILE      write there, created new (never replacing a file)\n"
+    "  --pretty           indented JSON\n"
+    "  --jobs N           worker threads (default: the machine's cores); the\n"
+    "                     output is the same for any N\n"
+    "  --quiet            no progress bar and no summary on standard error\n";
+
+std::optional<OutputFormat> format_named(std::string_view name) {
+  if (name == "table") return OutputFormat::Table;
+  if (name == "json") return OutputFormat::Json;
+  if (name == "csv") return OutputFormat::Csv;
+  if (name == "html") return OutputFormat::Html;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> parse_count(std::string_view text) {
+  std::size_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parse_score(std::string_view text) {
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string_view output_format_name(OutputFormat format) noexcept {
+  switch (format) {
+    case OutputFormat::Table: return "table";
+    case OutputFormat::Json: return "json";
+    case OutputFormat::Csv: return "csv";
+    case OutputFormat::Html: return "html";
+  }
+  return "table";
+}
+
+std::expected<CompareOptions, int> parse_compare_options(std::span<const std::string_view> args, std::ostream& out,
+                                                         std::ostream& err) {
+  const auto usage_error = [&](const std::string& problem) {
+    err << "tessil compare: " << problem << '\n';
+    write_command_usage("compare", kOperands, err);
+    return std::unexpected(kExitUsage);
+  };
+  CompareOptions options;
+  bool operands_only = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (operands_only || arg.size() < 2 || arg.front() != '-') {
+      options.paths.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operands_only = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      write_command_usage("compare", kOperands, out);
+      out << kHelp;
+      return std::unexpected(kExitSuccess);
+    }
+    if (arg == "--by-folder") {
+      options.by_folder = true;
+      continue;
+    }
+    if (arg == "--pretty") {
+      options.pretty = true;
+      continue;
+    }
+    if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
+      continue;
+    }
+    // Options with a value: "--name VALUE" or "--name=VALUE".
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    }
+    constexpr std::string_view kValued[] = {"--include", "--base",   "--min-score", "--top",
+                                            "--format",  "--output", "--jobs"};
+    if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
+      return usage_error("unknown option '" + std::string(arg) + "'");
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) return usage_error(std::string(name) + " needs a value");
+      value = args[++i];
+    }
+    const std::string text(*value);
+    if (name == "--include") {
+      if (text.empty()) return usage_error("--include needs a pattern");
+      options.include.push_back(text);
+    } else if (name == "--base") {
+      if (text.empty()) return usage_error("--base needs a file");
+      options.base.push_back(text);
+    } else if (name == "--min-score") {
+      options.min_score = parse_score(*value);
+      if (!options.min_score) return usage_error("--min-score takes a number, not '" + text + "'");
+    } else if (name == "--top") {
+      options.top = parse_count(*value);
+      if (!options.top || *options.top == 0) return usage_error("--top takes a positive count, not '" + text + "'");
+    } else if (name == "--format") {
+      options.format = format_named(*value);
+      if (!options.format) return usage_error("--format is table, json, csv or html, not '" + text + "'");
+    } else if (name == "--output") {
+      if (text.empty()) return usage_error("--output needs a file name");
+      options.output = text;
+    } else if (name == "--jobs") {
+      options.jobs = parse_count(*value);
+      if (!options.jobs || *options.jobs == 0 || *options.jobs > 1024) {
+        return usage_error("--jobs takes a count from 1 to 1024, not '" + text + "'");
+      }
+    }
+  }
+  if (options.paths.empty()) return usage_error("expects at least one PATH");
+  if (options.include.empty()) options.include.assign(std::begin(kDefaultIncludes), std::end(kDefaultIncludes));
+  return options;
+}
+
+ListingRule listing_rule(const CompareOptions& options, double threshold) noexcept {
+  if (!options.min_score && !options.top) {
+    return {.floor = threshold, .limit = kDefaultTop, .at_least = kDefaultAtLeast};
+  }
+  return {.floor = options.min_score, .limit = options.top.value_or(kDefaultTop), .at_least = 0};
+}
+
+OutputFormat chosen_format(const CompareOptions& options, bool stdout_is_terminal) {
+  if (options.format) return *options.format;
+  if (options.output) {
+    const std::string extension = std::filesystem::path(*options.output).extension().string();
+    if (extension == ".json") return OutputFormat::Json;
+    if (extension == ".csv") return OutputFormat::Csv;
+    if (extension == ".html" || extension == ".htm") return OutputFormat::Html;
+    return OutputFormat::Table;
+  }
+  return stdout_is_terminal ? OutputFormat::Table : OutputFormat::Json;
+}
+
+}  // namespace tessil::cli

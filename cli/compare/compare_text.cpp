@@ -1,0 +1,116 @@
+#include "cli/compare/compare_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "engine/records.h"
+#include "studio/commands/json_writer.h"
+
+namespace tessil::cli {
+namespace {
+
+std::string fixed(double value, int decimals, bool sign = false) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, sign ? "%+.*f" : "%.*f", decimals, value);
+  return buffer;
+}
+
+std::string exact(double value) {
+  std::string out;
+  studio::append_json_number(out, value);
+  return out;
+}
+
+std::string csv_field(std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string_view class_name(const ModelOutput& output) {
+  return Prediction::from_output(output).class_id == 1 ? kClassNameSimilar : kClassNameNotSimilar;
+}
+
+}  // namespace
+
+std::string summary_line(const Comparison& run) {
+  std::string line = std::to_string(run.records.size()) + " files, " + std::to_string(run.usable_files()) +
+                     " compared, " + std::to_string(run.skipped_files()) + " skipped";
+  std::map<std::string_view, std::size_t> reasons;
+  for (const SourceRecord& record : run.records) {
+    if (record.skip) ++reasons[skip_code_name(record.skip->code)];
+  }
+  if (!reasons.empty()) {
+    line += " (";
+    bool first = true;
+    for (const auto& [code, count] : reasons) {
+      line += (first ? "" : ", ") + std::to_string(count) + " " + std::string(code);
+      first = false;
+    }
+    line += ")";
+  }
+  if (run.options.by_folder) line += "; " + std::to_string(run.submissions.size()) + " submissions";
+  if (!run.base.empty()) line += "; " + std::to_string(run.base.size()) + " starter files";
+  line += "; " + std::to_string(run.ranking.pairs_scored) + " pairs scored, " +
+          std::to_string(run.ranking.at_or_above_threshold) + " at or above the threshold " + fixed(run.threshold, 4) +
+          ", " + std::to_string(run.ranking.listed.size()) + " listed";
+  return line;
+}
+
+std::string compare_table(const Comparison& run) {
+  std::string out = summary_line(run) + "\n";
+  for (const SourceRecord& record : run.records) {
+    if (!record.skip) continue;
+    out += "skipped " + record.path + ": " + std::string(skip_code_name(record.skip->code)) + ", " +
+           record.skip->message + "\n";
+  }
+  std::size_t width = 1;
+  for (const ScoredPair& pair : run.ranking.listed) {
+    width = std::max(width, std::min<std::size_t>(60, run.submissions[pair.a].name.size()));
+  }
+  out += "\n" + padded("rank", 6) + padded("score", 8) + padded("class", 13) + padded("margin", 9) +
+         padded("a", width + 2) + "b\n";
+  for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
+    const ScoredPair& pair = run.ranking.listed[i];
+    const Prediction prediction = Prediction::from_output(pair.output);
+    std::string rank = std::to_string(i + 1);
+    out += std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
+           padded(fixed(prediction.score, 4), 8) + padded(class_name(pair.output), 13) +
+           padded(fixed(prediction.signed_margin, 4, true), 9) + padded(run.submissions[pair.a].name, width + 2) +
+           run.submissions[pair.b].name + "\n";
+  }
+  if (run.ranking.listed.empty()) out += "(no pair listed)\n";
+  out.pop_back();  // the writer ends the output with its own line feed
+  return out;
+}
+
+std::string compare_csv(const Comparison& run) {
+  std::string out = "kind,rank,score,logit,class,margin,a,b,file_a,file_b,skip_code,skip_message";
+  for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
+    const ScoredPair& pair = run.ranking.listed[i];
+    const Prediction prediction = Prediction::from_output(pair.output);
+    out += "\npair," + std::to_string(i + 1) + "," + exact(prediction.score) + "," + exact(prediction.logit) + "," +
+           csv_field(class_name(pair.output)) + "," + exact(prediction.signed_margin) + "," +
+           csv_field(run.submissions[pair.a].name) + "," + csv_field(run.submissions[pair.b].name) + "," +
+           csv_field(run.records[pair.file_a].path) + "," + csv_field(run.records[pair.file_b].path) + ",,";
+  }
+  for (const SourceRecord& record : run.records) {
+    if (!record.skip) continue;
+    out += "\nskipped,,,,,," + csv_field(record.path) + ",,,," + std::string(skip_code_name(record.skip->code)) + "," +
+           csv_field(record.skip->message);
+  }
+  return out;
+}
+
+}  // namespace tessil::cli

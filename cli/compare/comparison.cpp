@@ -1,0 +1,151 @@
+#include "cli/compare/comparison.h"
+
+#include <algorithm>
+#include <set>
+
+#include "cli/compare/parallel_for.h"
+
+namespace tessil::cli {
+namespace {
+
+std::expected<std::vector<BaseFile>, std::string> read_base_files(const Engine& engine,
+                                                                  const std::vector<std::string>& operands,
+                                                                  const std::vector<std::string>& include) {
+  auto found = find_source_files({.paths = operands, .include = include, .by_folder = false});
+  if (!found) return std::unexpected("--base: " + found.error());
+  std::vector<BaseFile> base;
+  for (const FoundFile& file : *found) {
+    auto text = read_comparable_source(file.path);
+    if (!text) return std::unexpected("cannot use the starter file '" + file.path + "': " + text.error().message);
+    auto traced = engine.trace(*text);
+    if (!traced) return std::unexpected("cannot encode '" + file.path + "': " + std::string(traced.error().code()));
+    base.push_back({file.path, text->size(), sha256(*text), traced->encoding.token_count, *std::move(text)});
+  }
+  return base;
+}
+
+std::unordered_set<std::uint64_t> starter_grams(const Engine& engine, const std::vector<BaseFile>& base) {
+  std::unordered_set<std::uint64_t> grams;
+  for (const BaseFile& file : base) {
+    // Traced again only for its tokens: base files are few.
+    const auto traced = engine.trace(file.text);
+    if (!traced) continue;
+    const KeyedTokens keyed = key_tokens(traced->tokens);
+    grams.insert(keyed.grams.begin(), keyed.grams.end());
+  }
+  return grams;
+}
+
+// The file pairs of a listed submission pair, best first (ties by file order).
+std::vector<ScoredPair> file_pairs_of(const Engine& engine, const std::vector<SourceRecord>& records,
+                                      const std::vector<Submission>& submissions, const ScoredPair& pair) {
+  std::vector<ScoredPair> pairs;
+  for (const std::uint32_t file_a : submissions[pair.a].files) {
+    for (const std::uint32_t file_b : submissions[pair.b].files) {
+      if (auto output = engine.score(records[file_a].encoding, records[file_b].encoding)) {
+        pairs.push_back({pair.a, pair.b, file_a, file_b, *output});
+      }
+    }
+  }
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const ScoredPair& x, const ScoredPair& y) { return x.output.score > y.output.score; });
+  if (pairs.size() > kMaxFilePairsShown) pairs.resize(kMaxFilePairsShown);
+  return pairs;
+}
+
+// The texts of the files the listed pairs name, read again and checked
+// against the digest of the first reading.
+std::expected<std::map<std::uint32_t, std::string>, std::string> reread_listed(const std::vector<SourceRecord>& records,
+                                                                               const std::vector<ScoredPair>& listed,
+                                                                               std::size_t jobs) {
+  std::set<std::uint32_t> wanted;
+  for (const ScoredPair& pair : listed) wanted.insert({pair.file_a, pair.file_b});
+  const std::vector<std::uint32_t> ids(wanted.begin(), wanted.end());
+  std::vector<std::expected<std::string, std::string>> texts(ids.size(), std::unexpected(std::string()));
+  parallel_for(jobs, ids.size(), [&](std::size_t, std::size_t i) {
+    const SourceRecord& record = records[ids[i]];
+    auto text = read_comparable_source(record.path);
+    if (!text || sha256(*text) != record.sha256) {
+      texts[i] = std::unexpected("'" + record.path + "' changed while it was compared; run the comparison again");
+    } else {
+      texts[i] = *std::move(text);
+    }
+  });
+  std::map<std::uint32_t, std::string> sources;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (!texts[i]) return std::unexpected(texts[i].error());
+    sources.emplace(ids[i], *std::move(texts[i]));
+  }
+  return sources;
+}
+
+}  // namespace
+
+std::size_t Comparison::usable_files() const noexcept {
+  return static_cast<std::size_t>(
+      std::count_if(records.begin(), records.end(), [](const SourceRecord& r) { return r.usable(); }));
+}
+
+std::expected<Comparison, std::string> compare_sources(const Engine& engine, const CompareOptions& options,
+                                                       ComparisonNeeds needs, std::size_t jobs, Progress& progress) {
+  Comparison run;
+  run.options = options;
+  run.threshold = engine.threshold();
+  run.rule = listing_rule(options, run.threshold);
+
+  auto base = read_base_files(engine, options.base, options.include);
+  if (!base) return std::unexpected(base.error());
+  run.base = *std::move(base);
+
+  auto found = find_source_files({.paths = options.paths, .include = options.include, .by_folder = options.by_folder});
+  if (!found) return std::unexpected(found.error());
+  // Starter code is never a submission of its own, even inside a PATH.
+  std::erase_if(*found, [&](const FoundFile& file) {
+    return std::any_of(run.base.begin(), run.base.end(), [&](const BaseFile& b) { return b.path == file.path; });
+  });
+
+  auto records = read_and_encode(engine, *found, jobs, progress);
+  if (!records) return std::unexpected(records.error());
+  run.records = *std::move(records);
+  run.submissions = group_submissions(run.records);
+  if (run.submissions.size() < 2) {
+    return std::unexpected("fewer than two usable " + std::string(options.by_folder ? "submissions" : "files") +
+                           " to compare (" + std::to_string(run.usable_files()) + " usable of " +
+                           std::to_string(run.records.size()) + " found)");
+  }
+
+  auto ranking = rank_pairs(engine, run.records, run.submissions, run.rule, jobs, progress);
+  if (!ranking) return std::unexpected(ranking.error());
+  run.ranking = *std::move(ranking);
+  for (const ScoredPair& pair : run.ranking.listed) {
+    run.file_pairs.push_back(file_pairs_of(engine, run.records, run.submissions, pair));
+  }
+  if (!needs.evidence && !needs.sources) return run;
+
+  auto sources = reread_listed(run.records, run.ranking.listed, jobs);
+  if (!sources) return std::unexpected(sources.error());
+  if (needs.evidence) {
+    const std::unordered_set<std::uint64_t> grams = starter_grams(engine, run.base);
+    const auto& listed = run.ranking.listed;
+    std::vector<std::expected<PairEvidence, std::string>> evidence(listed.size(), std::unexpected(std::string()));
+    progress.begin("gathering evidence", listed.size());
+    parallel_for(jobs, listed.size(), [&](std::size_t, std::size_t i) {
+      const auto a = prepare_evidence_source(engine, sources->at(listed[i].file_a), grams);
+      const auto b = prepare_evidence_source(engine, sources->at(listed[i].file_b), grams);
+      if (!a || !b) {
+        evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
+      } else {
+        evidence[i] = pair_evidence(engine, *a, *b);
+      }
+      progress.advance();
+    });
+    for (auto& item : evidence) {
+      if (!item) return std::unexpected(item.error());
+      run.evidence.push_back(*std::move(item));
+    }
+  }
+  if (needs.sources) run.sources = *std::move(sources);
+  return run;
+}
+
+}  // namespace tessil::cli

@@ -1,0 +1,94 @@
+// The evidence behind one listed pair: its matching fragments and the
+// starter code cut out of them (fingerprints.h), the share of each file
+// they cover, and the model's own account: per filter, the window of each
+// file where the filter's maximum was reached and its exact term of the
+// logit. The account is what the network compared, summed in its order to
+// the very logit it gave; it is not an explanation of why, nor a proof of
+// copying.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/compare/fingerprints.h"
+#include "cli/compare/text_positions.h"
+#include "engine/engine.h"
+
+namespace tessil::cli {
+
+// A half-open byte range and the lines of its first and last byte.
+struct SourceSpan {
+  std::uint32_t start_byte = 0;
+  std::uint32_t end_byte = 0;
+  std::uint32_t start_line = 1;
+  std::uint32_t end_line = 1;
+
+  friend bool operator==(const SourceSpan&, const SourceSpan&) = default;
+};
+
+struct Fragment {
+  SourceSpan a;
+  SourceSpan b;
+  std::uint32_t tokens = 0;
+
+  friend bool operator==(const Fragment&, const Fragment&) = default;
+};
+
+// A filter window's three tokens in the source; the end column is the one
+// just past the last character.
+struct WindowPlace {
+  std::uint16_t window = 0;
+  std::uint32_t start_byte = 0;
+  std::uint32_t end_byte = 0;
+  TextPosition start;
+  TextPosition end;
+
+  friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+
+struct FilterTerm {
+  float weight = 0.0F;
+  float a_value = 0.0F;
+  float b_value = 0.0F;
+  float term = 0.0F;             // weight * |a_value - b_value|
+  std::optional<WindowPlace> a;  // nothing when the source has no valid window
+  std::optional<WindowPlace> b;
+
+  friend bool operator==(const FilterTerm&, const FilterTerm&) = default;
+};
+
+struct PairEvidence {
+  std::vector<Fragment> fragments;  // in A's order
+  double coverage_a = 0.0;          // matched tokens / tokens outside starter code
+  double coverage_b = 0.0;
+  std::vector<SourceSpan> starter_a;
+  std::vector<SourceSpan> starter_b;
+  float bias = 0.0F;
+  float logit = 0.0F;  // bias + the terms in filter order: the pair's logit bit for bit
+  std::array<FilterTerm, inference::kFilters> terms{};
+};
+
+// One file made ready for evidence; `text` must outlive it.
+struct EvidenceSource {
+  std::string_view text;
+  TracedEncoding traced;
+  KeyedTokens keyed;
+  std::vector<bool> starter;
+  TextPositions positions;
+};
+
+// Traces `text` (which must pass the engine's source contract), keys its
+// tokens and marks what `starter_grams` cover. An engine failure is its code.
+[[nodiscard]] std::expected<EvidenceSource, std::string> prepare_evidence_source(
+    const Engine& engine, std::string_view text, const std::unordered_set<std::uint64_t>& starter_grams);
+
+[[nodiscard]] std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
+                                                                     const EvidenceSource& b);
+
+}  // namespace tessil::cli

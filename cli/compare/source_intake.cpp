@@ -1,0 +1,91 @@
+#include "cli/compare/source_intake.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "cli/compare/parallel_for.h"
+#include "engine/bounded_reader.h"
+#include "engine/deployment.h"
+#include "studio/commands/source_checks.h"
+#include "studio/commands/source_file.h"
+
+namespace tessil::cli {
+namespace {
+
+Skip skip_for(const studio::StudioError& error) {
+  using studio::StudioFailure;
+  switch (error.failure()) {
+    case StudioFailure::ImportTooLarge:
+      return {SkipCode::TooLarge, "larger than " + std::to_string(deployment::kMaxSourceBytes) + " bytes"};
+    case StudioFailure::SourceEncoding: return {SkipCode::NotUtf8, "not UTF-8 text"};
+    case StudioFailure::ImportType: return {SkipCode::Unreadable, "not a regular file"};
+    default: return {SkipCode::Unreadable, "cannot be read"};
+  }
+}
+
+Skip blank_skip() { return {SkipCode::Blank, "blank: nothing but white space"}; }
+
+std::uint64_t reported_size(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+}  // namespace
+
+std::uint64_t count_lines(std::string_view text) noexcept {
+  const auto feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+std::expected<std::string, Skip> read_comparable_source(const std::string& path) {
+  auto file = studio::read_source_file(path);
+  if (!file) return std::unexpected(skip_for(file.error()));
+  if (studio::is_blank(file->text)) return std::unexpected(blank_skip());
+  return std::move(file->text);
+}
+
+std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
+                                                                      const std::vector<FoundFile>& files,
+                                                                      std::size_t jobs, Progress& progress) {
+  std::vector<SourceRecord> records(files.size());
+  std::vector<std::optional<std::string>> failures(files.size());
+  progress.begin("reading and encoding", files.size());
+  parallel_for(jobs, files.size(), [&](std::size_t, std::size_t i) {
+    SourceRecord& record = records[i];
+    record.path = files[i].path;
+    record.submission = files[i].submission;
+    record.skip = files[i].skip;
+    if (!record.skip) {
+      auto file = studio::read_source_file(record.path);
+      if (!file) {
+        record.skip = skip_for(file.error());
+        record.bytes = reported_size(record.path);
+        // Read whole but not text: its digest still identifies it.
+        if (file.error().failure() == studio::StudioFailure::SourceEncoding) {
+          if (auto bytes = read_file_bounded(record.path, deployment::kMaxSourceBytes)) record.sha256 = sha256(*bytes);
+        }
+      } else {
+        const std::string& text = file->text;
+        record.bytes = text.size();
+        record.sha256 = sha256(text);
+        record.lines = count_lines(text);
+        if (studio::is_blank(text)) {
+          record.skip = blank_skip();
+        } else if (auto encoding = engine.encode(text)) {
+          record.encoding = *encoding;
+          record.tokens = encoding->token_count;
+        } else {
+          failures[i] = "cannot encode '" + record.path + "': " + std::string(encoding.error().code());
+        }
+      }
+    }
+    progress.advance();
+  });
+  for (const auto& failure : failures) {
+    if (failure) return std::unexpected(*failure);
+  }
+  return records;
+}
+
+}  // namespace tessil::cli

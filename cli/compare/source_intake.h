@@ -1,0 +1,49 @@
+// Reading and encoding every found file once, by the rules `tessil analyze`
+// reads a file by (the studio's import rules and source limit, UTF-8, not
+// blank). Only the encoding is kept, never the text, so memory grows with
+// the number of files and not with their size.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/compare/progress.h"
+#include "cli/compare/source_walk.h"
+#include "engine/engine.h"
+
+namespace tessil::cli {
+
+struct SourceRecord {
+  std::string path;
+  std::string submission;
+  std::uint64_t bytes = 0;       // as read, or the size the file reported
+  std::optional<Digest> sha256;  // of the bytes read; none when not read whole
+  std::optional<Skip> skip;      // why it takes no part, or nothing
+  std::uint64_t tokens = 0;      // scanned tokens (usable files)
+  std::uint64_t lines = 0;       // line feeds, plus one for an unterminated last line
+  SourceEncoding encoding;       // usable files only
+
+  [[nodiscard]] bool usable() const noexcept { return !skip.has_value(); }
+};
+
+// The number of lines of `text`: its line feeds, plus one when the text does
+// not end with one (0 for an empty text).
+[[nodiscard]] std::uint64_t count_lines(std::string_view text) noexcept;
+
+// Reads `path` for the comparison: the text, or why it is skipped (the
+// studio's reader refuses, or the text is blank).
+[[nodiscard]] std::expected<std::string, Skip> read_comparable_source(const std::string& path);
+
+// Reads and encodes each file on `jobs` threads, in the files' order. An
+// engine failure on a readable source (which the engine's contract rules
+// out) is an error naming the file.
+[[nodiscard]] std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
+                                                                                    const std::vector<FoundFile>& files,
+                                                                                    std::size_t jobs,
+                                                                                    Progress& progress);
+
+}  // namespace tessil::cli

@@ -1,0 +1,143 @@
+#include "cli/compare/source_walk.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace tessil::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+struct Walk {
+  const WalkRequest& request;
+  std::vector<FoundFile> found;
+  // The resolved path of each file found through its own path, to tell a
+  // second route to it through a link.
+  std::map<std::string, std::string> real_files;  // canonical -> shown path
+  struct LinkedFile {
+    std::size_t index;
+    std::string canonical;
+  };
+  std::vector<LinkedFile> linked;
+  std::set<FileIdentity> entered;
+};
+
+bool name_included(const WalkRequest& request, const std::string& name) {
+  return std::any_of(request.include.begin(), request.include.end(),
+                     [&](const std::string& glob) { return ::fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
+}
+
+bool inside(const fs::path& root, const fs::path& target) {
+  const auto [root_end, target_it] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+  return root_end == root.end();
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+void walk_folder(Walk& walk, const fs::path& root, const std::string& shown, const std::string& submission,
+                 bool submissions_here) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(shown, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = joined(shown, name);
+    struct stat link_stat {};
+    if (::lstat(path.c_str(), &link_stat) != 0) continue;  // gone meanwhile
+    const bool is_link = S_ISLNK(link_stat.st_mode);
+    struct stat target {};
+    const bool resolves = ::stat(path.c_str(), &target) == 0;
+    const bool is_folder = resolves && S_ISDIR(target.st_mode);
+
+    if (is_folder) {
+      if (name.front() == '.' || name == "__pycache__") continue;
+      if (is_link && !inside(root, fs::weakly_canonical(path, ec))) continue;  // no file to account for
+      if (!walk.entered.insert({target.st_dev, target.st_ino}).second) continue;
+      walk_folder(walk, root, path, submissions_here ? path : submission, false);
+      continue;
+    }
+    if (!name_included(walk.request, name)) continue;
+    FoundFile file{.path = path, .submission = submission.empty() ? path : submission, .skip = std::nullopt};
+    if (is_link) {
+      const fs::path canonical = fs::weakly_canonical(path, ec);
+      if (!resolves) {
+        file.skip = Skip{SkipCode::Unreadable, "a symbolic link to nothing"};
+      } else if (ec || !inside(root, canonical)) {
+        file.skip = Skip{SkipCode::OutsideTree, "a symbolic link that leads out of the folder"};
+      } else {
+        walk.linked.push_back({walk.found.size(), canonical.string()});
+      }
+    } else {
+      walk.real_files.emplace(fs::weakly_canonical(path, ec).string(), path);
+    }
+    walk.found.push_back(std::move(file));
+  }
+}
+
+}  // namespace
+
+std::string_view skip_code_name(SkipCode code) noexcept {
+  switch (code) {
+    case SkipCode::Unreadable: return "UNREADABLE";
+    case SkipCode::TooLarge: return "TOO_LARGE";
+    case SkipCode::NotUtf8: return "NOT_UTF8";
+    case SkipCode::Blank: return "BLANK";
+    case SkipCode::OutsideTree: return "OUTSIDE_TREE";
+    case SkipCode::LinkedTwice: return "LINKED_TWICE";
+  }
+  return "UNREADABLE";
+}
+
+std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkRequest& request) {
+  Walk walk{.request = request, .found = {}, .real_files = {}, .linked = {}, .entered = {}};
+  for (const std::string& operand : request.paths) {
+    struct stat status {};
+    if (::stat(operand.c_str(), &status) != 0) {
+      return std::unexpected("cannot use '" + operand + "': " + std::strerror(errno));
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      // A file named on the command line is taken whatever its name.
+      std::error_code ec;
+      walk.real_files.emplace(fs::weakly_canonical(operand, ec).string(), operand);
+      walk.found.push_back({.path = operand, .submission = operand, .skip = std::nullopt});
+      continue;
+    }
+    std::error_code ec;
+    const fs::path root = fs::canonical(operand, ec);
+    if (ec) return std::unexpected("cannot use '" + operand + "': " + ec.message());
+    if (!fs::is_directory(operand, ec) || ec) return std::unexpected("cannot list '" + operand + "'");
+    walk.entered.insert({status.st_dev, status.st_ino});
+    walk_folder(walk, root, operand, "", request.by_folder);
+  }
+  // A link to a file that is also found under its own path would compare
+  // the file with itself.
+  for (const Walk::LinkedFile& link : walk.linked) {
+    const auto real = walk.real_files.find(link.canonical);
+    if (real != walk.real_files.end()) {
+      walk.found[link.index].skip = Skip{SkipCode::LinkedTwice, "a symbolic link to '" + real->second + "'"};
+    }
+  }
+  std::sort(walk.found.begin(), walk.found.end(),
+            [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
+  walk.found.erase(std::unique(walk.found.begin(), walk.found.end(),
+                               [](const FoundFile& a, const FoundFile& b) { return a.path == b.path; }),
+                   walk.found.end());
+  return walk.found;
+}
+
+}  // namespace tessil::cli

@@ -1,0 +1,58 @@
+// Finding the submissions' files: each PATH is a file or a folder walked
+// recursively, in a deterministic order (paths sorted byte-wise).
+//
+// In a folder: files whose name matches one of the globs; hidden folders
+// (a name starting with '.') and __pycache__ are not entered. A symbolic
+// link is followed only when its target lies inside the PATH's own tree; a
+// folder already entered (a loop, or a second link to it) is not entered
+// again. A link out of the tree, a dangling link and a link to a file that
+// is found anyway are kept as found files with the reason they are not used.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessil::cli {
+
+// Why a found file takes no part in the comparison.
+enum class SkipCode : std::uint8_t {
+  Unreadable,   // cannot be opened or read, or is no regular file (a dangling link)
+  TooLarge,     // over the deployment's source limit
+  NotUtf8,      // not well-formed UTF-8
+  Blank,        // nothing but white space
+  OutsideTree,  // a symbolic link that leads out of the walked tree
+  LinkedTwice,  // a symbolic link to a file that is compared under its own path
+};
+
+// "UNREADABLE", "TOO_LARGE", "NOT_UTF8", "BLANK", "OUTSIDE_TREE", "LINKED_TWICE".
+[[nodiscard]] std::string_view skip_code_name(SkipCode code) noexcept;
+
+struct Skip {
+  SkipCode code = SkipCode::Unreadable;
+  std::string message;  // one line for people, e.g. "larger than 65536 bytes"
+
+  friend bool operator==(const Skip&, const Skip&) = default;
+};
+
+struct FoundFile {
+  std::string path;        // as the user named it: the PATH, then the walked names
+  std::string submission;  // the file itself, or with --by-folder its subfolder of a PATH
+  std::optional<Skip> skip;
+
+  friend bool operator==(const FoundFile&, const FoundFile&) = default;
+};
+
+struct WalkRequest {
+  std::vector<std::string> paths;
+  std::vector<std::string> include;  // file-name globs (fnmatch)
+  bool by_folder = false;
+};
+
+// Every file found, sorted by path, each path once. A PATH that does not
+// exist or cannot be listed is an error: one line naming it.
+[[nodiscard]] std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkRequest& request);
+
+}  // namespace tessil::cli

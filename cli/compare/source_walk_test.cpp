@@ -1,0 +1,73 @@
+#include "cli/compare/source_walk.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/compare/compare_test_support.h"
+
+namespace tessil::cli {
+namespace {
+
+using testing::write_file;
+
+std::vector<std::string> paths_of(const std::vector<FoundFile>& files) {
+  std::vector<std::string> paths;
+  for (const FoundFile& file : files) paths.push_back(file.path + (file.skip ? " !" : ""));
+  return paths;
+}
+
+TEST(SourceWalk, TakesPythonFilesInPathOrderAndLeavesHiddenFoldersAndCachesOut) {
+  studio::TestDirectory dir;
+  for (const char* name : {"t/b.py", "t/a.pyw", "t/sub/c.py", "t/notes.txt", "t/.git/d.py", "t/__pycache__/e.py",
+                           "t/.hidden.py", "t/sub/deeper/f.py"}) {
+    write_file(dir, name, "x = 1\n");
+  }
+  const std::string root = (dir.path() / "t").string();
+  const auto found = find_source_files({.paths = {root}, .include = {"*.py", "*.pyw"}, .by_folder = false});
+  ASSERT_TRUE(found.has_value()) << found.error();
+  EXPECT_EQ(paths_of(*found), (std::vector<std::string>{root + "/.hidden.py", root + "/a.pyw", root + "/b.py",
+                                                        root + "/sub/c.py", root + "/sub/deeper/f.py"}));
+
+  const auto text = find_source_files({.paths = {root}, .include = {"*.txt"}, .by_folder = false});
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(paths_of(*text), std::vector<std::string>{root + "/notes.txt"});
+}
+
+TEST(SourceWalk, FollowsLinksOnlyInsideTheTreeAndNeverRoundALoop) {
+  studio::TestDirectory dir;
+  write_file(dir, "t/real/a.py", "x = 1\n");
+  write_file(dir, "outside/o.py", "y = 2\n");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(dir.path() / "t", dir.path() / "t/real/loop");   // round a loop
+  fs::create_directory_symlink(dir.path() / "outside", dir.path() / "t/away");  // out of the tree
+  fs::create_directory_symlink(dir.path() / "t/real", dir.path() / "t/alias");  // a second way in
+  fs::create_symlink(dir.path() / "outside/o.py", dir.path() / "t/o.py");       // a file outside
+  const std::string root = (dir.path() / "t").string();
+  const auto found = find_source_files({.paths = {root}, .include = {"*.py"}, .by_folder = false});
+  ASSERT_TRUE(found.has_value());
+  // t/alias is entered first (sorted by name) and t/real is then the same
+  // folder again: each file is found once.
+  EXPECT_EQ(paths_of(*found), (std::vector<std::string>{root + "/alias/a.py", root + "/o.py !"}));
+  EXPECT_EQ((*found)[1].skip->code, SkipCode::OutsideTree);
+}
+
+TEST(SourceWalk, ByFolderMakesEachSubfolderOneSubmission) {
+  studio::TestDirectory dir;
+  for (const char* name : {"s/ann/main.py", "s/ann/lib/util.py", "s/ben/x.py", "s/loose.py"}) {
+    write_file(dir, name, "x = 1\n");
+  }
+  const std::string root = (dir.path() / "s").string();
+  const auto found = find_source_files({.paths = {root}, .include = {"*.py"}, .by_folder = true});
+  ASSERT_TRUE(found.has_value());
+  std::vector<std::string> submissions;
+  for (const FoundFile& file : *found) submissions.push_back(file.submission);
+  EXPECT_EQ(submissions, (std::vector<std::string>{root + "/ann", root + "/ann", root + "/ben", root + "/loose.py"}));
+}
+
+TEST(SourceWalk, AMissingPathIsAnError) {
+  const auto found = find_source_files({.paths = {"/nonexistent/folder"}, .include = {"*.py"}, .by_folder = false});
+  ASSERT_FALSE(found.has_value());
+  EXPECT_EQ(found.error(), "cannot use '/nonexistent/folder': No such file or directory");
+}
+
+}  // namespace
+}  // namespace tessil::cli
