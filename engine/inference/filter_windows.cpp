@@ -4,6 +4,15 @@ namespace tessil::inference {
 
 FilterWindows maximum_windows(const E10Parameters& parameters, const representation::TokenSequence& sequence,
                               const Encoding& pooled) noexcept {
+  // The kernel as [channel][tap][filter], so that one (channel, tap) step
+  // updates all 32 sums; each filter's own sum is still formed in (channel,
+  // tap) order, the encoder's, so its bits are the ones the encoder pooled.
+  std::array<std::array<std::array<float, kFilters>, kTaps>, kEmbeddingWidth> lanes{};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
+      for (std::size_t k = 0; k < kTaps; ++k) lanes[c][k][f] = parameters.kernel_at(f, c, k);
+    }
+  }
   FilterWindows found{};
   std::size_t missing = kFilters;
   const auto& x = sequence.ids();
@@ -12,16 +21,17 @@ FilterWindows maximum_windows(const E10Parameters& parameters, const representat
     const float* rows[kTaps] = {&parameters.embedding[x[p] * kEmbeddingWidth],
                                 &parameters.embedding[x[p + 1] * kEmbeddingWidth],
                                 &parameters.embedding[x[p + 2] * kEmbeddingWidth]};
+    std::array<float, kFilters> acc{};
+    for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
+      for (std::size_t k = 0; k < kTaps; ++k) {
+        const float e = rows[k][c];
+        for (std::size_t f = 0; f < kFilters; ++f) acc[f] = acc[f] + lanes[c][k][f] * e;
+      }
+    }
     for (std::size_t f = 0; f < kFilters; ++f) {
       if (found[f]) continue;
-      // The filter's sum in (channel, tap) order, then its bias and the
-      // rectifier: the same bits the encoder pooled.
-      float acc = 0.0F;
-      for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
-        for (std::size_t k = 0; k < kTaps; ++k) acc = acc + parameters.kernel_at(f, c, k) * rows[k][c];
-      }
-      acc = acc + parameters.convolution_bias[f];
-      const float rectified = acc > 0.0F ? acc : 0.0F;
+      const float sum = acc[f] + parameters.convolution_bias[f];
+      const float rectified = sum > 0.0F ? sum : 0.0F;
       if (rectified == pooled[f]) {
         found[f] = static_cast<std::uint16_t>(p);
         --missing;
