@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <iostream>
 #include <sstream>
 
 #include "cli/command.h"
@@ -24,8 +23,6 @@ int fail(std::ostream& err, const std::string& message) {
   err << "tessil compare: " << message << '\n' << std::flush;
   return kExitFailure;
 }
-
-bool is_terminal_stdout(const std::ostream& out) { return out.rdbuf() == std::cout.rdbuf() && ::isatty(1) == 1; }
 
 std::expected<std::string, std::string> render(const Comparison& run, const Provenance& provenance, OutputFormat format,
                                                bool pretty) {
@@ -68,7 +65,7 @@ int run_compare_command(const studio::StudioState& state, std::span<const std::s
   if (!state.engine()) return report_failure(state.engine().error(), err);
   const Engine& engine = *state.engine();
 
-  const OutputFormat format = chosen_format(*options, is_terminal_stdout(out));
+  const OutputFormat format = chosen_format(*options, ::isatty(STDOUT_FILENO) == 1);
   if (format == OutputFormat::Html && !html_report_available()) {
     return fail(err, "the HTML report is not built into this program yet; use --format json");
   }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/compare/compare_command.h"
-#include "studio/commands/test_directory.h"
 #include "studio/lib/startup.h"
+#include "studio/testing/test_directory.h"
 
 namespace tessil::cli::testing {
 

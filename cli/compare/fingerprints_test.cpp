@@ -32,7 +32,8 @@ class Evidence : public ::testing::Test {
 // The canonical keys of the tokens inside [start, end) of `source`.
 std::vector<std::string> keys_in(std::string_view text, const SourceSpan& span) {
   std::vector<std::string> keys;
-  for (const lexer::Token& token : *lexer::scan(text.substr(span.start_byte, span.end_byte - span.start_byte))) {
+  const auto tokens = lexer::scan(text.substr(span.start_byte, span.end_byte - span.start_byte));
+  for (const lexer::Token& token : *tokens) {
     keys.emplace_back(lexer::canonical_key(token));
   }
   return keys;

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "cli/compare/parallel_for.h"
+#include "cli/source_file.h"
 #include "engine/bounded_reader.h"
 #include "engine/deployment.h"
 #include "studio/commands/source_checks.h"
-#include "studio/commands/source_file.h"
 
 namespace tessil::cli {
 namespace {
@@ -39,10 +39,10 @@ std::uint64_t count_lines(std::string_view text) noexcept {
 }
 
 std::expected<std::string, Skip> read_comparable_source(const std::string& path) {
-  auto file = studio::read_source_file(path);
-  if (!file) return std::unexpected(skip_for(file.error()));
-  if (studio::is_blank(file->text)) return std::unexpected(blank_skip());
-  return std::move(file->text);
+  auto text = read_source_operand(path);
+  if (!text) return std::unexpected(skip_for(text.error().error));
+  if (studio::is_blank(*text)) return std::unexpected(blank_skip());
+  return *std::move(text);
 }
 
 std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
@@ -57,16 +57,16 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engi
     record.submission = files[i].submission;
     record.skip = files[i].skip;
     if (!record.skip) {
-      auto file = studio::read_source_file(record.path);
+      auto file = read_source_operand(record.path);
       if (!file) {
-        record.skip = skip_for(file.error());
+        record.skip = skip_for(file.error().error);
         record.bytes = reported_size(record.path);
         // Read whole but not text: its digest still identifies it.
-        if (file.error().failure() == studio::StudioFailure::SourceEncoding) {
+        if (file.error().error.failure() == studio::StudioFailure::SourceEncoding) {
           if (auto bytes = read_file_bounded(record.path, deployment::kMaxSourceBytes)) record.sha256 = sha256(*bytes);
         }
       } else {
-        const std::string& text = file->text;
+        const std::string& text = *file;
         record.bytes = text.size();
         record.sha256 = sha256(text);
         record.lines = count_lines(text);

@@ -1,6 +1,6 @@
-// Reading and encoding every found file once, by the rules `tessil analyze`
-// reads a file by (the studio's import rules and source limit, UTF-8, not
-// blank). Only the encoding is kept, never the text, so memory grows with
+// Reading and encoding every found file once, with the reader `tessil
+// analyze` reads a file with (the window's import rules and source limit,
+// UTF-8) and its check that the source is not blank. Only the encoding is kept, never the text, so memory grows with
 // the number of files and not with their size.
 #pragma once
 
