@@ -128,16 +128,24 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
     const std::unordered_set<std::uint64_t> grams = starter_grams(engine, run.base);
     const auto& listed = run.ranking.listed;
     std::vector<std::expected<PairEvidence, std::string>> evidence(listed.size(), std::unexpected(std::string()));
+    // Pairs sharing their first file are traced together, that file once.
+    std::map<std::uint32_t, std::vector<std::size_t>> by_first_file;
+    for (std::size_t i = 0; i < listed.size(); ++i) by_first_file[listed[i].file_a].push_back(i);
+    const std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> groups(by_first_file.begin(),
+                                                                                 by_first_file.end());
     progress.begin("gathering evidence", listed.size());
-    parallel_for(jobs, listed.size(), [&](std::size_t, std::size_t i) {
-      const auto a = prepare_evidence_source(engine, sources->at(listed[i].file_a), grams);
-      const auto b = prepare_evidence_source(engine, sources->at(listed[i].file_b), grams);
-      if (!a || !b) {
-        evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
-      } else {
-        evidence[i] = pair_evidence(engine, *a, *b);
+    parallel_for(jobs, groups.size(), [&](std::size_t, std::size_t g) {
+      const auto& [file_a, pairs] = groups[g];
+      const auto a = prepare_evidence_source(engine, sources->at(file_a), grams);
+      for (const std::size_t i : pairs) {
+        const auto b = prepare_evidence_source(engine, sources->at(listed[i].file_b), grams);
+        if (!a || !b) {
+          evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
+        } else {
+          evidence[i] = pair_evidence(engine, *a, *b);
+        }
+        progress.advance();
       }
-      progress.advance();
     });
     for (auto& item : evidence) {
       if (!item) return std::unexpected(item.error());

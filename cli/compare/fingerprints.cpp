@@ -68,19 +68,25 @@ KeyedTokens key_tokens(const lexer::TokenStream& tokens, std::size_t gram_tokens
   KeyedTokens keyed;
   keyed.keys.reserve(tokens.size());
   for (const lexer::Token& token : tokens) keyed.keys.push_back(fnv1a(lexer::canonical_key(token)));
-  if (tokens.size() < gram_tokens) return keyed;
+  keyed.grams = gram_hashes(keyed.keys, gram_tokens);
+  return keyed;
+}
+
+std::vector<std::uint64_t> gram_hashes(const std::vector<std::uint64_t>& keys, std::size_t gram_tokens) {
+  std::vector<std::uint64_t> grams;
+  if (keys.size() < gram_tokens) return grams;
   // Polynomial rolling hash over the k key hashes, then mixed.
   constexpr std::uint64_t kBase = 0x100000001B3ULL;
   std::uint64_t top = 1;  // kBase^(k-1)
   for (std::size_t i = 1; i < gram_tokens; ++i) top *= kBase;
   std::uint64_t rolling = 0;
-  keyed.grams.reserve(tokens.size() - gram_tokens + 1);
-  for (std::size_t i = 0; i < keyed.keys.size(); ++i) {
-    if (i >= gram_tokens) rolling -= keyed.keys[i - gram_tokens] * top;
-    rolling = rolling * kBase + keyed.keys[i];
-    if (i + 1 >= gram_tokens) keyed.grams.push_back(mix(rolling));
+  grams.reserve(keys.size() - gram_tokens + 1);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i >= gram_tokens) rolling -= keys[i - gram_tokens] * top;
+    rolling = rolling * kBase + keys[i];
+    if (i + 1 >= gram_tokens) grams.push_back(mix(rolling));
   }
-  return keyed;
+  return grams;
 }
 
 std::vector<Fingerprint> winnow(const std::vector<std::uint64_t>& grams, std::size_t window) {

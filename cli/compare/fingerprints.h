@@ -8,7 +8,13 @@
 // tokens covered by a gram of a starter-code file are cut out.
 //
 // Guarantee: every shared run of at least kGramTokens + kWinnowWindow - 1
-// tokens is found; no run shorter than kGramTokens is reported.
+// tokens (22) is found; no run shorter than kGramTokens is reported.
+//
+// k = 15 and w = 8 by measurement (bench/compare/fingerprint_parameters on
+// 120 files of the standard library): unrelated neighbouring modules share
+// 1.45% of their tokens on average (2.73% at k = 12, 0.88% at k = 20), while
+// an edited copy (one token changed every 40, halves swapped) is still 89%
+// matched (91% at k = 12, 87% at k = 20).
 #pragma once
 
 #include <cstddef>
@@ -20,7 +26,7 @@
 
 namespace tessil::cli {
 
-inline constexpr std::size_t kGramTokens = 12;
+inline constexpr std::size_t kGramTokens = 15;
 inline constexpr std::size_t kWinnowWindow = 8;
 
 // A file's tokens as the matcher sees them.
@@ -30,6 +36,10 @@ struct KeyedTokens {
 };
 
 [[nodiscard]] KeyedTokens key_tokens(const lexer::TokenStream& tokens, std::size_t gram_tokens = kGramTokens);
+
+// The hash of every run of `gram_tokens` consecutive keys, in order.
+[[nodiscard]] std::vector<std::uint64_t> gram_hashes(const std::vector<std::uint64_t>& keys,
+                                                     std::size_t gram_tokens = kGramTokens);
 
 struct Fingerprint {
   std::uint64_t hash = 0;
