@@ -137,6 +137,14 @@ TEST(EncodeOnce, TraceNamesTheFirstWindowThatReachesEachMaximum) {
       }
     }
     EXPECT_EQ(traced->windows, expected);
+    // A trigram cache, cold or warm, changes nothing.
+    inference::TrigramCache cache(engine->model().parameters());
+    for (int round = 0; round < 2; ++round) {
+      const auto cached = engine->trace(source, &cache);
+      ASSERT_TRUE(cached.has_value());
+      EXPECT_EQ(cached->encoding, traced->encoding);
+      EXPECT_EQ(cached->windows, traced->windows);
+    }
 
     // Each window's tokens are three adjacent source tokens.
     for (const auto& window : traced->windows) {

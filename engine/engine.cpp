@@ -176,7 +176,7 @@ struct ScannedSource {
 
 std::expected<ScannedSource, EngineError> scan_and_encode(const inference::ModelArtifact& model,
                                                           const representation::Vocabulary* vocabulary,
-                                                          std::string_view source) {
+                                                          std::string_view source, inference::TrigramCache* cache) {
   if (auto valid = validate_source(SourceId::A, source); !valid) return std::unexpected(valid.error());
   using representation::RepresentationError;
   using representation::RepresentationErrorKind;
@@ -196,26 +196,29 @@ std::expected<ScannedSource, EngineError> scan_and_encode(const inference::Model
     return std::unexpected(EngineError::inference(
         inference::ModelError{.reason = inference::ModelError::Reason::VocabularyMismatch, .sequence = 0}));
   }
-  auto features = inference::SiameseCnn::encode(model, sequence);
+  auto features = cache != nullptr ? inference::SiameseCnn::encode(model, sequence, *cache)
+                                   : inference::SiameseCnn::encode(model, sequence);
   if (!features) return std::unexpected(EngineError::inference(features.error()));
   return ScannedSource{*std::move(tokens), sequence, *features};
 }
 
 }  // namespace
 
-std::expected<SourceEncoding, EngineError> Engine::encode(std::string_view source) const {
-  auto scanned = scan_and_encode(model_, vocabulary(), source);
+std::expected<SourceEncoding, EngineError> Engine::encode(std::string_view source,
+                                                          inference::TrigramCache* cache) const {
+  auto scanned = scan_and_encode(model_, vocabulary(), source, cache);
   if (!scanned) return std::unexpected(scanned.error());
   return SourceEncoding{.features = scanned->features, .token_count = scanned->sequence.token_count()};
 }
 
-std::expected<TracedEncoding, EngineError> Engine::trace(std::string_view source) const {
-  auto scanned = scan_and_encode(model_, vocabulary(), source);
+std::expected<TracedEncoding, EngineError> Engine::trace(std::string_view source,
+                                                         inference::TrigramCache* cache) const {
+  auto scanned = scan_and_encode(model_, vocabulary(), source, cache);
   if (!scanned) return std::unexpected(scanned.error());
   TracedEncoding traced{
       .encoding = {.features = scanned->features, .token_count = scanned->sequence.token_count()},
       .tokens = std::move(scanned->tokens),
-      .windows = inference::maximum_windows(model_.parameters(), scanned->sequence, scanned->features)};
+      .windows = inference::maximum_windows(model_.parameters(), scanned->sequence, scanned->features, cache)};
   return traced;
 }
 

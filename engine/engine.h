@@ -23,6 +23,7 @@
 #include "engine/bounded_reader.h"
 #include "engine/engine_error.h"
 #include "engine/inference/artifact.h"
+#include "engine/inference/trigram_cache.h"
 #include "engine/records.h"
 #include "engine/representation/sequence.h"
 #include "engine/representation/vocabulary.h"
@@ -77,12 +78,16 @@ class Engine {
   // One source through the steps analyse takes for each of its two: the
   // source contract (ENGINE_SOURCE_VALIDATION naming source A), the scan and
   // ids (ENGINE_REPRESENTATION) and the shared encoder (ENGINE_INFERENCE).
-  [[nodiscard]] std::expected<SourceEncoding, EngineError> encode(std::string_view source) const;
+  // A `cache` (one per thread, made for this engine's model) gives the same
+  // bits faster when many sources are encoded.
+  [[nodiscard]] std::expected<SourceEncoding, EngineError> encode(std::string_view source,
+                                                                  inference::TrigramCache* cache = nullptr) const;
 
   // encode, keeping the tokens and each filter's window of its maximum.
   // The tokens point into `source`. Slower than encode: for the pairs whose
   // score is to be accounted for.
-  [[nodiscard]] std::expected<TracedEncoding, EngineError> trace(std::string_view source) const;
+  [[nodiscard]] std::expected<TracedEncoding, EngineError> trace(std::string_view source,
+                                                                 inference::TrigramCache* cache = nullptr) const;
 
   // The rest of analyse for two encodings: difference, output unit, sigmoid.
   // Identical bits to analyse(a, b) for the sources that gave `a` and `b`

@@ -75,10 +75,11 @@ int run_compare_command(const studio::StudioState& state, std::span<const std::s
     return fail(err, "'" + *options->output + "' already exists; compare never replaces a file, name a new one");
   }
 
+  const ThreadBudget budget{.jobs = options->jobs.value_or(available_cores()), .exact = options->jobs.has_value()};
   Progress progress(err, !options->quiet && is_terminal_stderr(err));
   const ComparisonNeeds needs{.evidence = format == OutputFormat::Json || format == OutputFormat::Html,
                               .sources = format == OutputFormat::Html};
-  const auto run = compare_sources(engine, *options, needs, options->jobs.value_or(available_cores()), progress);
+  const auto run = compare_sources(engine, *options, needs, budget, progress);
   progress.end();
   if (!run) return fail(err, run.error());
 

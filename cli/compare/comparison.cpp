@@ -57,12 +57,12 @@ std::vector<ScoredPair> file_pairs_of(const Engine& engine, const std::vector<So
 // against the digest of the first reading.
 std::expected<std::map<std::uint32_t, std::string>, std::string> reread_listed(const std::vector<SourceRecord>& records,
                                                                                const std::vector<ScoredPair>& listed,
-                                                                               std::size_t jobs) {
+                                                                               const ThreadBudget& budget) {
   std::set<std::uint32_t> wanted;
   for (const ScoredPair& pair : listed) wanted.insert({pair.file_a, pair.file_b});
   const std::vector<std::uint32_t> ids(wanted.begin(), wanted.end());
   std::vector<std::expected<std::string, std::string>> texts(ids.size(), std::unexpected(std::string()));
-  parallel_for(jobs, ids.size(), [&](std::size_t, std::size_t i) {
+  parallel_for(budget.threads_for(ids.size(), 8), ids.size(), [&](std::size_t, std::size_t i) {
     const SourceRecord& record = records[ids[i]];
     auto text = read_comparable_source(record.path);
     if (!text || sha256(*text) != record.sha256) {
@@ -87,7 +87,8 @@ std::size_t Comparison::usable_files() const noexcept {
 }
 
 std::expected<Comparison, std::string> compare_sources(const Engine& engine, const CompareOptions& options,
-                                                       ComparisonNeeds needs, std::size_t jobs, Progress& progress) {
+                                                       ComparisonNeeds needs, const ThreadBudget& budget,
+                                                       Progress& progress) {
   Comparison run;
   run.options = options;
   run.threshold = engine.threshold();
@@ -104,7 +105,7 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
     return std::any_of(run.base.begin(), run.base.end(), [&](const BaseFile& b) { return b.path == file.path; });
   });
 
-  auto records = read_and_encode(engine, *found, jobs, progress);
+  auto records = read_and_encode(engine, *found, budget, progress);
   if (!records) return std::unexpected(records.error());
   run.records = *std::move(records);
   run.submissions = group_submissions(run.records);
@@ -114,7 +115,7 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
                            std::to_string(run.records.size()) + " found)");
   }
 
-  auto ranking = rank_pairs(engine, run.records, run.submissions, run.rule, jobs, progress);
+  auto ranking = rank_pairs(engine, run.records, run.submissions, run.rule, budget, progress);
   if (!ranking) return std::unexpected(ranking.error());
   run.ranking = *std::move(ranking);
   for (const ScoredPair& pair : run.ranking.listed) {
@@ -122,7 +123,7 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   }
   if (!needs.evidence && !needs.sources) return run;
 
-  auto sources = reread_listed(run.records, run.ranking.listed, jobs);
+  auto sources = reread_listed(run.records, run.ranking.listed, budget);
   if (!sources) return std::unexpected(sources.error());
   if (needs.evidence) {
     const std::unordered_set<std::uint64_t> grams = starter_grams(engine, run.base);
@@ -134,11 +135,14 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
     const std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> groups(by_first_file.begin(),
                                                                                  by_first_file.end());
     progress.begin("gathering evidence", listed.size());
-    parallel_for(jobs, groups.size(), [&](std::size_t, std::size_t g) {
+    const std::size_t threads = budget.threads_for(groups.size(), 4);
+    std::vector<inference::TrigramCache> caches;
+    for (std::size_t w = 0; w < threads; ++w) caches.emplace_back(engine.model().parameters());
+    parallel_for(threads, groups.size(), [&](std::size_t worker, std::size_t g) {
       const auto& [file_a, pairs] = groups[g];
-      const auto a = prepare_evidence_source(engine, sources->at(file_a), grams);
+      const auto a = prepare_evidence_source(engine, sources->at(file_a), grams, &caches[worker]);
       for (const std::size_t i : pairs) {
-        const auto b = prepare_evidence_source(engine, sources->at(listed[i].file_b), grams);
+        const auto b = prepare_evidence_source(engine, sources->at(listed[i].file_b), grams, &caches[worker]);
         if (!a || !b) {
           evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
         } else {

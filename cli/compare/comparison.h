@@ -13,6 +13,7 @@
 #include "cli/compare/compare_options.h"
 #include "cli/compare/pair_evidence.h"
 #include "cli/compare/pair_ranking.h"
+#include "cli/compare/parallel_for.h"
 #include "cli/compare/progress.h"
 #include "cli/compare/source_intake.h"
 #include "engine/engine.h"
@@ -61,7 +62,7 @@ inline constexpr std::size_t kMaxFilePairsShown = 20;
 // changed during the run, an engine failure.
 [[nodiscard]] std::expected<Comparison, std::string> compare_sources(const Engine& engine,
                                                                      const CompareOptions& options,
-                                                                     ComparisonNeeds needs, std::size_t jobs,
+                                                                     ComparisonNeeds needs, const ThreadBudget& budget,
                                                                      Progress& progress);
 
 }  // namespace tessil::cli

@@ -44,8 +44,9 @@ std::optional<WindowPlace> window_place(const EvidenceSource& source, std::size_
 }  // namespace
 
 std::expected<EvidenceSource, std::string> prepare_evidence_source(
-    const Engine& engine, std::string_view text, const std::unordered_set<std::uint64_t>& starter_grams) {
-  auto traced = engine.trace(text);
+    const Engine& engine, std::string_view text, const std::unordered_set<std::uint64_t>& starter_grams,
+    inference::TrigramCache* cache) {
+  auto traced = engine.trace(text, cache);
   if (!traced) return std::unexpected(std::string(traced.error().code()));
   KeyedTokens keyed = key_tokens(traced->tokens);
   std::vector<bool> starter = starter_tokens(keyed, starter_grams);

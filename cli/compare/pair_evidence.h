@@ -83,10 +83,12 @@ struct EvidenceSource {
   TextPositions positions;
 };
 
-// Traces `text` (which must pass the engine's source contract), keys its
-// tokens and marks what `starter_grams` cover. An engine failure is its code.
+// Traces `text` (which must pass the engine's source contract; `cache` as
+// Engine::trace takes it), keys its tokens and marks what `starter_grams`
+// cover. An engine failure is its code.
 [[nodiscard]] std::expected<EvidenceSource, std::string> prepare_evidence_source(
-    const Engine& engine, std::string_view text, const std::unordered_set<std::uint64_t>& starter_grams);
+    const Engine& engine, std::string_view text, const std::unordered_set<std::uint64_t>& starter_grams,
+    inference::TrigramCache* cache = nullptr);
 
 [[nodiscard]] std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
                                                                      const EvidenceSource& b);

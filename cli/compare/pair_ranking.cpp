@@ -120,18 +120,22 @@ std::expected<ScoredPair, std::string> score_submissions(const Engine& engine, c
 
 std::expected<Ranking, std::string> rank_pairs(const Engine& engine, const std::vector<SourceRecord>& records,
                                                const std::vector<Submission>& submissions, const ListingRule& rule,
-                                               std::size_t jobs, Progress& progress) {
+                                               const ThreadBudget& budget, Progress& progress) {
   const auto n = static_cast<std::uint32_t>(submissions.size());
   const std::size_t rows = n > 0 ? n - 1 : 0;
   const double threshold = engine.threshold();
   std::vector<Tally> tallies;
-  const std::size_t workers = worker_count(jobs, rows);
+  // A thread is worth starting for half a million pair scores; a row holds
+  // n / 2 of them on average.
+  constexpr std::size_t kPairsPerThread = 500'000;
+  const std::size_t rows_per_thread = std::max<std::size_t>(1, kPairsPerThread / std::max<std::size_t>(1, n / 2));
+  const std::size_t workers = budget.threads_for(rows, rows_per_thread);
   for (std::size_t w = 0; w < workers; ++w) tallies.emplace_back(n);
 
   progress.begin("scoring pairs", static_cast<std::uint64_t>(n) * rows / 2);
   // Row a holds the pairs (a, a+1..n-1): long rows first keeps the threads
   // busy to the end.
-  parallel_for(jobs, rows, [&](std::size_t worker, std::size_t row) {
+  parallel_for(workers, rows, [&](std::size_t worker, std::size_t row) {
     Tally& tally = tallies[worker];
     if (tally.failure) return;
     const auto a = static_cast<std::uint32_t>(row);

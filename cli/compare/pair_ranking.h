@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/compare/compare_options.h"
+#include "cli/compare/parallel_for.h"
 #include "cli/compare/progress.h"
 #include "cli/compare/source_intake.h"
 #include "engine/engine.h"
@@ -63,13 +64,13 @@ struct Ranking {
                                                                        const std::vector<Submission>& submissions,
                                                                        std::uint32_t a, std::uint32_t b);
 
-// Scores every submission pair on `jobs` threads. The result is the same for
+// Scores every submission pair on the budget's threads. The result is the same for
 // any number of threads. An engine failure (a value that is not finite) is
 // an error naming the pair.
 [[nodiscard]] std::expected<Ranking, std::string> rank_pairs(const Engine& engine,
                                                              const std::vector<SourceRecord>& records,
                                                              const std::vector<Submission>& submissions,
-                                                             const ListingRule& rule, std::size_t jobs,
+                                                             const ListingRule& rule, const ThreadBudget& budget,
                                                              Progress& progress);
 
 }  // namespace tessil::cli

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/compare/parallel_for.h"
 #include "cli/compare/progress.h"
 #include "cli/compare/source_walk.h"
 #include "engine/engine.h"
@@ -38,12 +39,12 @@ struct SourceRecord {
 // studio's reader refuses, or the text is blank).
 [[nodiscard]] std::expected<std::string, Skip> read_comparable_source(const std::string& path);
 
-// Reads and encodes each file on `jobs` threads, in the files' order. An
+// Reads and encodes each file on the budget's threads, in the files' order. An
 // engine failure on a readable source (which the engine's contract rules
 // out) is an error naming the file.
 [[nodiscard]] std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
                                                                                     const std::vector<FoundFile>& files,
-                                                                                    std::size_t jobs,
+                                                                                    const ThreadBudget& budget,
                                                                                     Progress& progress);
 
 }  // namespace tessil::cli

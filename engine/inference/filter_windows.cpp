@@ -1,9 +1,12 @@
 #include "engine/inference/filter_windows.h"
 
+#include <algorithm>
+
 namespace tessil::inference {
 
 FilterWindows maximum_windows(const E10Parameters& parameters, const representation::TokenSequence& sequence,
-                              const Encoding& pooled) noexcept {
+                              const Encoding& pooled, const TrigramCache* cache) noexcept {
+  if (cache != nullptr && !cache->serves(parameters)) cache = nullptr;
   // The kernel as [channel][tap][filter], so that one (channel, tap) step
   // updates all 32 sums; each filter's own sum is still formed in (channel,
   // tap) order, the encoder's, so its bits are the ones the encoder pooled.
@@ -18,21 +21,28 @@ FilterWindows maximum_windows(const E10Parameters& parameters, const representat
   const auto& x = sequence.ids();
   for (std::size_t p = 0; p < representation::kWindowPositions && missing > 0; ++p) {
     if (!sequence.is_valid_window(p)) continue;
-    const float* rows[kTaps] = {&parameters.embedding[x[p] * kEmbeddingWidth],
-                                &parameters.embedding[x[p + 1] * kEmbeddingWidth],
-                                &parameters.embedding[x[p + 2] * kEmbeddingWidth]};
-    std::array<float, kFilters> acc{};
-    for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
-      for (std::size_t k = 0; k < kTaps; ++k) {
-        const float e = rows[k][c];
-        for (std::size_t f = 0; f < kFilters; ++f) acc[f] = acc[f] + lanes[c][k][f] * e;
+    std::array<float, kFilters> rectified{};
+    const float* held = cache != nullptr ? cache->find(pack_trigram(x[p], x[p + 1], x[p + 2])) : nullptr;
+    if (held != nullptr) {
+      std::copy(held, held + kFilters, rectified.begin());
+    } else {
+      const float* rows[kTaps] = {&parameters.embedding[x[p] * kEmbeddingWidth],
+                                  &parameters.embedding[x[p + 1] * kEmbeddingWidth],
+                                  &parameters.embedding[x[p + 2] * kEmbeddingWidth]};
+      std::array<float, kFilters> acc{};
+      for (std::size_t c = 0; c < kEmbeddingWidth; ++c) {
+        for (std::size_t k = 0; k < kTaps; ++k) {
+          const float e = rows[k][c];
+          for (std::size_t f = 0; f < kFilters; ++f) acc[f] = acc[f] + lanes[c][k][f] * e;
+        }
+      }
+      for (std::size_t f = 0; f < kFilters; ++f) {
+        const float sum = acc[f] + parameters.convolution_bias[f];
+        rectified[f] = sum > 0.0F ? sum : 0.0F;
       }
     }
     for (std::size_t f = 0; f < kFilters; ++f) {
-      if (found[f]) continue;
-      const float sum = acc[f] + parameters.convolution_bias[f];
-      const float rectified = sum > 0.0F ? sum : 0.0F;
-      if (rectified == pooled[f]) {
+      if (!found[f] && rectified[f] == pooled[f]) {
         found[f] = static_cast<std::uint16_t>(p);
         --missing;
       }

@@ -9,6 +9,7 @@
 
 #include "engine/inference/artifact.h"
 #include "engine/inference/cnn.h"
+#include "engine/inference/trigram_cache.h"
 #include "engine/representation/sequence.h"
 
 namespace tessil::inference {
@@ -22,9 +23,11 @@ using FilterWindows = std::array<std::optional<std::uint16_t>, kFilters>;
 // (channel, tap) order, so the maximum is found exactly). `pooled` must be
 // the encoding of `sequence` under `parameters` and the ids must be below 128
 // (both hold for an encoding SiameseCnn::encode made). A filter whose maximum
-// is +0 names the first window whose sum was not positive.
+// is +0 names the first window whose sum was not positive. Windows whose
+// trigram `cache` holds (a cache for `parameters`, exact by its contract)
+// are read from it instead of being summed again.
 [[nodiscard]] FilterWindows maximum_windows(const E10Parameters& parameters,
-                                            const representation::TokenSequence& sequence,
-                                            const Encoding& pooled) noexcept;
+                                            const representation::TokenSequence& sequence, const Encoding& pooled,
+                                            const TrigramCache* cache = nullptr) noexcept;
 
 }  // namespace tessil::inference
