@@ -21,9 +21,46 @@ FaultText text_of(BridgeFault fault) {
   return {"BRIDGE_BAD_MESSAGE", "The bridge message is malformed."};
 }
 
+// Counts the nesting of a message while nlohmann's parser walks it (which it
+// does iteratively) and stops the walk at the first level past the limit, so
+// no tree deeper than that is ever built, re-serialised or destroyed.
+class NestingLimit final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool enter() { return ++depth_ <= kMaxBridgeMessageDepth; }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  std::size_t depth_ = 0;
+};
+
+// Within the size and depth limits and well-formed JSON; checked before a
+// tree is built.
+bool within_limits(std::string_view message) {
+  if (message.size() > kMaxBridgeMessageBytes) return false;
+  NestingLimit limit;
+  return nlohmann::json::sax_parse(message, &limit);
+}
+
 }  // namespace
 
 std::expected<BridgeCall, BridgeFault> parse_bridge_call(std::string_view message) {
+  if (!within_limits(message)) return std::unexpected(BridgeFault::BadMessage);
   // Parsed without exceptions: a hostile page must not be able to unwind us.
   const auto request = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (!request.is_object()) return std::unexpected(BridgeFault::BadMessage);

@@ -15,6 +15,7 @@
 // plain string; an error object has to travel as a resolved value.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -30,13 +31,27 @@ enum class BridgeFault {
   BadMessage,      // the message itself is not a request
 };
 
+// The largest request the six commands send is analyze_sources with two
+// sources at the 64 KiB limit; JSON.stringify writes a source byte as at most
+// six characters (\u00xx for a control character), so it stays below
+// 2 * 6 * 65536 + 64 = 786,496 bytes. 1 MiB leaves a third of that again.
+inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{1} << 20;
+
+// The request object holds the argument object, which holds strings and a
+// boolean: a depth of 2. Four times that leaves room for any future argument
+// and keeps every walk of the tree shallow.
+inline constexpr std::size_t kMaxBridgeMessageDepth = 8;
+
 struct BridgeCall {
   std::string name;
   std::string arguments_json;  // compact JSON text of the argument object
 };
 
-// Decodes one request. Which fault when: BadMessage for text that is not a
-// JSON object with a string "name" and nothing but "name" and "args";
+// Decodes one request; a pure function of `message`. Which fault when:
+// BadMessage for more than kMaxBridgeMessageBytes, for arrays and objects
+// nested deeper than kMaxBridgeMessageDepth (refused while the parser walks
+// the text, before any tree is built), and for text that is not a JSON
+// object with a string "name" and nothing but "name" and "args";
 // BadArguments when "args" is absent or not an object.
 [[nodiscard]] std::expected<BridgeCall, BridgeFault> parse_bridge_call(std::string_view message);
 

@@ -1,7 +1,11 @@
 #include "studio/shell/bridge_protocol.h"
 
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace tessil::studio {
@@ -46,6 +50,73 @@ TEST(BridgeProtocol, RefusesMalformedRequestsWithTheRightFault) {
     ASSERT_FALSE(call);
     EXPECT_EQ(call.error(), fault);
   }
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string with_args(std::string_view args) {
+  return R"({"name":"analyze_sources","args":)" + std::string(args) + "}";
+}
+
+// Runs `work` on a thread with a 256 KiB stack: a walk whose recursion the
+// message controls would overflow it long before the limits below.
+void on_small_stack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(::pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)), 0);
+  ::pthread_join(thread, nullptr);
+  ::pthread_attr_destroy(&attributes);
+}
+
+TEST(BridgeProtocol, TheLargestRequestOfTheCommandsFits) {
+  // Two sources at the limit, every byte a control character: the most text
+  // JSON.stringify can make of them.
+  std::string source;
+  for (int i = 0; i < 65536; ++i) source += "\\u0001";
+  const std::string message = with_args(R"({"sourceA":")" + source + R"(","sourceB":")" + source + R"("})");
+  ASSERT_LT(message.size(), kMaxBridgeMessageBytes);
+  const auto call = parse_bridge_call(message);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->arguments_json.size(), 2 * 65536 * 6 + 27);
+}
+
+TEST(BridgeProtocol, MessagesPastTheSizeOrDepthLimitAreMalformed) {
+  const auto padded = [](std::size_t size) {
+    const std::string frame = with_args(R"({"sourceA":"","sourceB":""})");
+    std::string message = with_args(R"({"sourceA":")" + std::string(size - frame.size(), 'x') + R"(","sourceB":""})");
+    return message;
+  };
+  EXPECT_TRUE(parse_bridge_call(padded(kMaxBridgeMessageBytes)));
+  EXPECT_EQ(parse_bridge_call(padded(kMaxBridgeMessageBytes + 1)).error(), BridgeFault::BadMessage);
+
+  // The request and the argument object are two levels of the limit.
+  const std::string at_limit = with_args(R"({"sourceA":)" + nested(kMaxBridgeMessageDepth - 2) + "}");
+  EXPECT_TRUE(parse_bridge_call(at_limit));
+  const std::string past_limit = with_args(R"({"sourceA":)" + nested(kMaxBridgeMessageDepth - 1) + "}");
+  EXPECT_EQ(parse_bridge_call(past_limit).error(), BridgeFault::BadMessage);
+}
+
+TEST(BridgeProtocol, DeepMessagesAreRefusedWithoutDeepRecursion) {
+  on_small_stack([] {
+    const std::string hostile[] = {
+        nested(75000),                                      // 150 KB of arrays
+        with_args(R"({"sourceA":)" + nested(75000) + "}"),  // the same inside the arguments
+        std::string(500000, '['),                           // never closed
+        std::string(250000, '{'),
+    };
+    for (const std::string& message : hostile) {
+      SCOPED_TRACE(message.substr(0, 40));
+      const auto call = parse_bridge_call(message);
+      ASSERT_FALSE(call);
+      EXPECT_EQ(call.error(), BridgeFault::BadMessage);
+    }
+  });
 }
 
 TEST(BridgeProtocol, OwnErrorsAreCodeAndMessageOutsideTheStudioCodes) {
