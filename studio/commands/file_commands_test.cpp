@@ -1,6 +1,5 @@
 #include "studio/commands/file_commands.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -9,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "studio/commands/analysis_commands.h"
+#include "studio/lib/process_signals.h"
+#include "studio/testing/child_process.h"
 #include "studio/testing/studio_fixture.h"
 #include "studio/testing/test_directory.h"
 
@@ -129,23 +130,29 @@ TEST_F(ExportReportTest, NeverOverwritesAndShowsNoDialogForAStaleIdentifier) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "stale.json"));
 }
 
-TEST_F(ExportReportTest, AWriteCutShortLeavesThePartialFileAndSaysSo) {
-  // A file-size limit below the report's length makes the write fail (EFBIG)
-  // after the file was created; the signal it raises is ignored meanwhile.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+// Under `ulimit -f` below the report's length the write fails after the
+// file was created. In a child process with the programs' own signal setup
+// that is EFBIG and the "may be incomplete" error; without it SIGXFSZ kills
+// the process, which is what the child without it shows.
+TEST_F(ExportReportTest, AWriteCutShortByTheFileSizeLimitLeavesThePartialFileAndSaysSo) {
   const auto path = dir_.path() / "partial.json";
-  const auto written = export_to(path, false);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous_handler);
+  const auto export_under_limit = [&](bool as_the_programs_do) {
+    ChildOptions options;
+    options.file_size_limit = 100;
+    return run_in_child(
+        [&] {
+          if (as_the_programs_do) ignore_file_size_signal();
+          const auto written = export_to(path, false);
+          return !written && written.error() == error_of(StudioFailure::ExportIncomplete) ? 0 : 1;
+        },
+        options);
+  };
+  const ChildOutcome unprotected = export_under_limit(false);
+  EXPECT_EQ(unprotected.end, ChildOutcome::End::Signalled);
+  EXPECT_EQ(unprotected.code, SIGXFSZ);
+  std::filesystem::remove(path);
 
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), error_of(StudioFailure::ExportIncomplete));
-  EXPECT_EQ(written.error().message(), "The report may be incomplete; choose a new filename to retry.");
+  EXPECT_TRUE(export_under_limit(true).exited_with(0));
   EXPECT_EQ(std::filesystem::file_size(path), 100u);
   // The partial file stays, so a retry needs another name.
   EXPECT_EQ(export_to(path, false).error(), error_of(StudioFailure::ExportExists));
