@@ -4,9 +4,13 @@
 // `make test` (build/tsan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -28,33 +32,88 @@ using testing::StartedStudio;
 constexpr int kThreads = 8;
 constexpr int kRounds = 40;
 
+// Measures whether engine work of two calls ever overlaps, from inside the
+// work itself. Every reading of clock() takes the next number of one global
+// count; a watched call's span runs from its first reading to its last. The
+// commands read the clock only inside their locked region, so the spans of
+// calls that keep to the lock are disjoint: one call's last reading comes
+// before its unlock, which comes before the next holder's first reading.
+// Two spans that interleave are two calls in the engine at once, whatever
+// happens after the lock is released.
+class OverlapMeter {
+ public:
+  [[nodiscard]] MonotonicClock clock() {
+    return [this] {
+      const std::uint64_t tick = ticks_.fetch_add(1);
+      if (Span* span = current()) {
+        if (!span->first) span->first = tick;
+        span->last = tick;
+        if (on_first_reading_ && span->first == tick) on_first_reading_();
+      }
+      std::this_thread::yield();
+      return read_monotonic_clock();
+    };
+  }
+
+  // Runs `call` on this thread and keeps the span of its clock readings.
+  template <typename Call>
+  auto watch(Call&& call) {
+    Span span;
+    current() = &span;
+    auto result = call();
+    current() = nullptr;
+    if (span.first) {
+      const std::lock_guard lock(mutex_);
+      spans_.push_back(span);
+    }
+    return result;
+  }
+
+  // Called on the first reading of each watched call (for the test below
+  // that forces two calls into the engine together).
+  void on_first_reading(std::function<void()> hook) { on_first_reading_ = std::move(hook); }
+
+  // How many watched calls began before every earlier one (in order of
+  // their first readings) had ended.
+  [[nodiscard]] int overlaps() {
+    const std::lock_guard lock(mutex_);
+    std::ranges::sort(spans_, {}, &Span::first);
+    int count = 0;
+    std::uint64_t latest_end = 0;
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+      count += i > 0 && *spans_[i].first < latest_end;
+      latest_end = std::max(latest_end, spans_[i].last);
+    }
+    return count;
+  }
+
+ private:
+  struct Span {
+    std::optional<std::uint64_t> first;
+    std::uint64_t last = 0;
+  };
+  static Span*& current() {
+    thread_local Span* span = nullptr;
+    return span;
+  }
+
+  std::atomic<std::uint64_t> ticks_{0};
+  std::function<void()> on_first_reading_;
+  std::mutex mutex_;
+  std::vector<Span> spans_;
+};
+
 TEST(Concurrency, LockTakingCommandsNeverOverlapAndRefuseAsBusy) {
   StartedStudio studio;
   StudioState& state = studio.state();
   TestDirectory dir;
-
-  // Every clock reading happens inside Engine::analyse or a reconstruction.
-  // A thread's first reading in a call marks its engine work as running
-  // until the call returns; two running at once is an overlap.
-  std::atomic<int> running{0};
-  std::atomic<int> overlaps{0};
-  thread_local bool armed = false;
-  thread_local bool ran = false;
-  const MonotonicClock watching_clock = [&] {
-    if (armed) {
-      armed = false;
-      ran = true;
-      if (running.fetch_add(1) != 0) ++overlaps;
-    }
-    std::this_thread::yield();
-    return read_monotonic_clock();
-  };
+  OverlapMeter meter;
+  const MonotonicClock watching_clock = meter.clock();
+  // The pause after each call, once the lock is released, is where a
+  // measure taken outside the locked region saw overlaps that were none.
   const auto watched = [&](auto&& command) {
-    armed = true;
-    ran = false;
-    auto result = command();
-    if (ran) running.fetch_sub(1);
-    armed = false;
+    auto result = meter.watch(command);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
     return result;
   };
 
@@ -104,8 +163,10 @@ TEST(Concurrency, LockTakingCommandsNeverOverlapAndRefuseAsBusy) {
           }
           default: {
             dialogs.answer = dir.path() / ("r-" + std::to_string(t) + "-" + std::to_string(round) + ".json");
-            // Not watched: export keeps running after it releases the lock.
-            const auto r = export_report(state, dialogs, latest, round % 2 == 0);
+            // Its reconstruction reads the clock under the lock; the dialog
+            // and the write after it read none.
+            const auto r =
+                watched([&] { return export_report(state, dialogs, latest, round % 2 == 0, watching_clock); });
             record(r ? std::nullopt : std::optional(r.error()));
           }
         }
@@ -114,7 +175,7 @@ TEST(Concurrency, LockTakingCommandsNeverOverlapAndRefuseAsBusy) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(meter.overlaps(), 0);
   EXPECT_EQ(other_errors.load(), 0);
   EXPECT_GT(successes.load(), 0);
   // Identifiers are unique and gap-free: 1..n for n successful analyses.
@@ -123,6 +184,23 @@ TEST(Concurrency, LockTakingCommandsNeverOverlapAndRefuseAsBusy) {
   for (std::size_t i = 1; i <= analysis_ids.size(); ++i) EXPECT_TRUE(unique.contains(std::to_string(i)));
   // After the storm the lock is free and not poisoned.
   EXPECT_TRUE(state.analysis().try_lock().has_value());
+}
+
+// The meter itself: two analyses that really run together, straight on the
+// engine without the lock, held inside it until both have begun.
+TEST(Concurrency, TheOverlapMeterSeesTwoAnalysesInTheEngineAtOnce) {
+  StartedStudio studio;
+  const Engine& engine = *studio.state().engine();
+  OverlapMeter meter;
+  std::barrier both_inside(2);
+  meter.on_first_reading([&] { both_inside.arrive_and_wait(); });
+  const MonotonicClock clock = meter.clock();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] { meter.watch([&] { return engine.analyse("x = 1", "y = 2", clock); }); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(meter.overlaps(), 1);
 }
 
 TEST(Concurrency, OneAnalysisRunningMakesEveryOtherLockTakerBusy) {
