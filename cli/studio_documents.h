@@ -43,7 +43,8 @@ struct DocumentCommandInfo {
 [[nodiscard]] std::shared_ptr<studio::StudioState> start_studio();
 
 // Reads source A and source B from the two files (source_file.h; A first:
-// the first failure is reported, naming its file) and analyses them in `state`.
+// the first failure is reported, naming its file) and analyses them in
+// `state`; an error about source A or B (a blank source) names its file too.
 [[nodiscard]] std::expected<studio::AnalysisResponse, CommandFailure> analyse_files(studio::StudioState& state,
                                                                                     std::string_view path_a,
                                                                                     std::string_view path_b);

@@ -43,6 +43,7 @@ TEST(DocumentCommands, StartUpFailureIsTheErrorObjectOnStandardError) {
   }
 }
 
+// Every failure about one of the files names it.
 TEST(DocumentCommands, FilesAreReadByTheImportRules) {
   studio::TestDirectory dir;
   const std::string good = dir.write("good.py", "x\n").string();
@@ -58,6 +59,7 @@ TEST(DocumentCommands, FilesAreReadByTheImportRules) {
       {good, dir.write("latin1.py", "s = '\xE9'\n").string(), "STUDIO_SOURCE_ENCODING"},
       {dir.write("big.py", std::string(65537, '#')).string(), good, "STUDIO_SOURCE_TOO_LARGE"},
       {(dir.path() / "absent.py").string(), good, "STUDIO_IMPORT_IO"},
+      {good, dir.write("blank.py", " \n\t\n").string(), "STUDIO_EMPTY_SOURCE"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.code);
