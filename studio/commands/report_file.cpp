@@ -5,27 +5,17 @@
 
 #include <cerrno>
 
+#include "studio/commands/write_all.h"
+
 namespace tessil::studio {
 namespace {
 
 std::unexpected<StudioError> incomplete() { return std::unexpected(StudioError::of(StudioFailure::ExportIncomplete)); }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::expected<void, StudioError> write_report_to(int fd, std::string_view document) {
-  if (!write_all(fd, document) || !write_all(fd, "\n")) return incomplete();
+  if (write_all(fd, document) != 0 || write_all(fd, "\n") != 0) return incomplete();
   if (::fsync(fd) != 0) return incomplete();
   return {};
 }
