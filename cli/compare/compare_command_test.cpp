@@ -147,6 +147,9 @@ TEST_F(CompareCommand, EverySkippedFileIsListedWithItsReasonInEveryFormat) {
     EXPECT_NE(table.out.find("skipped " + folder + "/" + name + ": " + code + ", "), std::string::npos);
   }
   EXPECT_EQ(table.out.rfind("12 files, 5 compared, 7 skipped", 0), 0u) << table.out;
+  // Standard error is no terminal here: the summary line and no progress bar.
+  EXPECT_EQ(std::count(json.err.begin(), json.err.end(), '\n'), 1);
+  EXPECT_EQ(json.err.find('\r'), std::string::npos);
 }
 
 TEST_F(CompareCommand, FewerThanTwoUsableFilesIsAnError) {
@@ -261,6 +264,27 @@ TEST_F(CompareCommand, ByFolderScoresSubmissionsByTheirBestFilePair) {
   ASSERT_EQ(best["file_pairs"].size(), 2u);
   EXPECT_EQ(best["file_pairs"][0]["score"], best["score"]);
   EXPECT_GE(best["file_pairs"][0]["score"], best["file_pairs"][1]["score"]);
+}
+
+TEST_F(CompareCommand, StarterCodeIsShownAndNeverASubmission) {
+  const std::string folder = write_class();
+  const std::string starter = write_file(dir_, "class/starter.py", testing::kGraph).string();
+  write_file(dir_, "class/gina.py", testing::kGraph + "\n\n" + testing::kTokenizer);
+  const auto run = compare({folder, "--base", starter, "--format", "json", "--top", "100", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto document = nlohmann::json::parse(run.out);
+  EXPECT_EQ(document["summary"]["submissions"], 6) << "starter.py is no submission";
+  ASSERT_EQ(document["base_files"].size(), 1u);
+  EXPECT_EQ(document["base_files"][0]["path"], starter);
+  for (const auto& pair : document["pairs"]) {
+    if (pair["a"] != folder + "/erin.py" || pair["b"] != folder + "/gina.py") continue;
+    // erin is the starter code itself: nothing of it counts as matching.
+    EXPECT_TRUE(pair["evidence"]["fragments"].empty());
+    EXPECT_EQ(pair["evidence"]["starter_a"].size(), 1u);
+    EXPECT_EQ(pair["evidence"]["coverage_a"], 0.0);
+    return;
+  }
+  ADD_FAILURE() << "the pair of erin and gina is listed";
 }
 
 TEST_F(CompareCommand, UsageErrors) {

@@ -1,6 +1,7 @@
 #include "cli/compare/comparison.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "cli/compare/parallel_for.h"
@@ -22,6 +23,11 @@ std::expected<std::vector<BaseFile>, std::string> read_base_files(const Engine& 
     base.push_back({file.path, text->size(), sha256(*text), traced->encoding.token_count, *std::move(text)});
   }
   return base;
+}
+
+std::filesystem::path resolved(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::weakly_canonical(path, ignored);
 }
 
 std::unordered_set<std::uint64_t> starter_grams(const Engine& engine, const std::vector<BaseFile>& base) {
@@ -101,9 +107,9 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   auto found = find_source_files({.paths = options.paths, .include = options.include, .by_folder = options.by_folder});
   if (!found) return std::unexpected(found.error());
   // Starter code is never a submission of its own, even inside a PATH.
-  std::erase_if(*found, [&](const FoundFile& file) {
-    return std::any_of(run.base.begin(), run.base.end(), [&](const BaseFile& b) { return b.path == file.path; });
-  });
+  std::set<std::filesystem::path> starter_paths;
+  for (const BaseFile& file : run.base) starter_paths.insert(resolved(file.path));
+  std::erase_if(*found, [&](const FoundFile& file) { return starter_paths.contains(resolved(file.path)); });
 
   auto records = read_and_encode(engine, *found, budget, progress);
   if (!records) return std::unexpected(records.error());
