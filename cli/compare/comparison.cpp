@@ -85,6 +85,77 @@ std::expected<std::map<std::uint32_t, std::string>, std::string> reread_listed(c
   return sources;
 }
 
+// Texts of the listed pairs' files prepared at once, at most this much of
+// them (a prepared file takes about twelve times its size).
+constexpr std::size_t kEvidenceBatchBytes = std::size_t{4} << 20;
+
+// The listed pairs in batches of consecutive pairs whose files' texts fit
+// kEvidenceBatchBytes (a pair larger than that is a batch of its own).
+std::vector<std::vector<std::size_t>> evidence_batches(const std::vector<ScoredPair>& listed,
+                                                       const std::map<std::uint32_t, std::string>& sources) {
+  std::vector<std::vector<std::size_t>> batches(1);
+  std::set<std::uint32_t> held;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    std::size_t added = 0;
+    for (const std::uint32_t file : {listed[i].file_a, listed[i].file_b}) {
+      if (!held.contains(file)) added += sources.at(file).size();
+    }
+    if (!batches.back().empty() && bytes + added > kEvidenceBatchBytes) {
+      batches.emplace_back();
+      held.clear();
+      bytes = 0;
+    }
+    for (const std::uint32_t file : {listed[i].file_a, listed[i].file_b}) {
+      if (held.insert(file).second) bytes += sources.at(file).size();
+    }
+    batches.back().push_back(i);
+  }
+  return batches;
+}
+
+// The evidence of every listed pair: each batch's files prepared once, in
+// parallel, then its pairs, in parallel.
+std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
+    const Engine& engine, const std::vector<ScoredPair>& listed, const std::map<std::uint32_t, std::string>& sources,
+    const std::unordered_set<std::uint64_t>& grams, const ThreadBudget& budget, Progress& progress) {
+  std::vector<std::expected<PairEvidence, std::string>> evidence(listed.size(), std::unexpected(std::string()));
+  progress.begin("gathering evidence", listed.size());
+  for (const std::vector<std::size_t>& batch : evidence_batches(listed, sources)) {
+    std::set<std::uint32_t> wanted;
+    for (const std::size_t i : batch) wanted.insert({listed[i].file_a, listed[i].file_b});
+    const std::vector<std::uint32_t> files(wanted.begin(), wanted.end());
+    std::vector<std::expected<EvidenceSource, std::string>> prepared(files.size(), std::unexpected(std::string()));
+    const std::size_t threads = budget.threads_for(files.size(), 4);
+    std::vector<inference::TrigramCache> caches;
+    for (std::size_t w = 0; w < threads; ++w) caches.emplace_back(engine.model().parameters());
+    parallel_for(threads, files.size(), [&](std::size_t worker, std::size_t f) {
+      prepared[f] = prepare_evidence_source(engine, sources.at(files[f]), grams, &caches[worker]);
+    });
+    const auto source_of = [&](std::uint32_t file) -> const std::expected<EvidenceSource, std::string>& {
+      return prepared[static_cast<std::size_t>(std::lower_bound(files.begin(), files.end(), file) - files.begin())];
+    };
+    parallel_for(budget.threads_for(batch.size(), 8), batch.size(), [&](std::size_t, std::size_t k) {
+      const std::size_t i = batch[k];
+      const auto& a = source_of(listed[i].file_a);
+      const auto& b = source_of(listed[i].file_b);
+      if (!a || !b) {
+        evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
+      } else {
+        evidence[i] = pair_evidence(engine, *a, *b);
+      }
+      progress.advance();
+    });
+  }
+  std::vector<PairEvidence> gathered;
+  gathered.reserve(listed.size());
+  for (auto& item : evidence) {
+    if (!item) return std::unexpected(item.error());
+    gathered.push_back(*std::move(item));
+  }
+  return gathered;
+}
+
 }  // namespace
 
 std::size_t Comparison::usable_files() const noexcept {
@@ -132,35 +203,10 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   auto sources = reread_listed(run.records, run.ranking.listed, budget);
   if (!sources) return std::unexpected(sources.error());
   if (needs.evidence) {
-    const std::unordered_set<std::uint64_t> grams = starter_grams(engine, run.base);
-    const auto& listed = run.ranking.listed;
-    std::vector<std::expected<PairEvidence, std::string>> evidence(listed.size(), std::unexpected(std::string()));
-    // Pairs sharing their first file are traced together, that file once.
-    std::map<std::uint32_t, std::vector<std::size_t>> by_first_file;
-    for (std::size_t i = 0; i < listed.size(); ++i) by_first_file[listed[i].file_a].push_back(i);
-    const std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> groups(by_first_file.begin(),
-                                                                                 by_first_file.end());
-    progress.begin("gathering evidence", listed.size());
-    const std::size_t threads = budget.threads_for(groups.size(), 4);
-    std::vector<inference::TrigramCache> caches;
-    for (std::size_t w = 0; w < threads; ++w) caches.emplace_back(engine.model().parameters());
-    parallel_for(threads, groups.size(), [&](std::size_t worker, std::size_t g) {
-      const auto& [file_a, pairs] = groups[g];
-      const auto a = prepare_evidence_source(engine, sources->at(file_a), grams, &caches[worker]);
-      for (const std::size_t i : pairs) {
-        const auto b = prepare_evidence_source(engine, sources->at(listed[i].file_b), grams, &caches[worker]);
-        if (!a || !b) {
-          evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
-        } else {
-          evidence[i] = pair_evidence(engine, *a, *b);
-        }
-        progress.advance();
-      }
-    });
-    for (auto& item : evidence) {
-      if (!item) return std::unexpected(item.error());
-      run.evidence.push_back(*std::move(item));
-    }
+    auto evidence =
+        gather_evidence(engine, run.ranking.listed, *sources, starter_grams(engine, run.base), budget, progress);
+    if (!evidence) return std::unexpected(evidence.error());
+    run.evidence = *std::move(evidence);
   }
   if (needs.sources) run.sources = *std::move(sources);
   return run;
