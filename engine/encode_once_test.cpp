@@ -80,11 +80,18 @@ void expect_same_bits_as_analyse(const Engine& engine) {
   }
 }
 
-TEST(EncodeOnce, ScoresFromEncodingsAreAnalysesBitsOnASampleModel) {
-  testing::ScratchDirectory dir;
+// An engine on the sample model files, written to `dir`.
+std::optional<Engine> load_sample_engine(const testing::ScratchDirectory& dir) {
   const testing::ModelFiles files = testing::write_model_files(dir.path(), testing::ModelFileOptions{});
   auto engine =
       Engine::load(*EngineLoadConfig::create(files.artifact_path, files.artifact_digest, files.vocabulary_path));
+  if (!engine) return std::nullopt;
+  return *std::move(engine);
+}
+
+TEST(EncodeOnce, ScoresFromEncodingsAreAnalysesBitsOnASampleModel) {
+  testing::ScratchDirectory dir;
+  const std::optional<Engine> engine = load_sample_engine(dir);
   ASSERT_TRUE(engine.has_value());
   expect_same_bits_as_analyse(*engine);
 }
@@ -97,9 +104,7 @@ TEST(EncodeOnce, ScoresFromEncodingsAreAnalysesBitsOnTheShippedModel) {
 
 TEST(EncodeOnce, EncodeKeepsTheSourceContract) {
   testing::ScratchDirectory dir;
-  const testing::ModelFiles files = testing::write_model_files(dir.path(), testing::ModelFileOptions{});
-  auto engine =
-      Engine::load(*EngineLoadConfig::create(files.artifact_path, files.artifact_digest, files.vocabulary_path));
+  const std::optional<Engine> engine = load_sample_engine(dir);
   ASSERT_TRUE(engine.has_value());
   for (const std::string& bad : {std::string(65537, 'x'), std::string("ok \xFF")}) {
     const auto encoded = engine->encode(bad);

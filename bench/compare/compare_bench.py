@@ -13,7 +13,9 @@ Folders (built deterministically under the work folder):
 
 The peer, the npm package @dodona/dolos-lib@3.5.1, is installed by this script
 into <work>/peer and used through its Dolos class (peer_compare.mjs). The
-10,000-file run is also timed on two cores (taskset -c 0,1). Not part of
+10,000-file run is also timed on two cores (taskset -c 0,1). Each figure is
+the run of median wall time (tessil: of 5, or 3 at 10,000 files; the peer: of
+3 at 201 files, one run beyond, where it takes minutes). Not part of
 make test: timings on a shared machine are figures to read, not to assert.
 
   bench/compare/compare_bench.py [--tessil build/bin/tessil] [--sizes 201,2000,10000]
@@ -122,13 +124,19 @@ def install_peer(work):
     return peer
 
 
-def tessil_run(tessil, folder, work, label, cores=None):
+def median_run(command, repeats, **kwargs):
+    """The run of median wall time out of `repeats`: (seconds, peak MB, stdout)."""
+    runs = sorted((run(command, **kwargs) for _ in range(repeats)), key=lambda r: r[0])
+    return runs[len(runs) // 2]
+
+
+def tessil_run(tessil, folder, work, label, repeats, cores=None):
     output = work / f"{folder.name}-{label}.json"
-    output.unlink(missing_ok=True)
-    command = [str(tessil), "compare", str(folder), "--format", "json", "--output", str(output), "--quiet"]
+    command = ["sh", "-c", 'rm -f "$1"; shift; exec "$@"', "sh", str(output)]
     if cores:
-        command = ["taskset", "-c", cores] + command
-    seconds, peak, _ = run(command)
+        command += ["taskset", "-c", cores]
+    command += [str(tessil), "compare", str(folder), "--format", "json", "--output", str(output), "--quiet"]
+    seconds, peak, _ = median_run(command, repeats)
     summary = json.loads(output.read_text())["summary"]
     return seconds, peak, summary
 
@@ -146,16 +154,19 @@ def main():
     print(f"{'files':>6} {'tool':<22} {'wall s':>9} {'peak MB':>9} {'pairs':>10}  notes")
     for size in [int(s) for s in args.sizes.split(",")]:
         folder = folder_for(work, size)
-        seconds, peak, summary = tessil_run(args.tessil, folder, work, "all-cores")
+        repeats = 5 if size <= 2000 else 3
+        seconds, peak, summary = tessil_run(args.tessil, folder, work, "all-cores", repeats)
         print(f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {summary['pairs_scored']:>10}"
               f"  {summary['usable']} usable, {summary['pairs_at_or_above_threshold']} at or above the threshold,"
               f" {summary['pairs_listed']} listed", flush=True)
         if size >= 10000:
-            two_s, two_peak, _ = tessil_run(args.tessil, folder, work, "two-cores", cores="0,1")
+            two_s, two_peak, _ = tessil_run(args.tessil, folder, work, "two-cores", repeats, cores="0,1")
             print(f"{size:>6} {'tessil compare 2 cores':<22} {two_s:>9.3f} {two_peak:>9.1f}"
                   f"  targets: < 60 s, < 300 MB", flush=True)
         if size <= args.peer_up_to:
-            peer_s, peer_peak, out = run(["node", "peer_compare.mjs", str(folder.resolve())], cwd=peer)
+            peer_repeats = 3 if size <= 201 else 1
+            peer_s, peer_peak, out = median_run(["node", "peer_compare.mjs", str(folder.resolve())], peer_repeats,
+                                                cwd=peer)
             result = json.loads(out)
             print(f"{size:>6} {'dolos-lib 3.5.1':<22} {peer_s:>9.3f} {peer_peak:>9.1f} {result['pairs']:>10}"
                   f"  peer / tessil: {peer_s / seconds:.1f}x the time, {peer_peak / peak:.1f}x the memory"

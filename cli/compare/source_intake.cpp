@@ -8,6 +8,7 @@
 #include "cli/source_file.h"
 #include "engine/bounded_reader.h"
 #include "engine/deployment.h"
+#include "engine/regular_file.h"
 #include "studio/commands/source_checks.h"
 
 namespace tessil::cli {
@@ -28,6 +29,16 @@ Skip skip_for(const studio::StudioError& error) {
 constexpr std::size_t kFilesPerThread = 24;
 
 Skip blank_skip() { return {SkipCode::Blank, "blank: nothing but white space"}; }
+
+// The bytes of a file read whole but refused as text, opened as the source
+// reader opens (never blocking on a FIFO swapped in meanwhile).
+std::optional<std::vector<std::uint8_t>> read_bytes(const std::string& path) {
+  const auto file = open_regular_file(path);
+  if (!file) return std::nullopt;
+  auto bytes = read_descriptor_bounded(file->fd.get(), deployment::kMaxSourceBytes);
+  if (!bytes) return std::nullopt;
+  return *std::move(bytes);
+}
 
 std::uint64_t reported_size(const std::string& path) {
   struct stat status {};
@@ -70,7 +81,7 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engi
         record.bytes = reported_size(record.path);
         // Read whole but not text: its digest still identifies it.
         if (file.error().error.failure() == studio::StudioFailure::SourceEncoding) {
-          if (auto bytes = read_file_bounded(record.path, deployment::kMaxSourceBytes)) record.sha256 = sha256(*bytes);
+          if (auto bytes = read_bytes(record.path)) record.sha256 = sha256(*bytes);
         }
       } else {
         const std::string& text = *file;
