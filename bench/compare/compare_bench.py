@@ -27,6 +27,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -103,15 +104,20 @@ def folder_for(work, size):
 
 
 def run(command, **kwargs):
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - start
-    out = process.stdout.read()
-    err = process.stderr.read()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{' '.join(map(str, command))} failed:\n{err.decode(errors='replace')[-2000:]}")
-    return seconds, usage.ru_maxrss / 1024.0, out
+    """Runs `command` to its end: (seconds, peak resident MB, stdout bytes)."""
+    # Output into unnamed files, so that wait4 can reap the process and give
+    # its own rusage without the pipes filling up first.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdout=out, stderr=err, **kwargs)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        if process.returncode != 0:
+            sys.exit(f"{' '.join(map(str, command))} failed:\n{err.read().decode(errors='replace')[-2000:]}")
+        return seconds, usage.ru_maxrss / 1024.0, out.read()
 
 
 def install_peer(work):
@@ -130,15 +136,12 @@ def median_run(command, repeats, **kwargs):
     return runs[len(runs) // 2]
 
 
-def tessil_run(tessil, folder, work, label, repeats, cores=None):
-    output = work / f"{folder.name}-{label}.json"
-    command = ["sh", "-c", 'rm -f "$1"; shift; exec "$@"', "sh", str(output)]
-    if cores:
-        command += ["taskset", "-c", cores]
-    command += [str(tessil), "compare", str(folder), "--format", "json", "--output", str(output), "--quiet"]
-    seconds, peak, _ = median_run(command, repeats)
-    summary = json.loads(output.read_text())["summary"]
-    return seconds, peak, summary
+def tessil_run(tessil, folder, repeats, cores=None):
+    # The document goes to standard output, as the peer's result does.
+    command = ["taskset", "-c", cores] if cores else []
+    command += [str(tessil), "compare", str(folder), "--format", "json", "--quiet"]
+    seconds, peak, out = median_run(command, repeats)
+    return seconds, peak, json.loads(out)["summary"]
 
 
 def main():
@@ -155,12 +158,12 @@ def main():
     for size in [int(s) for s in args.sizes.split(",")]:
         folder = folder_for(work, size)
         repeats = 5 if size <= 2000 else 3
-        seconds, peak, summary = tessil_run(args.tessil, folder, work, "all-cores", repeats)
+        seconds, peak, summary = tessil_run(args.tessil, folder, repeats)
         print(f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {summary['pairs_scored']:>10}"
               f"  {summary['usable']} usable, {summary['pairs_at_or_above_threshold']} at or above the threshold,"
               f" {summary['pairs_listed']} listed", flush=True)
         if size >= 10000:
-            two_s, two_peak, _ = tessil_run(args.tessil, folder, work, "two-cores", repeats, cores="0,1")
+            two_s, two_peak, _ = tessil_run(args.tessil, folder, repeats, cores="0,1")
             print(f"{size:>6} {'tessil compare 2 cores':<22} {two_s:>9.3f} {two_peak:>9.1f}"
                   f"  targets: < 60 s, < 300 MB", flush=True)
         if size <= args.peer_up_to:

@@ -68,7 +68,7 @@ std::expected<std::map<std::uint32_t, std::string>, std::string> reread_listed(c
   for (const ScoredPair& pair : listed) wanted.insert({pair.file_a, pair.file_b});
   const std::vector<std::uint32_t> ids(wanted.begin(), wanted.end());
   std::vector<std::expected<std::string, std::string>> texts(ids.size(), std::unexpected(std::string()));
-  parallel_for(budget.threads_for(ids.size(), 8), ids.size(), [&](std::size_t, std::size_t i) {
+  parallel_for(budget.threads_for(ids.size(), 32), ids.size(), [&](std::size_t, std::size_t i) {
     const SourceRecord& record = records[ids[i]];
     auto text = read_comparable_source(record.path);
     if (!text || sha256(*text) != record.sha256) {
@@ -118,7 +118,8 @@ std::vector<std::vector<std::size_t>> evidence_batches(const std::vector<ScoredP
 // parallel, then its pairs, in parallel.
 std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
     const Engine& engine, const std::vector<ScoredPair>& listed, const std::map<std::uint32_t, std::string>& sources,
-    const std::unordered_set<std::uint64_t>& grams, const ThreadBudget& budget, Progress& progress) {
+    const std::unordered_set<std::uint64_t>& grams, const ThreadBudget& budget, TrigramCaches& caches,
+    Progress& progress) {
   std::vector<std::expected<PairEvidence, std::string>> evidence(listed.size(), std::unexpected(std::string()));
   progress.begin("gathering evidence", listed.size());
   for (const std::vector<std::size_t>& batch : evidence_batches(listed, sources)) {
@@ -126,16 +127,15 @@ std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
     for (const std::size_t i : batch) wanted.insert({listed[i].file_a, listed[i].file_b});
     const std::vector<std::uint32_t> files(wanted.begin(), wanted.end());
     std::vector<std::expected<EvidenceSource, std::string>> prepared(files.size(), std::unexpected(std::string()));
-    const std::size_t threads = budget.threads_for(files.size(), 4);
-    std::vector<inference::TrigramCache> caches;
-    for (std::size_t w = 0; w < threads; ++w) caches.emplace_back(engine.model().parameters());
+    const std::size_t threads = budget.threads_for(files.size(), 16);
+    const std::span<inference::TrigramCache> cache = caches.for_threads(threads);
     parallel_for(threads, files.size(), [&](std::size_t worker, std::size_t f) {
-      prepared[f] = prepare_evidence_source(engine, sources.at(files[f]), grams, &caches[worker]);
+      prepared[f] = prepare_evidence_source(engine, sources.at(files[f]), grams, &cache[worker]);
     });
     const auto source_of = [&](std::uint32_t file) -> const std::expected<EvidenceSource, std::string>& {
       return prepared[static_cast<std::size_t>(std::lower_bound(files.begin(), files.end(), file) - files.begin())];
     };
-    parallel_for(budget.threads_for(batch.size(), 8), batch.size(), [&](std::size_t, std::size_t k) {
+    parallel_for(budget.threads_for(batch.size(), 32), batch.size(), [&](std::size_t, std::size_t k) {
       const std::size_t i = batch[k];
       const auto& a = source_of(listed[i].file_a);
       const auto& b = source_of(listed[i].file_b);
@@ -182,7 +182,8 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   for (const BaseFile& file : run.base) starter_paths.insert(resolved(file.path));
   std::erase_if(*found, [&](const FoundFile& file) { return starter_paths.contains(resolved(file.path)); });
 
-  auto records = read_and_encode(engine, *found, budget, progress);
+  TrigramCaches caches(engine.model().parameters());
+  auto records = read_and_encode(engine, *found, budget, caches, progress);
   if (!records) return std::unexpected(records.error());
   run.records = *std::move(records);
   run.submissions = group_submissions(run.records);
@@ -203,8 +204,8 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   auto sources = reread_listed(run.records, run.ranking.listed, budget);
   if (!sources) return std::unexpected(sources.error());
   if (needs.evidence) {
-    auto evidence =
-        gather_evidence(engine, run.ranking.listed, *sources, starter_grams(engine, run.base), budget, progress);
+    auto evidence = gather_evidence(engine, run.ranking.listed, *sources, starter_grams(engine, run.base), budget,
+                                    caches, progress);
     if (!evidence) return std::unexpected(evidence.error());
     run.evidence = *std::move(evidence);
   }

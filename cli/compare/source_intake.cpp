@@ -25,8 +25,8 @@ Skip skip_for(const studio::StudioError& error) {
   }
 }
 
-// A thread's trigram cache pays off over a few dozen files.
-constexpr std::size_t kFilesPerThread = 24;
+// A thread (its start and its trigram cache) pays off over some 64 files.
+constexpr std::size_t kFilesPerThread = 64;
 
 Skip blank_skip() { return {SkipCode::Blank, "blank: nothing but white space"}; }
 
@@ -61,14 +61,14 @@ std::expected<std::string, Skip> read_comparable_source(const std::string& path)
 
 std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
                                                                       const std::vector<FoundFile>& files,
-                                                                      const ThreadBudget& budget, Progress& progress) {
+                                                                      const ThreadBudget& budget, TrigramCaches& caches,
+                                                                      Progress& progress) {
   std::vector<SourceRecord> records(files.size());
   std::vector<std::optional<std::string>> failures(files.size());
   progress.begin("reading and encoding", files.size());
-  // One trigram cache per thread: files repeat most of each other's windows.
+  // A trigram cache per thread: files repeat most of each other's windows.
   const std::size_t threads = budget.threads_for(files.size(), kFilesPerThread);
-  std::vector<inference::TrigramCache> caches;
-  for (std::size_t w = 0; w < threads; ++w) caches.emplace_back(engine.model().parameters());
+  const std::span<inference::TrigramCache> cache = caches.for_threads(threads);
   parallel_for(threads, files.size(), [&](std::size_t worker, std::size_t i) {
     SourceRecord& record = records[i];
     record.path = files[i].path;
@@ -90,7 +90,7 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engi
         record.lines = count_lines(text);
         if (studio::is_blank(text)) {
           record.skip = blank_skip();
-        } else if (auto encoding = engine.encode(text, &caches[worker])) {
+        } else if (auto encoding = engine.encode(text, &cache[worker])) {
           record.encoding = *encoding;
           record.tokens = encoding->token_count;
         } else {

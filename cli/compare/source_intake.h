@@ -14,6 +14,7 @@
 #include "cli/compare/parallel_for.h"
 #include "cli/compare/progress.h"
 #include "cli/compare/source_walk.h"
+#include "cli/compare/trigram_caches.h"
 #include "engine/engine.h"
 
 namespace tessil::cli {
@@ -45,6 +46,7 @@ struct SourceRecord {
 [[nodiscard]] std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
                                                                                     const std::vector<FoundFile>& files,
                                                                                     const ThreadBudget& budget,
+                                                                                    TrigramCaches& caches,
                                                                                     Progress& progress);
 
 }  // namespace tessil::cli
