@@ -1,7 +1,13 @@
 #include "engine/lexer/scanner.h"
 
+#include <array>
+#include <bit>
 #include <new>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/lexer/char_table.h"
 #include "engine/lexer/grammar.h"
@@ -45,10 +51,82 @@ std::size_t line_break_length(std::string_view source, std::size_t position) noe
   return crlf ? 2 : 1;
 }
 
-std::size_t comment_end(std::string_view source, std::size_t position) noexcept {
-  const std::size_t line_break = source.find_first_of("\r\n", position);
-  return line_break == std::string_view::npos ? source.size() : line_break;
+// The first position at or after `position` whose byte has none of `flags`
+// (`skip_run`), or has one of them (`skip_until`); the end when there is none.
+std::size_t skip_run(std::string_view source, std::size_t position, std::uint16_t flags) noexcept {
+  while (position < source.size() && has(source[position], flags)) ++position;
+  return position;
 }
+
+std::size_t skip_until(std::string_view source, std::size_t position, std::uint16_t flags) noexcept {
+  while (position < source.size() && !has(source[position], flags)) ++position;
+  return position;
+}
+
+// The long runs of Python (names, indentation, comments, string bodies) are
+// measured sixteen bytes at a time where SSE2 is there, which every x86-64
+// has: `block_match` marks the bytes of a block that have `flags` (bit i of
+// its mask for byte i), the lowest bit that ends the run gives the end. The
+// last bytes of the source go through the class table, which stops at the
+// same byte. A run continues over flagged bytes (`in_run`) or up to one.
+#if defined(__SSE2__)
+using Block = __m128i;
+
+// Signed comparisons: bytes from 0x80 up are negative and in no range.
+Block in_range(Block bytes, char low, char high) noexcept {
+  return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+}
+
+Block equals_any(Block bytes, std::string_view set) noexcept {
+  Block match = _mm_setzero_si128();
+  for (const char c : set) match = _mm_or_si128(match, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+  return match;
+}
+#endif
+
+template <typename BlockMatch>
+std::size_t run_end(std::string_view source, std::size_t position, std::uint16_t flags, bool in_run,
+                    [[maybe_unused]] BlockMatch block_match) noexcept {
+#if defined(__SSE2__)
+  constexpr std::size_t kBlockBytes = sizeof(Block);
+  for (; position + kBlockBytes <= source.size(); position += kBlockBytes) {
+    const Block bytes = _mm_loadu_si128(reinterpret_cast<const Block*>(source.data() + position));
+    const auto flagged = static_cast<unsigned>(_mm_movemask_epi8(block_match(bytes)));
+    const unsigned ends = in_run ? ~flagged & 0xFFFFU : flagged;
+    if (ends != 0) return position + static_cast<std::size_t>(std::countr_zero(ends));
+  }
+#endif
+  return in_run ? skip_run(source, position, flags) : skip_until(source, position, flags);
+}
+
+// Space, tab and form feed.
+std::size_t blank_run_end(std::string_view source, std::size_t position) noexcept {
+  return run_end(source, position, chars::kSpace, true, [](auto bytes) { return equals_any(bytes, " \t\f"); });
+}
+
+// ASCII letters, digits and "_".
+std::size_t name_run_end(std::string_view source, std::size_t position) noexcept {
+  return run_end(source, position, chars::kIdentContinue, true, [](auto bytes) {
+    const auto folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // "A".."Z" onto "a".."z", no other byte there
+    return _mm_or_si128(_mm_or_si128(in_range(folded, 'a', 'z'), in_range(bytes, '0', '9')),
+                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+  });
+}
+
+// Up to a carriage return or line feed.
+std::size_t line_end(std::string_view source, std::size_t position) noexcept {
+  return run_end(source, position, chars::kLineBreak, false, [](auto bytes) { return equals_any(bytes, "\r\n"); });
+}
+
+// Up to a quote, a backslash or a line break.
+std::size_t string_run_end(std::string_view source, std::size_t position) noexcept {
+  return run_end(source, position, chars::kStringStop, false,
+                 [](auto bytes) { return equals_any(bytes, "'\"\\\r\n"); });
+}
+
+// A comment runs up to the next carriage return or line feed.
+std::size_t comment_end(std::string_view source, std::size_t position) noexcept { return line_end(source, position); }
 
 // "br", "fr", "rb", "rf" in any case; every single prefix letter is a
 // prefix on its own.
@@ -79,6 +157,10 @@ std::size_t read_string(std::string_view source, std::size_t quote) noexcept {
   const bool triple = quote + 3 <= size && source[quote + 1] == q && source[quote + 2] == q;
   std::size_t position = quote + (triple ? 3 : 1);
   while (position < size) {
+    // Plain characters in one run: the bytes of a non-ASCII character are
+    // never a quote, a backslash or a line break.
+    position = string_run_end(source, position);
+    if (position == size) break;
     const char c = source[position];
     if (c == q) {
       if (!triple) return position + 1;
@@ -91,7 +173,7 @@ std::size_t read_string(std::string_view source, std::size_t quote) noexcept {
     } else if (!triple && has(c, chars::kLineBreak)) {
       return position;
     } else {
-      position += char_length_at(source, position);
+      ++position;  // the other quote, or a line break inside triple quotes
     }
   }
   return position;
@@ -171,23 +253,32 @@ bool begins_number(std::string_view source, std::size_t position) noexcept {
   return c == '.' && position + 1 < source.size() && has(source[position + 1], chars::kDigit);
 }
 
-// Bytes of the identifier character at `position` (0 when there is none);
-// `ascii_flag` and `property` pick start or continue characters.
-std::size_t identifier_char_length(std::string_view source, std::size_t position, std::uint16_t ascii_flag,
-                                   bool (*property)(char32_t) noexcept) noexcept {
-  const char c = source[position];
-  if (chars::is_ascii(c)) return has(c, ascii_flag) ? 1 : 0;
+// Bytes of the non-ASCII identifier character at `position` (0 when there is
+// none); `property` picks start or continue characters.
+std::size_t non_ascii_identifier_char_length(std::string_view source, std::size_t position,
+                                             bool (*property)(char32_t) noexcept) noexcept {
   const std::optional<char32_t> code_point = code_point_at(source, position);
   return code_point && property(*code_point) ? char_length_at(source, position) : 0;
+}
+
+// Bytes of the identifier character at `position` (0 when there is none);
+// `ascii_flag` and `property` pick start or continue characters.
+inline std::size_t identifier_char_length(std::string_view source, std::size_t position, std::uint16_t ascii_flag,
+                                          bool (*property)(char32_t) noexcept) noexcept {
+  const char c = source[position];
+  if (chars::is_ascii(c)) return has(c, ascii_flag) ? 1 : 0;
+  return non_ascii_identifier_char_length(source, position, property);
 }
 
 std::size_t identifier_start_length(std::string_view source, std::size_t position) noexcept {
   return identifier_char_length(source, position, chars::kIdentStart, is_xid_start);
 }
 
-Lexeme read_identifier(std::string_view source, std::size_t start, std::size_t first_length) noexcept {
+inline Lexeme read_identifier(std::string_view source, std::size_t start, std::size_t first_length) noexcept {
   std::size_t end = start + first_length;
-  while (end < source.size()) {
+  for (;;) {
+    end = name_run_end(source, end);
+    if (end == source.size() || chars::is_ascii(source[end])) break;
     const std::size_t length = identifier_char_length(source, end, chars::kIdentContinue, is_xid_continue);
     if (length == 0) break;
     end += length;
@@ -199,65 +290,162 @@ Lexeme read_identifier(std::string_view source, std::size_t start, std::size_t f
 // Longest operator or delimiter, else one character of its own class.
 Lexeme read_operator_or_other(std::string_view source, std::size_t position) noexcept {
   const char c = source[position];
-  if (const std::optional<std::size_t> length = match_operator(source.substr(position, 3))) {
-    // Of the longer tokens only the ellipsis is a delimiter.
-    return {position + *length, c == '.' ? TokenClass::Delimiter : TokenClass::Operator};
+  // Brackets, "," and ";" never begin a longer token: no need to look on.
+  if (has(c, chars::kLongOperatorStart)) {
+    if (const std::optional<std::size_t> length = match_operator(source.substr(position, 3))) {
+      // Of the longer tokens only the ellipsis is a delimiter.
+      return {position + *length, c == '.' ? TokenClass::Delimiter : TokenClass::Operator};
+    }
   }
-  if (is_single_operator(c)) return {position + 1, TokenClass::Operator};
-  if (is_single_delimiter(c)) return {position + 1, TokenClass::Delimiter};
+  if (has(c, chars::kSingleOperator)) return {position + 1, TokenClass::Operator};
+  if (has(c, chars::kSingleDelimiter)) return {position + 1, TokenClass::Delimiter};
   return {position + char_length_at(source, position), TokenClass::Other};
 }
 
-// The token at `position`, by the first rule that applies.
-Lexeme read_token(std::string_view source, std::size_t position) noexcept {
-  if (const std::optional<std::size_t> prefix = string_prefix_length(source, position)) {
-    return {read_string(source, position + *prefix), TokenClass::String};
+// What the byte at a position can begin, from the class table: one look
+// decides which reader runs.
+enum class Start : std::uint8_t {
+  LineBreak,
+  Blank,
+  Comment,
+  Quote,         // a string
+  PrefixLetter,  // a string with a prefix, else a name
+  NameStart,     // any other ASCII letter, "_"
+  Digit,         // a number
+  Dot,           // a number when a digit follows, else "." or "..."
+  NonAscii,      // a name when XID_Start, else an Other token
+  Punctuation,   // every other ASCII byte: operators, delimiters, Other
+};
+
+constexpr std::array<Start, 256> kStarts = [] {
+  std::array<Start, 256> starts{};
+  for (std::size_t byte = 0; byte < starts.size(); ++byte) {
+    const char c = static_cast<char>(byte);
+    Start start = Start::Punctuation;
+    if (!chars::is_ascii(c)) {
+      start = Start::NonAscii;
+    } else if (has(c, chars::kLineBreak)) {
+      start = Start::LineBreak;
+    } else if (has(c, chars::kSpace)) {
+      start = Start::Blank;
+    } else if (has(c, chars::kCommentStart)) {
+      start = Start::Comment;
+    } else if (has(c, chars::kQuote)) {
+      start = Start::Quote;
+    } else if (has(c, chars::kPrefixLetter)) {
+      start = Start::PrefixLetter;
+    } else if (has(c, chars::kIdentStart)) {
+      start = Start::NameStart;
+    } else if (has(c, chars::kDigit)) {
+      start = Start::Digit;
+    } else if (c == '.') {
+      start = Start::Dot;
+    }
+    starts[byte] = start;
   }
-  if (begins_number(source, position)) return {read_number(source, position), TokenClass::Number};
-  if (const std::size_t length = identifier_start_length(source, position); length != 0) {
-    return read_identifier(source, position, length);
+  return starts;
+}();
+
+Start start_at(std::string_view source, std::size_t position) noexcept {
+  return kStarts[static_cast<unsigned char>(source[position])];
+}
+
+// The token at `position`, by the first rule that applies: a string, a
+// number, a name, then an operator, delimiter or other character.
+Lexeme read_token(std::string_view source, std::size_t position, Start start) noexcept {
+  switch (start) {
+    case Start::Quote: return {read_string(source, position), TokenClass::String};
+    case Start::PrefixLetter:
+      if (const std::optional<std::size_t> prefix = string_prefix_length(source, position)) {
+        return {read_string(source, position + *prefix), TokenClass::String};
+      }
+      return read_identifier(source, position, 1);
+    case Start::NameStart: return read_identifier(source, position, 1);
+    case Start::Digit: return {read_number(source, position), TokenClass::Number};
+    case Start::Dot:
+      if (begins_number(source, position)) return {read_number(source, position), TokenClass::Number};
+      return read_operator_or_other(source, position);
+    case Start::NonAscii:
+      if (const std::size_t length = identifier_start_length(source, position); length != 0) {
+        return read_identifier(source, position, length);
+      }
+      return read_operator_or_other(source, position);
+    case Start::LineBreak:
+    case Start::Blank:
+    case Start::Comment:
+    case Start::Punctuation: break;
   }
   return read_operator_or_other(source, position);
 }
 
-// Appends every token of `source`; only the list's growth can throw.
-void scan_into(std::string_view source, TokenStream& tokens) {
+// Appends every token of `source` to `tokens`, which has room for all of
+// them: at most one token begins at each byte.
+void scan_into(std::string_view source, TokenStream& tokens) noexcept {
+  std::size_t position = 0;
+  while (position < source.size()) {
+    const Start start = start_at(source, position);
+    switch (start) {
+      // The indentation of a line goes with the line break before it.
+      case Start::LineBreak: position = blank_run_end(source, position + line_break_length(source, position)); continue;
+      case Start::Blank: position = blank_run_end(source, position + 1); continue;
+      case Start::Comment: position = comment_end(source, position); continue;
+      case Start::Quote:
+      case Start::PrefixLetter:
+      case Start::NameStart:
+      case Start::Digit:
+      case Start::Dot:
+      case Start::NonAscii:
+      case Start::Punctuation: break;
+    }
+    const Lexeme lexeme = read_token(source, position, start);
+    // Offsets fit: the source is at most kMaxScanBytes long.
+    tokens.push_back(Token{source.substr(position, lexeme.end - position), static_cast<std::uint32_t>(position),
+                           static_cast<std::uint32_t>(lexeme.end), lexeme.token_class});
+    position = lexeme.end;
+  }
+}
+
+// The first byte that can begin a token; the source's length when none can.
+std::size_t first_token_start(std::string_view source) noexcept {
   std::size_t position = 0;
   while (position < source.size()) {
     const char c = source[position];
-    if (has(c, chars::kLineBreak)) {
-      position += line_break_length(source, position);
-    } else if (has(c, chars::kSpace)) {
+    if (has(c, chars::kLineBreak | chars::kSpace)) {
       ++position;
     } else if (has(c, chars::kCommentStart)) {
       position = comment_end(source, position);
     } else {
-      const Lexeme lexeme = read_token(source, position);
-      // The first token sets the capacity to 4; growth doubles it from there.
-      // A source without tokens allocates nothing.
-      if (tokens.capacity() == 0) tokens.reserve(4);
-      // Offsets fit: the source is at most kMaxScanBytes long.
-      tokens.push_back(Token{source.substr(position, lexeme.end - position), static_cast<std::uint32_t>(position),
-                             static_cast<std::uint32_t>(lexeme.end), lexeme.token_class});
-      position = lexeme.end;
+      break;
     }
   }
+  return position;
 }
 
 }  // namespace
 
-std::expected<TokenStream, LexError> scan(std::string_view source) {
+std::expected<void, LexError> scan(std::string_view source, TokenStream& tokens) {
+  tokens.clear();
   if (source.size() > kMaxScanBytes) {
     return std::unexpected(LexError{LexError::Reason::SourceTooLarge, source.size(), kMaxScanBytes});
   }
-  TokenStream tokens;
-  try {
-    scan_into(source, tokens);
-  } catch (const std::bad_alloc&) {
-    const std::size_t wanted = tokens.size() + 1;
-    tokens = TokenStream{};
-    return std::unexpected(LexError{LexError::Reason::OutOfMemory, wanted, kMaxScanBytes});
+  // Room for a token at every byte from the first one on, reserved once, so
+  // the scan never grows the list; a source without tokens needs none.
+  const std::size_t room = source.size() - first_token_start(source);
+  if (room > tokens.capacity()) {
+    try {
+      tokens.reserve(room);
+    } catch (const std::bad_alloc&) {
+      tokens = TokenStream{};
+      return std::unexpected(LexError{LexError::Reason::OutOfMemory, room, kMaxScanBytes});
+    }
   }
+  scan_into(source, tokens);
+  return {};
+}
+
+std::expected<TokenStream, LexError> scan(std::string_view source) {
+  TokenStream tokens;
+  if (auto scanned = scan(source, tokens); !scanned) return std::unexpected(scanned.error());
   return tokens;
 }
 

@@ -1,4 +1,4 @@
-// The token list's growth under allocation failure. Global operator new is
+// The token list's allocation under failure. Global operator new is
 // replaced here, so these cases live in a test program of their own.
 #include <gtest/gtest.h>
 
@@ -41,17 +41,16 @@ struct Row {
   std::optional<std::size_t> failing_length;  // nothing: the scan succeeds
 };
 
-// Capacity 4 first, then doubling: one allocation holds four tokens, two
-// hold eight.
-TEST(ScanOutOfMemoryTest, GrowthFromFourAndFailure) {
+// One allocation before the first token, with room for a token at every
+// byte from there on; a source without tokens allocates nothing.
+TEST(ScanOutOfMemoryTest, OneAllocationSizedFromTheSource) {
   const Row rows[] = {
       {"a", 0, 1},
       {"", 0, std::nullopt},
       {" # no tokens\n", 0, std::nullopt},
-      {"a b c d", 1, std::nullopt},
-      {"a b c d e", 1, 5},
-      {"a b c d e f g h", 2, std::nullopt},
-      {"a b c d e f g h i", 2, 9},
+      {"  \n# lead\na b c d e f g h i", 0, 17},
+      {"  \n# lead\na b c d e f g h i", 1, std::nullopt},
+      {",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,", 1, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.source << " / " << row.allowed_allocations);
@@ -66,6 +65,21 @@ TEST(ScanOutOfMemoryTest, GrowthFromFourAndFailure) {
     EXPECT_EQ(result.error().reason, LexError::Reason::OutOfMemory);
     EXPECT_EQ(result.error().length, *row.failing_length);
   }
+}
+
+// A list scanned into again keeps its memory: no allocation while a source
+// fits the room it already has, and a failed reservation leaves it empty.
+TEST(ScanOutOfMemoryTest, AReusedListAllocatesOnlyToGrow) {
+  TokenStream tokens;
+  ASSERT_TRUE(scan("a b c d e f g h", tokens).has_value());
+  allocations_left = 0;
+  const auto smaller = scan("x = 1", tokens);
+  const auto larger = scan("a b c d e f g h i j k l m n o p", tokens);
+  allocations_left = -1;
+  ASSERT_TRUE(smaller.has_value());
+  ASSERT_FALSE(larger.has_value());
+  EXPECT_EQ(larger.error().length, 31U);
+  EXPECT_TRUE(tokens.empty());
 }
 
 }  // namespace

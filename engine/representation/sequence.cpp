@@ -104,10 +104,14 @@ std::uint64_t token_index_of_slot(std::size_t slot, std::uint64_t token_count) n
 
 std::expected<TokenSequence, RepresentationError> encode_sequence(std::string_view source,
                                                                   const Vocabulary& vocabulary) {
-  auto tokens = lexer::scan(source);
-  if (!tokens)
-    return std::unexpected(RepresentationError{.kind = RepresentationErrorKind::LexerError, .lex = tokens.error()});
-  return encode_tokens(*tokens, vocabulary);
+  // One token list per thread, scanned into again and again: after the
+  // first encodings it has room for any source and a scan allocates nothing.
+  thread_local lexer::TokenStream tokens;
+  if (auto scanned = lexer::scan(source, tokens); !scanned)
+    return std::unexpected(RepresentationError{.kind = RepresentationErrorKind::LexerError, .lex = scanned.error()});
+  const TokenSequence sequence = encode_tokens(tokens, vocabulary);
+  tokens.clear();  // the tokens point into `source`; none outlives this call
+  return sequence;
 }
 
 std::expected<SequencePair, RepresentationError> encode_pair(std::string_view source_a, std::string_view source_b,
