@@ -19,37 +19,58 @@ constexpr std::array<std::string_view, 35> kKeywords = {
 static_assert(std::ranges::is_sorted(kKeywords));
 static_assert(std::ranges::adjacent_find(kKeywords) == kKeywords.end());
 
-// A keyword's bytes as one little-endian word: every keyword fits in
-// eight bytes, so a name is compared with a keyword in one step.
+// Keywords by a perfect hash. A name of 2 to 8 bytes (every keyword's
+// length) is read as one word from two overlapping loads that cover all of
+// its bytes, so the word and the length name the text exactly; the word's
+// hash picks the one slot where that keyword would be.
 constexpr std::size_t kShortestKeyword = 2;
 constexpr std::size_t kLongestKeyword = 8;
-constexpr std::uint64_t packed(std::string_view text) noexcept {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  return word;
-}
-
-// The keywords that share a length and a first byte: at most three ("if",
-// "in", "is"), so a name is compared with at most three keywords and most
-// names with none.
-struct KeywordBucket {
-  std::array<std::uint64_t, 3> keywords{};
-  std::size_t count = 0;
-};
-using KeywordBuckets = std::array<std::array<KeywordBucket, 128>, kLongestKeyword + 1>;  // [length][first byte]
-
-constexpr KeywordBuckets bucket_keywords() {
-  KeywordBuckets buckets{};
-  for (const std::string_view keyword : kKeywords) {
-    KeywordBucket& bucket = buckets[keyword.size()][static_cast<unsigned char>(keyword[0])];
-    bucket.keywords[bucket.count++] = packed(keyword);
-  }
-  return buckets;
-}
-constexpr KeywordBuckets kKeywordBuckets = bucket_keywords();
 static_assert(std::ranges::all_of(kKeywords, [](std::string_view k) {
   return k.size() >= kShortestKeyword && k.size() <= kLongestKeyword;
 }));
+
+// Little-endian two and four bytes of `text` from `at` (one load each).
+constexpr std::uint64_t byte_at(std::string_view text, std::size_t at) noexcept {
+  return static_cast<unsigned char>(text[at]);
+}
+constexpr std::uint64_t load_le16(std::string_view text, std::size_t at) noexcept {
+  return byte_at(text, at) | byte_at(text, at + 1) << 8;
+}
+constexpr std::uint64_t load_le32(std::string_view text, std::size_t at) noexcept {
+  return byte_at(text, at) | byte_at(text, at + 1) << 8 | byte_at(text, at + 2) << 16 | byte_at(text, at + 3) << 24;
+}
+
+// For 2 to 8 bytes: the first and the last two bytes, or four.
+constexpr std::uint64_t name_word(std::string_view name) noexcept {
+  const std::size_t n = name.size();
+  if (n >= 4) return load_le32(name, 0) | load_le32(name, n - 4) << 32;
+  return load_le16(name, 0) | load_le16(name, n - 2) << 16;
+}
+
+// A multiplier under which the 35 keywords' words take 35 different slots of
+// 64 (found by trying; the static_assert below keeps it honest).
+constexpr std::uint64_t kKeywordHash = 0x45001a9c09a7ee27;
+constexpr std::size_t kKeywordSlotBits = 6;
+constexpr std::size_t keyword_slot(std::uint64_t word) noexcept {
+  return (word * kKeywordHash) >> (64 - kKeywordSlotBits);
+}
+
+struct KeywordSlot {
+  std::uint64_t word = 0;
+  std::size_t length = 0;  // 0: no keyword here
+};
+constexpr std::array<KeywordSlot, std::size_t{1} << kKeywordSlotBits> kKeywordSlots = [] {
+  std::array<KeywordSlot, std::size_t{1} << kKeywordSlotBits> slots{};
+  for (const std::string_view keyword : kKeywords) {
+    KeywordSlot& slot = slots[keyword_slot(name_word(keyword))];
+    slot = {.word = name_word(keyword), .length = keyword.size()};
+  }
+  return slots;
+}();
+static_assert(static_cast<std::size_t>(std::ranges::count_if(kKeywordSlots,
+                                                             [](const KeywordSlot& s) { return s.length != 0; })) ==
+                  kKeywords.size(),
+              "two keywords share a slot: choose another kKeywordHash");
 
 // Doubled, these begin "**", "//", "<<" and ">>", which take a third "=".
 constexpr bool doubles_to_operator(char c) noexcept { return c == '*' || c == '/' || c == '<' || c == '>'; }
@@ -64,14 +85,10 @@ constexpr bool takes_equals(char c) noexcept {
 }  // namespace
 
 bool is_keyword(std::string_view name) noexcept {
-  if (name.size() < kShortestKeyword || name.size() > kLongestKeyword || !chars::is_ascii(name[0])) return false;
-  const KeywordBucket& bucket = kKeywordBuckets[name.size()][static_cast<unsigned char>(name[0])];
-  if (bucket.count == 0) return false;
-  const std::uint64_t word = packed(name);
-  for (std::size_t i = 0; i < bucket.count; ++i) {
-    if (bucket.keywords[i] == word) return true;
-  }
-  return false;
+  if (name.size() < kShortestKeyword || name.size() > kLongestKeyword) return false;
+  const std::uint64_t word = name_word(name);
+  const KeywordSlot& slot = kKeywordSlots[keyword_slot(word)];
+  return (slot.length == name.size()) & (slot.word == word);
 }
 
 std::optional<std::size_t> match_operator(std::string_view rest) noexcept {

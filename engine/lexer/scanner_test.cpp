@@ -262,6 +262,52 @@ TEST(ScanTest, EveryAsciiByteAfterALetter) {
   }
 }
 
+// Names, blanks, comments and string bodies are measured in blocks of
+// bytes: every ASCII byte, at every offset across two blocks, ends (or
+// continues) each run exactly where the rules say.
+TEST(ScanTest, RunsEndAtTheSameByteAtEveryOffset) {
+  const std::string tail(20, 'z');
+  for (int byte = 1; byte < 0x80; ++byte) {
+    const char b = static_cast<char>(byte);
+    const bool name_byte = std::isalnum(byte) != 0 || b == '_';
+    const bool blank = b == ' ' || b == '\t' || b == '\f';
+    const bool line_break = b == '\r' || b == '\n';
+    for (std::size_t k = 1; k <= 40; ++k) {
+      SCOPED_TRACE(testing::Message() << "byte " << byte << " after " << k);
+      const std::string name = std::string(k, 'a') + b + tail;
+      EXPECT_EQ(scan_ok(name)[0],
+                (Expected{C::Identifier, std::string_view(name).substr(0, name_byte ? name.size() : k)}));
+
+      if (!blank && !line_break && b != '#' && b != '\'' && b != '"' && b != '\\') {
+        const std::string spaced = "x" + std::string(k, ' ') + b + tail;
+        EXPECT_EQ(scan_ok(spaced).at(1).text.data(), spaced.data() + 1 + k);
+      }
+
+      const std::string comment = "#" + std::string(k, 'c') + b + tail + "\nq";
+      const auto after_comment = scan_ok(comment);
+      ASSERT_FALSE(after_comment.empty());
+      EXPECT_EQ(after_comment[0].text.data(),
+                line_break ? comment.data() + k + 2 : comment.data() + comment.size() - 1);
+
+      for (const std::string_view quote : {std::string_view("'"), std::string_view("'''")}) {
+        const std::string text = std::string(quote) + std::string(k, 's') + b + tail + std::string(quote);
+        const std::size_t body = quote.size() + k;  // where `b` sits
+        std::size_t end = text.size();
+        if (quote.size() == 1 && b == '\'') end = body + 1;
+        if (quote.size() == 1 && line_break) end = body;
+        EXPECT_EQ(scan_ok(text)[0], (Expected{C::String, std::string_view(text).substr(0, end)}));
+      }
+    }
+  }
+  // Non-ASCII characters inside a name: a letter continues it, a symbol ends it.
+  for (std::size_t k = 1; k <= 40; ++k) {
+    const std::string letter = std::string(k, 'a') + "\u00e9" + tail;
+    const std::string symbol = std::string(k, 'a') + "\u20ac" + tail;
+    EXPECT_EQ(scan_ok(letter)[0].text, letter);
+    EXPECT_EQ(scan_ok(symbol)[0].text, std::string_view(symbol).substr(0, k));
+  }
+}
+
 // All texts of up to three operator and delimiter characters against a
 // greedy longest match over the grammar's own lists.
 TEST(ScanTest, OperatorTextsAgainstLongestMatchOracle) {
