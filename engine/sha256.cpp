@@ -3,19 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/sha256_blocks.h"
+
 namespace tessil {
 namespace {
-
-constexpr std::array<std::uint32_t, 64> kRoundConstants = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
-};
 
 constexpr std::array<std::uint32_t, 8> kInitialState = {
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
@@ -25,44 +16,72 @@ std::uint32_t load_be32(const std::uint8_t* p) noexcept {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
+// The block function of a Sha256, chosen once: the SHA extensions where the
+// processor has them.
+sha256_blocks::CompressBlocks compression(Sha256Compression kind) noexcept {
+  switch (kind) {
+    case Sha256Compression::Portable: return sha256_blocks::compress_portable;
+    case Sha256Compression::ShaExtensions: return sha256_blocks::compress_sha_extensions;
+  }
+  return sha256_blocks::compress_portable;
+}
+
+Sha256Compression fastest_compression() noexcept {
+  static const Sha256Compression kind =
+      cpu_supports(Sha256Compression::ShaExtensions) ? Sha256Compression::ShaExtensions : Sha256Compression::Portable;
+  return kind;
+}
+
 }  // namespace
 
-Sha256::Sha256() noexcept : state_(kInitialState) {}
+namespace sha256_blocks {
 
-void Sha256::compress(const std::uint8_t* block) noexcept {
-  std::array<std::uint32_t, 64> w{};
-  for (std::size_t i = 0; i < 16; ++i) w[i] = load_be32(block + 4 * i);
-  for (std::size_t i = 16; i < 64; ++i) {
-    const std::uint32_t s0 = std::rotr(w[i - 15], 7) ^ std::rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const std::uint32_t s1 = std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+void compress_portable(State& state, const std::uint8_t* data, std::size_t blocks) noexcept {
+  for (; blocks > 0; --blocks, data += 64) {
+    std::array<std::uint32_t, 64> w{};
+    for (std::size_t i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
+    for (std::size_t i = 16; i < 64; ++i) {
+      const std::uint32_t s0 = std::rotr(w[i - 15], 7) ^ std::rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const std::uint32_t s1 = std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    auto [a, b, c, d, e, f, g, h] = state;
+    for (std::size_t i = 0; i < 64; ++i) {
+      const std::uint32_t sum1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
+      const std::uint32_t choose = (e & f) ^ (~e & g);
+      const std::uint32_t t1 = h + sum1 + choose + kRoundConstants[i] + w[i];
+      const std::uint32_t sum0 = std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22);
+      const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
+      const std::uint32_t t2 = sum0 + majority;
+      h = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
   }
-  auto [a, b, c, d, e, f, g, h] = state_;
-  for (std::size_t i = 0; i < 64; ++i) {
-    const std::uint32_t sum1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
-    const std::uint32_t choose = (e & f) ^ (~e & g);
-    const std::uint32_t t1 = h + sum1 + choose + kRoundConstants[i] + w[i];
-    const std::uint32_t sum0 = std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22);
-    const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-    const std::uint32_t t2 = sum0 + majority;
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
 }
+
+}  // namespace sha256_blocks
+
+bool cpu_supports(Sha256Compression kind) noexcept {
+  return kind == Sha256Compression::Portable || sha256_blocks::sha_extensions_supported();
+}
+
+Sha256::Sha256() noexcept : Sha256(fastest_compression()) {}
+
+Sha256::Sha256(Sha256Compression kind) noexcept : state_(kInitialState), compress_(compression(kind)) {}
 
 void Sha256::update(std::span<const std::uint8_t> bytes) noexcept {
   total_bytes_ += bytes.size();
@@ -75,11 +94,14 @@ void Sha256::update(std::span<const std::uint8_t> bytes) noexcept {
     data += take;
     left -= take;
     if (block_used_ < block_.size()) return;
-    compress(block_.data());
+    compress_(state_, block_.data(), 1);
     block_used_ = 0;
   }
   // Whole blocks straight from the caller's bytes: one pass, no copy.
-  for (; left >= block_.size(); data += block_.size(), left -= block_.size()) compress(data);
+  const std::size_t blocks = left / block_.size();
+  compress_(state_, data, blocks);
+  data += blocks * block_.size();
+  left -= blocks * block_.size();
   if (left > 0) std::memcpy(block_.data(), data, left);
   block_used_ = left;
 }
@@ -93,12 +115,12 @@ Digest Sha256::finish() noexcept {
   block_[block_used_++] = 0x80;
   if (block_used_ > 56) {
     std::fill(block_.begin() + static_cast<std::ptrdiff_t>(block_used_), block_.end(), std::uint8_t{0});
-    compress(block_.data());
+    compress_(state_, block_.data(), 1);
     block_used_ = 0;
   }
   std::fill(block_.begin() + static_cast<std::ptrdiff_t>(block_used_), block_.begin() + 56, std::uint8_t{0});
   for (std::size_t i = 0; i < 8; ++i) block_[56 + i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
-  compress(block_.data());
+  compress_(state_, block_.data(), 1);
   Digest digest{};
   for (std::size_t i = 0; i < 8; ++i) {
     for (std::size_t j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));

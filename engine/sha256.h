@@ -8,6 +8,10 @@
 //   hash.update(payload);
 //   Digest d = hash.finish();
 // `sha256(bytes)` is the one-shot form. Nothing here allocates or fails.
+//
+// The blocks go through the processor's SHA extensions where it has them
+// (one processor check, on first use), else through portable code; both
+// give the same digests, and a Sha256 can be made with either to show it.
 #pragma once
 
 #include <array>
@@ -24,9 +28,21 @@ inline constexpr std::size_t kDigestBytes = 32;
 // A SHA-256 digest: 32 bytes, as the hash emits them.
 using Digest = std::array<std::uint8_t, kDigestBytes>;
 
+// How a Sha256 compresses its blocks.
+enum class Sha256Compression : std::uint8_t {
+  Portable,       // plain C++, any processor
+  ShaExtensions,  // SHA256RNDS2 and friends (with SSE4.1)
+};
+
+// Whether this processor can run `kind`; Portable always.
+[[nodiscard]] bool cpu_supports(Sha256Compression kind) noexcept;
+
 class Sha256 {
  public:
+  // The fastest compression this processor runs.
   Sha256() noexcept;
+  // `kind`, which the processor must support.
+  explicit Sha256(Sha256Compression kind) noexcept;
 
   void update(std::span<const std::uint8_t> bytes) noexcept;
   void update(std::string_view bytes) noexcept;
@@ -36,9 +52,8 @@ class Sha256 {
   [[nodiscard]] Digest finish() noexcept;
 
  private:
-  void compress(const std::uint8_t* block) noexcept;
-
   std::array<std::uint32_t, 8> state_;
+  void (*compress_)(std::array<std::uint32_t, 8>& state, const std::uint8_t* data, std::size_t blocks) noexcept;
   std::array<std::uint8_t, 64> block_{};
   std::size_t block_used_ = 0;
   std::uint64_t total_bytes_ = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tessil {
 namespace {
@@ -12,6 +14,20 @@ struct Vector {
   std::string message;
   const char* hex;
 };
+
+std::vector<Sha256Compression> runnable_compressions() {
+  std::vector<Sha256Compression> kinds;
+  for (const auto kind : {Sha256Compression::Portable, Sha256Compression::ShaExtensions}) {
+    if (cpu_supports(kind)) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+Digest digest_with(Sha256Compression kind, std::string_view message) {
+  Sha256 hash(kind);
+  hash.update(message);
+  return hash.finish();
+}
 
 TEST(Sha256, MatchesTheFipsVectors) {
   const Vector vectors[] = {
@@ -24,6 +40,27 @@ TEST(Sha256, MatchesTheFipsVectors) {
   for (const Vector& v : vectors) {
     SCOPED_TRACE(v.name);
     EXPECT_EQ(to_hex(sha256(v.message)), v.hex);
+    for (const Sha256Compression kind : runnable_compressions()) {
+      EXPECT_EQ(to_hex(digest_with(kind, v.message)), v.hex) << static_cast<int>(kind);
+    }
+  }
+}
+
+// The SHA extensions against the portable code on random messages of every
+// length around the block and padding boundaries, and some long ones.
+TEST(Sha256, EveryCompressionGivesThePortableDigest) {
+  std::mt19937 random(180);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (const std::size_t n : {1000UL, 4096UL, 14756UL, 65537UL}) lengths.push_back(n);
+  for (const std::size_t n : lengths) {
+    std::string message(n, '\0');
+    for (char& c : message) c = static_cast<char>(random());
+    const Digest portable = digest_with(Sha256Compression::Portable, message);
+    for (const Sha256Compression kind : runnable_compressions()) {
+      ASSERT_EQ(digest_with(kind, message), portable) << n << " bytes, compression " << static_cast<int>(kind);
+    }
+    EXPECT_EQ(sha256(message), portable);
   }
 }
 

@@ -147,9 +147,27 @@ std::expected<const ExperimentLayout*, ModelError> check_header(const Header& h,
   return &layout;
 }
 
+// Both digests of a load from one pass over the file: the whole file's, and
+// that of all but its last 32 bytes, which are the header and payload
+// whenever the length checks pass (the file is then header, payload and
+// trailer exactly).
+struct FileDigests {
+  Digest whole;
+  Digest before_trailer;
+};
+
+FileDigests digest_file(std::span<const std::uint8_t> file) noexcept {
+  const std::size_t before_trailer = file.size() >= kTrailerBytes ? file.size() - kTrailerBytes : 0;
+  Sha256 hash;
+  hash.update(file.first(before_trailer));
+  Sha256 up_to_trailer = hash;
+  hash.update(file.subspan(before_trailer));
+  return {.whole = hash.finish(), .before_trailer = up_to_trailer.finish()};
+}
+
 // Steps 23 to 26: the file's length against the header, then the trailer.
 std::expected<void, ModelError> check_extent(std::span<const std::uint8_t> file, const Header& h,
-                                             std::uint64_t artifact_bytes_limit) {
+                                             std::uint64_t artifact_bytes_limit, const FileDigests& digests) {
   constexpr std::uint64_t kFrame = kHeaderBytes + kTrailerBytes;
   if (h.payload_length > std::numeric_limits<std::uint64_t>::max() - kFrame) {
     return std::unexpected(error(Reason::LengthOverflow));
@@ -166,7 +184,8 @@ std::expected<void, ModelError> check_extent(std::span<const std::uint8_t> file,
     return std::unexpected(ModelError{.reason = Reason::TrailingBytes, .value = file.size() - expected_length});
   }
   const std::size_t sealed = kHeaderBytes + static_cast<std::size_t>(h.payload_length);
-  const Digest computed = sha256(file.first(sealed));
+  // The lengths agree, so the bytes before the trailer are exactly the sealed ones.
+  const Digest& computed = digests.before_trailer;
   if (!std::equal(computed.begin(), computed.end(), file.begin() + static_cast<std::ptrdiff_t>(sealed))) {
     return std::unexpected(ModelError{.reason = Reason::DigestMismatch, .value = 1});
   }
@@ -286,14 +305,18 @@ std::expected<ModelArtifact, ModelError> ModelArtifact::verify(std::span<const s
   if (file.size() > artifact_bytes_limit) {
     return std::unexpected(ModelError{.reason = Reason::TooLarge, .limit = artifact_bytes_limit});
   }
-  if (sha256(file) != expected_digest) return std::unexpected(ModelError{.reason = Reason::DigestMismatch, .value = 0});
+  const FileDigests digests = digest_file(file);
+  if (digests.whole != expected_digest)
+    return std::unexpected(ModelError{.reason = Reason::DigestMismatch, .value = 0});
   if (file.size() < kHeaderBytes) {
     return std::unexpected(ModelError{.reason = Reason::Truncated, .value = kHeaderBytes, .limit = file.size()});
   }
   const Header header = decode_header(file);
   auto layout = check_header(header, parameters_limit);
   if (!layout) return std::unexpected(layout.error());
-  if (auto extent = check_extent(file, header, artifact_bytes_limit); !extent) return std::unexpected(extent.error());
+  if (auto extent = check_extent(file, header, artifact_bytes_limit, digests); !extent) {
+    return std::unexpected(extent.error());
+  }
   if (header.experiment != kE10Experiment) {
     return std::unexpected(ModelError{.reason = Reason::DisabledRoute, .value = header.model_family});
   }

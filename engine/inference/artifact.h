@@ -85,7 +85,9 @@ class ModelArtifact {
                                                                      std::uint64_t artifact_bytes_limit,
                                                                      std::uint64_t parameters_limit);
 
-  // The checks after reading (from the whole-file digest on) on bytes in memory.
+  // The checks after reading (from the whole-file digest on) on bytes in
+  // memory. One pass of SHA-256 over the bytes gives both the whole-file
+  // digest and the trailer's.
   [[nodiscard]] static std::expected<ModelArtifact, ModelError> verify(std::span<const std::uint8_t> file,
                                                                        const Digest& expected_digest,
                                                                        std::uint64_t artifact_bytes_limit,
