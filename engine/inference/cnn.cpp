@@ -1,5 +1,7 @@
 #include "engine/inference/cnn.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <optional>
 
@@ -50,27 +52,28 @@ std::size_t collect_distinct_trigrams(const TokenSequence& sequence,
   return count;
 }
 
-// The lowest filter whose sum is not finite, if any. v - v is 0 exactly for
-// finite v and not-a-number otherwise, which lets the common case run
-// without a branch per filter.
-std::optional<std::size_t> first_non_finite_filter(const float* sums) noexcept {
-  bool finite = true;
-  for (std::size_t f = 0; f < kFilters; ++f) finite = finite & (sums[f] - sums[f] == 0.0F);
-  if (finite) return std::nullopt;
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    if (!std::isfinite(sums[f])) return f;
+// The lowest filter whose sum is not finite (the kernel found one).
+std::size_t first_non_finite_filter(const float* sums) noexcept {
+  std::size_t f = 0;
+  while (f + 1 < kFilters && std::isfinite(sums[f])) ++f;
+  return f;
+}
+
+// Max-pooling of `windows` windows' rectified outputs into `pooled`:
+// pooled > r ? pooled : r is what MAXPS computes (no not-a-number reaches
+// here), four filters at a time in SSE2, the x86-64 baseline.
+void pool(const float* outputs, std::size_t windows, Encoding& pooled) noexcept {
+  constexpr std::size_t kLanes = 4;
+  constexpr std::size_t kVectors = kFilters / kLanes;
+  __m128 max[kVectors];
+#pragma GCC unroll 8
+  for (std::size_t v = 0; v < kVectors; ++v) max[v] = _mm_loadu_ps(&pooled[kLanes * v]);
+  for (std::size_t w = 0; w < windows; ++w, outputs += kFilters) {
+#pragma GCC unroll 8
+    for (std::size_t v = 0; v < kVectors; ++v) max[v] = _mm_max_ps(max[v], _mm_loadu_ps(outputs + kLanes * v));
   }
-  return std::nullopt;
-}
-
-// The rectifier: -0 and negative sums become +0.
-void rectify(float* sums) noexcept {
-  for (std::size_t f = 0; f < kFilters; ++f) sums[f] = sums[f] > 0.0F ? sums[f] : 0.0F;
-}
-
-// Max-pooling of one window's rectified outputs.
-void pool(const float* outputs, Encoding& pooled) noexcept {
-  for (std::size_t f = 0; f < kFilters; ++f) pooled[f] = pooled[f] > outputs[f] ? pooled[f] : outputs[f];
+#pragma GCC unroll 8
+  for (std::size_t v = 0; v < kVectors; ++v) _mm_storeu_ps(&pooled[kLanes * v], max[v]);
 }
 
 }  // namespace
@@ -135,28 +138,27 @@ std::expected<Encoding, ModelError> encode_distinct_trigrams(const E10Parameters
   const ConvolveWindows convolve = convolution_kernel(isa);
   std::optional<FilterLanes> lanes;
   std::array<Trigram, kBatch> pending;
-  std::array<float, kBatch * kFilters> sums;
+  std::array<float, kBatch * kFilters> outputs;
   std::size_t waiting = 0;
   Encoding pooled{};  // +0 everywhere: the encoding of a sequence without valid windows
   auto run_pending = [&]() -> std::expected<void, ModelError> {
     if (waiting == 0) return {};
     if (!lanes) lanes = FilterLanes::of(parameters);
-    convolve(*lanes, pending.data(), waiting, sums.data());
-    for (std::size_t i = 0; i < waiting; ++i) {
-      float* outputs = &sums[kFilters * i];
-      if (auto filter = first_non_finite_filter(outputs))
-        return std::unexpected(non_finite(Stage::Convolution, *filter));
-      rectify(outputs);
-      if (cache != nullptr) cache->store(pending[i], outputs);
-      pool(outputs, pooled);
+    const std::size_t finite = convolve(*lanes, pending.data(), waiting, outputs.data());
+    if (finite < waiting) {
+      return std::unexpected(non_finite(Stage::Convolution, first_non_finite_filter(&outputs[kFilters * finite])));
     }
+    if (cache != nullptr) {
+      for (std::size_t i = 0; i < waiting; ++i) cache->store(pending[i], &outputs[kFilters * i]);
+    }
+    pool(outputs.data(), waiting, pooled);
     waiting = 0;
     return {};
   };
   for (std::size_t i = 0; i < count; ++i) {
     if (cache != nullptr) {
       if (const float* held = cache->find(distinct[i])) {
-        pool(held, pooled);
+        pool(held, 1, pooled);
         continue;
       }
     }

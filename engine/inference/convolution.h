@@ -8,6 +8,7 @@
 //                   acc = acc + K[f][c][1] * E[t1][c]
 //                   acc = acc + K[f][c][2] * E[t2][c]
 //   sum = acc + b[f]
+//   r = sum > 0 ? sum : +0         (the rectifier; MAXPS(sum, +0) is exactly this)
 // Every product and every sum is rounded to binary32 on its own: no fused
 // multiply-add (the engine is built with -ffp-contract=off), no
 // reassociation. The vector lanes are filters and windows, never parts of one
@@ -49,11 +50,15 @@ struct alignas(64) FilterLanes {
   [[nodiscard]] static FilterLanes of(const E10Parameters& parameters) noexcept;
 };
 
-// The sums of `count` windows, in the order above: sums[32 * i + f] is the
-// biased sum of filter f for trigrams[i]. Neither rectified nor checked: a
-// sum that met a non-finite value is non-finite itself (inf and NaN absorb
-// every later term), which the caller checks.
-using ConvolveWindows = void (*)(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count, float* sums);
+// The rectified outputs of `count` windows, in the order above:
+// outputs[32 * i + f] is r of filter f for trigrams[i]. Stops at the first
+// window with a sum that is not finite and returns its index, its 32 sums
+// left unrectified in its outputs (so the caller can name the filter);
+// returns `count` when every sum was finite. Checking the finished sum is
+// enough: a sum that met an infinite or not-a-number term or partial sum
+// stays so (they absorb every later finite term).
+using ConvolveWindows = std::size_t (*)(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count,
+                                        float* outputs);
 
 enum class ConvolutionIsa : std::uint8_t {
   Sse2,     // the x86-64 baseline: 4 lanes, one window at a time
@@ -77,8 +82,9 @@ inline constexpr std::array kConvolutionIsas = {ConvolutionIsa::Sse2, Convolutio
 
 // The kernels themselves, each in its own file, compiled for its own
 // instruction set.
-void convolve_windows_sse2(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count, float* sums);
-void convolve_windows_avx2(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count, float* sums);
-void convolve_windows_avx512f(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count, float* sums);
+std::size_t convolve_windows_sse2(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count, float* outputs);
+std::size_t convolve_windows_avx2(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count, float* outputs);
+std::size_t convolve_windows_avx512f(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count,
+                                     float* outputs);
 
 }  // namespace tessil::inference

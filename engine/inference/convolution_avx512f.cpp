@@ -10,8 +10,10 @@ namespace {
 
 #define TESSIL_AVX512F __attribute__((target("avx512f")))
 
+// Windows trigrams[0..kWindows-1] into outputs; false when a sum of one of
+// them is not finite (its outputs then hold the sums as they are).
 template <std::size_t kWindows>
-TESSIL_AVX512F inline void convolve_group(const FilterLanes& lanes, const Trigram* trigrams, float* sums) {
+TESSIL_AVX512F inline bool convolve_group(const FilterLanes& lanes, const Trigram* trigrams, float* outputs) {
   const float* rows[kWindows][kTaps];
   __m512 low[kWindows];   // filters 0..15
   __m512 high[kWindows];  // filters 16..31
@@ -38,21 +40,44 @@ TESSIL_AVX512F inline void convolve_group(const FilterLanes& lanes, const Trigra
   }
   const __m512 bias_low = _mm512_load_ps(&lanes.bias[0]);
   const __m512 bias_high = _mm512_load_ps(&lanes.bias[16]);
+  const __m512 zero = _mm512_setzero_ps();
+  bool finite = true;
 #pragma GCC unroll 8
   for (std::size_t w = 0; w < kWindows; ++w) {
-    _mm512_storeu_ps(sums + kFilters * w, _mm512_add_ps(low[w], bias_low));
-    _mm512_storeu_ps(sums + kFilters * w + 16, _mm512_add_ps(high[w], bias_high));
+    const __m512 sum_low = _mm512_add_ps(low[w], bias_low);
+    const __m512 sum_high = _mm512_add_ps(high[w], bias_high);
+    // v - v is 0 exactly for finite v.
+    const __mmask16 ok = _mm512_cmp_ps_mask(_mm512_sub_ps(sum_low, sum_low), zero, _CMP_EQ_OQ) &
+                         _mm512_cmp_ps_mask(_mm512_sub_ps(sum_high, sum_high), zero, _CMP_EQ_OQ);
+    if (ok != 0xFFFF) {
+      _mm512_storeu_ps(outputs + kFilters * w, sum_low);
+      _mm512_storeu_ps(outputs + kFilters * w + 16, sum_high);
+      finite = false;
+      continue;
+    }
+    // The rectifier; the all-lanes mask form sidesteps GCC 12's false
+    // "uninitialised" warning on the plain one.
+    _mm512_storeu_ps(outputs + kFilters * w, _mm512_maskz_max_ps(0xFFFF, sum_low, zero));
+    _mm512_storeu_ps(outputs + kFilters * w + 16, _mm512_maskz_max_ps(0xFFFF, sum_high, zero));
   }
+  return finite;
 }
 
 }  // namespace
 
-TESSIL_AVX512F void convolve_windows_avx512f(const FilterLanes& lanes, const Trigram* trigrams, std::size_t count,
-                                             float* sums) {
+TESSIL_AVX512F std::size_t convolve_windows_avx512f(const FilterLanes& lanes, const Trigram* trigrams,
+                                                    std::size_t count, float* outputs) {
   constexpr std::size_t kInFlight = 4;
   std::size_t i = 0;
-  for (; i + kInFlight <= count; i += kInFlight) convolve_group<kInFlight>(lanes, trigrams + i, sums + kFilters * i);
-  for (; i < count; ++i) convolve_group<1>(lanes, trigrams + i, sums + kFilters * i);
+  // A group that fails is gone through again one window at a time, to find
+  // the first window that fails.
+  for (; i + kInFlight <= count; i += kInFlight) {
+    if (!convolve_group<kInFlight>(lanes, trigrams + i, outputs + kFilters * i)) break;
+  }
+  for (; i < count; ++i) {
+    if (!convolve_group<1>(lanes, trigrams + i, outputs + kFilters * i)) return i;
+  }
+  return count;
 }
 
 }  // namespace tessil::inference
