@@ -31,23 +31,26 @@ std::expected<void, ModelError> check_ids(const TokenSequence& sequence) {
 // enough for the stack.
 constexpr std::size_t kBatch = 64;
 
-// The trigrams of the valid windows, each once, in order of first
-// occurrence; returns how many. A set of 2048 slots (trigram + 1, 0 free)
-// stays at most half full with 1022 windows.
+// The trigrams of the valid windows in window order, repeats mostly left
+// out: a direct-mapped filter remembers the last trigram seen in each of
+// its slots, and a trigram found there is dropped, without a branch. A
+// trigram whose slot another took since is kept again, which only costs a
+// second computation (the maximum ignores repeats); the first window that
+// fails is still the first failing entry. Returns how many were kept.
 std::size_t collect_distinct_trigrams(const TokenSequence& sequence,
                                       std::array<Trigram, representation::kWindowPositions>& distinct) noexcept {
-  constexpr std::size_t kSlots = 2048;
-  std::array<std::uint32_t, kSlots> seen{};
+  constexpr std::size_t kSlotBits = 11;
+  std::array<std::uint32_t, std::size_t{1} << kSlotBits> seen{};  // trigram + 1; 0 never matches
   const auto& x = sequence.ids();
   std::size_t count = 0;
   for (std::size_t p = 0; p < representation::kWindowPositions; ++p) {
     if (!sequence.is_valid_window(p)) continue;
     const Trigram trigram = pack_trigram(x[p], x[p + 1], x[p + 2]);
-    std::size_t slot = (trigram * 0x9E3779B1U) >> (32 - 11);
-    while (seen[slot] != 0 && seen[slot] != trigram + 1) slot = (slot + 1) % kSlots;
-    if (seen[slot] != 0) continue;
-    seen[slot] = trigram + 1;
-    distinct[count++] = trigram;
+    std::uint32_t& slot = seen[(trigram * 0x9E3779B1U) >> (32 - kSlotBits)];
+    const bool repeat = slot == trigram + 1;
+    slot = trigram + 1;
+    distinct[count] = trigram;
+    count += repeat ? 0 : 1;
   }
   return count;
 }

@@ -41,11 +41,6 @@ constexpr std::array<std::string_view, kRepresentationErrorKindCount> kCodes = {
 };
 static_assert(static_cast<std::size_t>(RepresentationErrorKind::ArtifactIo) + 1 == kCodes.size());
 
-// The two windows that straddle the join of a truncated sequence's kept
-// head (slots 0..511) and tail (512..1023).
-constexpr std::size_t kFirstJoinWindow = kHeadTokens - 2;  // 510
-constexpr std::size_t kLastJoinWindow = kHeadTokens - 1;   // 511
-
 std::uint8_t id_of(const lexer::Token& token, const Vocabulary& vocabulary) noexcept {
   return vocabulary.lookup(lexer::canonical_key(token)).value_or(kUnknownId);
 }
@@ -56,22 +51,10 @@ std::string_view representation_error_code(RepresentationErrorKind kind) noexcep
   return kCodes[static_cast<std::size_t>(kind)];
 }
 
-std::size_t TokenSequence::retained_tokens() const noexcept {
-  return static_cast<std::size_t>(std::min<std::uint64_t>(token_count_, kSequenceLength));
-}
-
 std::size_t TokenSequence::padding_tokens() const noexcept { return kSequenceLength - retained_tokens(); }
 
 std::size_t TokenSequence::unknown_tokens() const noexcept {
   return static_cast<std::size_t>(std::count(ids_.begin(), ids_.end(), kUnknownId));
-}
-
-bool TokenSequence::truncated() const noexcept { return token_count_ > kSequenceLength; }
-
-bool TokenSequence::is_valid_window(std::size_t window) const noexcept {
-  if (window >= kWindowPositions) return false;
-  if (window + kKernelWidth > retained_tokens()) return false;
-  return !truncated() || (window != kFirstJoinWindow && window != kLastJoinWindow);
 }
 
 WindowMask TokenSequence::valid_window_mask() const noexcept {

@@ -96,15 +96,22 @@ class TokenSequence {
   [[nodiscard]] std::uint64_t token_count() const noexcept { return token_count_; }
 
   // min(token_count, 1024): the filled slots 0..retained-1.
-  [[nodiscard]] std::size_t retained_tokens() const noexcept;
+  [[nodiscard]] std::size_t retained_tokens() const noexcept {
+    return token_count_ < kSequenceLength ? static_cast<std::size_t>(token_count_) : kSequenceLength;
+  }
   // 1024 - retained_tokens().
   [[nodiscard]] std::size_t padding_tokens() const noexcept;
   // Slots holding the unknown id 1.
   [[nodiscard]] std::size_t unknown_tokens() const noexcept;
   // token_count > 1024.
-  [[nodiscard]] bool truncated() const noexcept;
+  [[nodiscard]] bool truncated() const noexcept { return token_count_ > kSequenceLength; }
   // Window w in 0..1021 is valid (false for any w outside that range).
-  [[nodiscard]] bool is_valid_window(std::size_t window) const noexcept;
+  [[nodiscard]] bool is_valid_window(std::size_t window) const noexcept {
+    if (window >= kWindowPositions || window + kKernelWidth > retained_tokens()) return false;
+    // The two windows that straddle the join of a truncated sequence's kept
+    // head (slots 0..511) and tail (512..1023).
+    return !truncated() || (window != kHeadTokens - 2 && window != kHeadTokens - 1);
+  }
   // Bit w is is_valid_window(w).
   [[nodiscard]] WindowMask valid_window_mask() const noexcept;
   // n - 2 for 3 <= n <= 1024, 0 for n < 3, 1020 for n > 1024.
