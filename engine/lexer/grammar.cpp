@@ -20,36 +20,33 @@ static_assert(std::ranges::is_sorted(kKeywords));
 static_assert(std::ranges::adjacent_find(kKeywords) == kKeywords.end());
 
 // Keywords by a perfect hash. A name of 2 to 8 bytes (every keyword's
-// length) is read as one word from two overlapping loads that cover all of
-// its bytes, so the word and the length name the text exactly; the word's
-// hash picks the one slot where that keyword would be.
+// length) is read as one word of four two-byte loads at offsets fixed by its
+// length, which together cover all of its bytes: the word and the length
+// name the text exactly, and no branch depends on the bytes. The word's hash
+// picks the one slot where that keyword would be.
 constexpr std::size_t kShortestKeyword = 2;
 constexpr std::size_t kLongestKeyword = 8;
 static_assert(std::ranges::all_of(kKeywords, [](std::string_view k) {
   return k.size() >= kShortestKeyword && k.size() <= kLongestKeyword;
 }));
 
-// Little-endian two and four bytes of `text` from `at` (one load each).
-constexpr std::uint64_t byte_at(std::string_view text, std::size_t at) noexcept {
-  return static_cast<unsigned char>(text[at]);
-}
+// Two little-endian bytes of `text` from `at` (one load).
 constexpr std::uint64_t load_le16(std::string_view text, std::size_t at) noexcept {
-  return byte_at(text, at) | byte_at(text, at + 1) << 8;
-}
-constexpr std::uint64_t load_le32(std::string_view text, std::size_t at) noexcept {
-  return byte_at(text, at) | byte_at(text, at + 1) << 8 | byte_at(text, at + 2) << 16 | byte_at(text, at + 3) << 24;
+  return std::uint64_t{static_cast<unsigned char>(text[at])} | std::uint64_t{static_cast<unsigned char>(text[at + 1])}
+                                                                   << 8;
 }
 
-// For 2 to 8 bytes: the first and the last two bytes, or four.
+// Loads at 0, (n - 2) / 3, 2 (n - 2) / 3 and n - 2: for every n from 2 to 8
+// they leave no byte out.
 constexpr std::uint64_t name_word(std::string_view name) noexcept {
-  const std::size_t n = name.size();
-  if (n >= 4) return load_le32(name, 0) | load_le32(name, n - 4) << 32;
-  return load_le16(name, 0) | load_le16(name, n - 2) << 16;
+  const std::size_t last = name.size() - 2;
+  return load_le16(name, 0) | load_le16(name, last / 3) << 16 | load_le16(name, 2 * last / 3) << 32 |
+         load_le16(name, last) << 48;
 }
 
 // A multiplier under which the 35 keywords' words take 35 different slots of
 // 64 (found by trying; the static_assert below keeps it honest).
-constexpr std::uint64_t kKeywordHash = 0x45001a9c09a7ee27;
+constexpr std::uint64_t kKeywordHash = 0x4aa60973dbdb541f;
 constexpr std::size_t kKeywordSlotBits = 6;
 constexpr std::size_t keyword_slot(std::uint64_t word) noexcept {
   return (word * kKeywordHash) >> (64 - kKeywordSlotBits);

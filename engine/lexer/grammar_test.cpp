@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -28,6 +29,16 @@ TEST(GrammarTest, KeywordsAreExactlyThe35) {
     std::string flipped(keyword);
     flipped[0] = static_cast<char>(flipped[0] ^ 0x20);
     EXPECT_FALSE(is_keyword(flipped));
+    // Every other byte at every position: the test reads every byte.
+    for (std::size_t at = 0; at < keyword.size(); ++at) {
+      for (int byte = 0; byte < 0x100; ++byte) {
+        std::string changed(keyword);
+        changed[at] = static_cast<char>(byte);
+        if (changed == keyword) continue;
+        ASSERT_FALSE(is_keyword(changed) && std::ranges::find(kKeywords, changed) == kKeywords.end())
+            << changed << " at " << at;
+      }
+    }
   }
   for (const std::string_view name :
        {"", "If", "TRUE", "none", "match", "case", "type", "_", "print", "self", "Async", "exec", "zz", "A"}) {
