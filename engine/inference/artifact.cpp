@@ -198,7 +198,10 @@ std::size_t split_payload(std::span<const std::uint8_t> payload, E10Parameters& 
   std::size_t at = 0;
   auto take = [&](std::span<float> tensor) {
     for (float& value : tensor) {
-      value = std::bit_cast<float>(static_cast<std::uint32_t>(load_le(payload, at, 4)));
+      // Four bytes spelled out: the compiler makes them one load.
+      const std::uint32_t word = std::uint32_t{payload[at]} | std::uint32_t{payload[at + 1]} << 8 |
+                                 std::uint32_t{payload[at + 2]} << 16 | std::uint32_t{payload[at + 3]} << 24;
+      value = std::bit_cast<float>(word);
       at += 4;
     }
   };
