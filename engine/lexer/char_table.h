@@ -10,19 +10,19 @@
 namespace tessil::lexer::chars {
 
 enum Flag : std::uint16_t {
-  kLineBreak = 1u << 0,           // carriage return, line feed
-  kSpace = 1u << 1,               // space, tab, form feed
-  kCommentStart = 1u << 2,        // "#"
-  kQuote = 1u << 3,               // "'" and the double quote
-  kDigit = 1u << 4,               // "0".."9"
-  kHexDigit = 1u << 5,            // "0".."9", "a".."f", "A".."F"
-  kIdentStart = 1u << 6,          // "_", ASCII letters
-  kIdentContinue = 1u << 7,       // "_", ASCII letters and digits
-  kSingleOperator = 1u << 8,      // the 13 one-character operators
-  kSingleDelimiter = 1u << 9,     // the 10 one-character delimiters
-  kPrefixLetter = 1u << 10,       // letters of string prefixes: b f u r, either case
-  kStringStop = 1u << 11,         // quotes, backslash, line breaks: where a string's plain run stops
-  kLongOperatorStart = 1u << 12,  // first bytes of the two- and three-character operators and "..."
+  kLineBreak = 1u << 0,        // carriage return, line feed
+  kSpace = 1u << 1,            // space, tab, form feed
+  kCommentStart = 1u << 2,     // "#"
+  kQuote = 1u << 3,            // "'" and the double quote
+  kDigit = 1u << 4,            // "0".."9"
+  kHexDigit = 1u << 5,         // "0".."9", "a".."f", "A".."F"
+  kIdentStart = 1u << 6,       // "_", ASCII letters
+  kIdentContinue = 1u << 7,    // "_", ASCII letters and digits
+  kSingleOperator = 1u << 8,   // the 13 one-character operators
+  kSingleDelimiter = 1u << 9,  // the 10 one-character delimiters
+  kPrefixLetter = 1u << 10,    // letters of string prefixes: b f u r, either case
+  kStringStop = 1u << 11,      // quotes, backslash, line breaks: where a string's plain run stops
+  kLongOpStart = 1u << 12,     // first bytes of the two- and three-character operators and "..."
 };
 
 namespace detail {
@@ -51,7 +51,7 @@ constexpr std::array<std::uint16_t, 256> build_table() {
   mark(table, "()[]{},:.;", kSingleDelimiter);
   mark(table, "bBfFuUrR", kPrefixLetter);
   mark(table, "'\"\\\r\n", kStringStop);
-  mark(table, "!%&*+-/:<=>@^|.", kLongOperatorStart);
+  mark(table, "!%&*+-/:<=>@^|.", kLongOpStart);
   return table;
 }
 

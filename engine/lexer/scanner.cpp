@@ -291,7 +291,7 @@ inline Lexeme read_identifier(std::string_view source, std::size_t start, std::s
 Lexeme read_operator_or_other(std::string_view source, std::size_t position) noexcept {
   const char c = source[position];
   // Brackets, "," and ";" never begin a longer token: no need to look on.
-  if (has(c, chars::kLongOperatorStart)) {
+  if (has(c, chars::kLongOpStart)) {
     if (const std::optional<std::size_t> length = match_operator(source.substr(position, 3))) {
       // Of the longer tokens only the ellipsis is a delimiter.
       return {position + *length, c == '.' ? TokenClass::Delimiter : TokenClass::Operator};
