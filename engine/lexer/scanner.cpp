@@ -283,7 +283,7 @@ inline Lexeme read_identifier(std::string_view source, std::size_t start, std::s
     if (length == 0) break;
     end += length;
   }
-  const bool keyword = is_keyword(source.substr(start, end - start));
+  const bool keyword = is_keyword(std::string_view(source.data() + start, end - start));
   return {end, keyword ? TokenClass::Keyword : TokenClass::Identifier};
 }
 
@@ -399,8 +399,9 @@ void scan_into(std::string_view source, TokenStream& tokens) noexcept {
     }
     const Lexeme lexeme = read_token(source, position, start);
     // Offsets fit: the source is at most kMaxScanBytes long.
-    tokens.push_back(Token{source.substr(position, lexeme.end - position), static_cast<std::uint32_t>(position),
-                           static_cast<std::uint32_t>(lexeme.end), lexeme.token_class});
+    tokens.push_back(Token{std::string_view(source.data() + position, lexeme.end - position),
+                           static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(lexeme.end),
+                           lexeme.token_class});
     position = lexeme.end;
   }
 }
