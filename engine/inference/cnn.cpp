@@ -139,14 +139,15 @@ std::expected<Encoding, ModelError> encode_distinct_trigrams(const E10Parameters
   // Windows that the cache does not hold wait here in order and go through
   // the kernel a batch at a time; the lanes are laid out only when needed.
   const ConvolveWindows convolve = convolution_kernel(isa);
-  std::optional<FilterLanes> lanes;
+  std::optional<FilterLanes> own_lanes;
+  const FilterLanes* lanes = cache != nullptr ? &cache->lanes() : nullptr;
   std::array<Trigram, kBatch> pending;
   std::array<float, kBatch * kFilters> outputs;
   std::size_t waiting = 0;
   Encoding pooled{};  // +0 everywhere: the encoding of a sequence without valid windows
   auto run_pending = [&]() -> std::expected<void, ModelError> {
     if (waiting == 0) return {};
-    if (!lanes) lanes = FilterLanes::of(parameters);
+    if (lanes == nullptr) lanes = &own_lanes.emplace(FilterLanes::of(parameters));
     const std::size_t finite = convolve(*lanes, pending.data(), waiting, outputs.data());
     if (finite < waiting) {
       return std::unexpected(non_finite(Stage::Convolution, first_non_finite_filter(&outputs[kFilters * finite])));

@@ -7,6 +7,7 @@ namespace tessil::inference {
 
 TrigramCache::TrigramCache(const E10Parameters& parameters, std::size_t capacity)
     : parameters_(&parameters),
+      lanes_(std::make_unique<const FilterLanes>(FilterLanes::of(parameters))),
       mask_(std::bit_ceil(capacity == 0 ? std::size_t{1} : capacity) - 1),
       slots_(std::make_unique<Slot[]>(mask_ + 1)) {}
 

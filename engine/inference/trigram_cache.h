@@ -11,11 +11,12 @@
 // Bounded: a fixed number of slots, allocated once by the constructor and
 // never grown; a trigram has one slot (direct-mapped) and a newer trigram
 // replaces the one there. Memory is `capacity` x 132 bytes: about 2 MiB for
-// the default 16384 slots.
+// the default 16384 slots, and 6 KiB of laid-out parameters.
 //
 // Bound to one model: the cache belongs to the parameters it was made for,
 // which must outlive it; `SiameseCnn::encode` with a cache made for other
-// parameters ignores it.
+// parameters ignores it. It also keeps those parameters laid out for the
+// kernels, so an encoding that misses does not lay them out again.
 //
 // Not thread-safe: it changes on every encoding. Keep one per worker thread
 // (it is movable, not copyable).
@@ -47,6 +48,7 @@ class TrigramCache {
   void store(Trigram trigram, const float* outputs) noexcept;
 
   [[nodiscard]] bool serves(const E10Parameters& parameters) const noexcept { return &parameters == parameters_; }
+  [[nodiscard]] const FilterLanes& lanes() const noexcept { return *lanes_; }
   [[nodiscard]] std::size_t capacity() const noexcept { return mask_ + 1; }
 
  private:
@@ -59,6 +61,7 @@ class TrigramCache {
   [[nodiscard]] std::size_t slot_of(Trigram trigram) const noexcept;
 
   const E10Parameters* parameters_;
+  std::unique_ptr<const FilterLanes> lanes_;
   std::size_t mask_;
   std::unique_ptr<Slot[]> slots_;
 };
