@@ -11,7 +11,7 @@ APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev brotli \
   clang-14 libclang-rt-14-dev clang-format-14 librsvg2-bin
 APT_RUNTIME := libgl1-mesa-dri libegl-mesa0
-APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick
+APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick chromium chromium-driver
 APT_PACKAGE := dpkg-dev
 # Debian's own packages of the libraries that pip and setuptools vendor: their
 # two versions are the training's real version pairs.

@@ -27,7 +27,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ['vite.config.ts', 'vitest.config.ts', 'e2e/**/*.ts'],
+    files: ['vite.config.ts', 'vitest.config.ts', 'e2e/**/*.ts', 'report/browser/**/*.ts'],
     languageOptions: { globals: { ...globals.node } },
   },
 );

@@ -1,0 +1,109 @@
+#include "cli/report/html_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/report/report_page.h"
+#include "engine/sha256.h"
+
+namespace tessil::cli {
+namespace {
+
+constexpr std::string_view kDocumentElementId = "tessil-compare-document";
+
+std::string base64(const Digest& digest) {
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < digest.size(); i += 3) {
+    const std::size_t left = digest.size() - i;
+    std::uint32_t group = std::uint32_t{digest[i]} << 16;
+    if (left > 1) group |= std::uint32_t{digest[i + 1]} << 8;
+    if (left > 2) group |= digest[i + 2];
+    text += kAlphabet[(group >> 18) & 63];
+    text += kAlphabet[(group >> 12) & 63];
+    text += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
+    text += left > 2 ? kAlphabet[group & 63] : '=';
+  }
+  return text;
+}
+
+std::string hash_source(std::string_view text) { return "'sha256-" + base64(sha256(text)) + "'"; }
+
+// A JSON object, and nothing else: the page can only start from one.
+bool is_json_object(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && text[first] == '{' && nlohmann::json::accept(text);
+}
+
+}  // namespace
+
+std::string_view html_report_error_message(HtmlReportError error) noexcept {
+  switch (error) {
+    case HtmlReportError::kNotADocument: return "the compare document is not a JSON object";
+    case HtmlReportError::kWriteFailed: return "the report could not be written";
+  }
+  return "unknown report error";
+}
+
+std::string escape_json_for_script_element(std::string_view json) {
+  std::string escaped;
+  escaped.reserve(json.size() + json.size() / 16);
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '<') {
+      escaped += "\\u003c";
+    } else if (c == '>') {
+      escaped += "\\u003e";
+    } else if (c == '&') {
+      escaped += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+               (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+      // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, E2 80 A8/A9.
+      escaped += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string report_content_security_policy(std::string_view script, std::string_view style) {
+  return "default-src 'none'; script-src " + hash_source(script) + "; style-src " + hash_source(style) +
+         "; base-uri 'none'; form-action 'none'";
+}
+
+std::expected<void, HtmlReportError> write_html_report(std::ostream& out, std::string_view document_json) {
+  if (!is_json_object(document_json)) return std::unexpected(HtmlReportError::kNotADocument);
+  const std::string_view script = report_page_script();
+  const std::string_view style = report_page_style();
+  out << "<!DOCTYPE html>\n"
+         "<html lang=\"en\">\n"
+         "<head>\n"
+         "<meta charset=\"utf-8\">\n"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\""
+      << report_content_security_policy(script, style)
+      << "\">\n"
+         "<meta name=\"referrer\" content=\"no-referrer\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>Tessil comparison report</title>\n"
+         "<style>"
+      << style
+      << "</style>\n"
+         "</head>\n"
+         "<body>\n"
+         "<noscript><p>This report needs JavaScript to show its pages; the data is inside this file.</p></noscript>\n"
+         "<div id=\"app\"></div>\n"
+         "<script type=\"application/json\" id=\""
+      << kDocumentElementId << "\">" << escape_json_for_script_element(document_json)
+      << "</script>\n"
+         "<script>"
+      << script
+      << "</script>\n"
+         "</body>\n"
+         "</html>\n";
+  out.flush();
+  if (!out) return std::unexpected(HtmlReportError::kWriteFailed);
+  return {};
+}
+
+}  // namespace tessil::cli

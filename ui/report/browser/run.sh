@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The HTML report in a real browser. Usage: report/browser/run.sh REPORT_TOOL TESSIL
+# Writes the report of the hand-made fixture document with REPORT_TOOL
+# (tessil_report_from_document) and, when TESSIL has the compare command, the
+# report of the fixture's sources by `tessil compare`; then runs the browser
+# suite on them. Screenshots go to $TESSIL_REPORT_SCREENSHOTS, by default
+# report-screenshots/ in the build tree.
+set -euo pipefail
+if [ $# -ne 2 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 REPORT_TOOL TESSIL" >&2
+  exit 2
+fi
+for program in "${TESSIL_CHROMIUM:-/usr/bin/chromium}" "${TESSIL_CHROMEDRIVER:-/usr/bin/chromedriver}"; do
+  if [ ! -x "$program" ]; then
+    echo "$0: $program is missing; 'make deps' installs chromium and chromium-driver" >&2
+    exit 1
+  fi
+done
+here=$(cd "$(dirname "$0")" && pwd)
+tool=$(realpath "$1")
+tessil=$(realpath "$2")
+build=$(dirname "$(dirname "$tool")")
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessil-report-browser.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+export TESSIL_REPORT_FIXTURE_DOCUMENT="$here/fixture/document.json"
+export TESSIL_REPORT_FIXTURE="$work/fixture.html"
+"$tool" "$TESSIL_REPORT_FIXTURE_DOCUMENT" "$TESSIL_REPORT_FIXTURE"
+
+if "$tessil" compare --help > /dev/null 2>&1; then
+  mkdir -p "$work/subs"
+  cp "$here/fixture/alice.py" "$here/fixture/bob.py" "$here/fixture/carol.py" "$work/subs/"
+  export TESSIL_REPORT_REAL="$work/real.html"
+  (cd "$work" && "$tessil" compare --quiet --format html --base "$here/fixture/starter.py" --output real.html subs)
+fi
+
+export TESSIL_REPORT_SCREENSHOTS=${TESSIL_REPORT_SCREENSHOTS:-$build/report-screenshots}
+export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
+cd "$here/../.."
+exec npx --no-install vitest run --config report/browser/vitest.config.ts

@@ -1,0 +1,43 @@
+// Which listed pairs the table shows, and in what order: a pure function of
+// the pairs and the reader's sort, score filter and path search.
+
+import type { Pair } from './document';
+
+export type SortKey = 'rank' | 'score' | 'margin' | 'coverage' | 'a' | 'b';
+
+export interface PairQuery {
+  sort: SortKey;
+  descending: boolean;
+  minScore: number; // pairs below it are left out
+  search: string; // case-insensitive part of either path; blank matches all
+}
+
+export const DEFAULT_QUERY: PairQuery = { sort: 'rank', descending: false, minScore: 0, search: '' };
+
+const coverage = (pair: Pair) => Math.max(pair.evidence?.coverage_a ?? 0, pair.evidence?.coverage_b ?? 0);
+
+function compare(key: SortKey, x: Pair, y: Pair): number {
+  switch (key) {
+    case 'rank': return x.rank - y.rank;
+    case 'score': return x.score - y.score;
+    case 'margin': return x.margin - y.margin;
+    case 'coverage': return coverage(x) - coverage(y);
+    case 'a': return x.a < y.a ? -1 : x.a > y.a ? 1 : 0;
+    case 'b': return x.b < y.b ? -1 : x.b > y.b ? 1 : 0;
+  }
+}
+
+/** The pairs that pass the filter and search, sorted; ties keep rank order. */
+export function selectPairs(pairs: readonly Pair[], query: PairQuery): Pair[] {
+  const needle = query.search.trim().toLowerCase();
+  const chosen = pairs.filter(
+    (pair) =>
+      pair.score >= query.minScore &&
+      (needle === '' || pair.a.toLowerCase().includes(needle) || pair.b.toLowerCase().includes(needle)),
+  );
+  const direction = query.descending ? -1 : 1;
+  return chosen.sort((x, y) => direction * compare(query.sort, x, y) || x.rank - y.rank);
+}
+
+/** The larger of the two shares of the files covered by matching fragments. */
+export const pairCoverage = coverage;

@@ -1,0 +1,126 @@
+// The ranked pairs as a table: sortable by its headers, filtered by a lowest
+// score, searched by path, one page at a time. Each row opens its pair view.
+
+import type { CompareDocument, Pair } from './document';
+import { h, replaceChildren } from './dom';
+import { formatPercent, formatScore, formatSigned } from './format';
+import { pageOf, pagerView } from './pager';
+import { DEFAULT_QUERY, type PairQuery, type SortKey, selectPairs } from './pair_query';
+
+interface Column {
+  key: SortKey;
+  label: string;
+  numeric: boolean;
+}
+
+const COLUMNS: Column[] = [
+  { key: 'rank', label: 'Rank', numeric: true },
+  { key: 'score', label: 'Score', numeric: true },
+  { key: 'margin', label: 'Margin', numeric: true },
+  { key: 'coverage', label: 'Matched share A / B', numeric: true },
+  { key: 'a', label: 'Submission A', numeric: false },
+  { key: 'b', label: 'Submission B', numeric: false },
+];
+
+export interface PairsView {
+  element: HTMLElement;
+  /** Shows the pairs with `search` as the path search, e.g. from a group. */
+  searchFor(search: string): void;
+}
+
+function row(pair: Pair, threshold: number): HTMLTableRowElement {
+  const evidence = pair.evidence;
+  const link = h('a', { href: `#pair-${pair.rank}`, 'aria-label': `Open pair ${pair.rank}: ${pair.a} and ${pair.b}` }, 'Open');
+  return h(
+    'tr',
+    { class: pair.score >= threshold ? 'above' : undefined },
+    h('td', { class: 'number' }, String(pair.rank)),
+    h('td', { class: 'number' }, formatScore(pair.score), ' ', h('span', { class: 'class-label' }, pair.class)),
+    h('td', { class: 'number' }, formatSigned(pair.margin)),
+    h('td', { class: 'number' }, evidence ? `${formatPercent(evidence.coverage_a)} / ${formatPercent(evidence.coverage_b)}` : '\u2014'),
+    h('td', { class: 'path' }, pair.a),
+    h('td', { class: 'path' }, pair.b),
+    h('td', {}, link),
+  );
+}
+
+export function createPairsView(doc: CompareDocument): PairsView {
+  let query: PairQuery = { ...DEFAULT_QUERY };
+  let pageIndex = 0;
+  const threshold = doc.summary.threshold;
+
+  const minScore = h('input', { id: 'min-score', type: 'number', min: 0, max: 1, step: 0.01, value: '0', inputmode: 'decimal' });
+  const search = h('input', { id: 'path-search', type: 'search', placeholder: 'part of a path', autocomplete: 'off' });
+  const head = h('thead', {});
+  const body = h('tbody', {});
+  const pagerTop = h('div', {});
+  const pagerBottom = h('div', {});
+  const table = h('table', { class: 'pairs' }, h('caption', { class: 'visually-hidden' }, 'Ranked pairs'), head, body);
+
+  function headerCell(column: Column): HTMLTableCellElement {
+    const active = query.sort === column.key;
+    const button = h('button', { type: 'button', class: 'sort' }, column.label,
+      h('span', { 'aria-hidden': 'true', class: 'sort-mark' }, active ? (query.descending ? ' \u25bc' : ' \u25b2') : ''));
+    button.addEventListener('click', () => {
+      const descending = active ? !query.descending : column.numeric && column.key !== 'rank';
+      update({ ...query, sort: column.key, descending }, 0);
+      head.querySelector<HTMLButtonElement>(`[data-key="${column.key}"] button`)?.focus();
+    });
+    return h('th', {
+      scope: 'col', 'data-key': column.key, class: column.numeric ? 'number' : undefined,
+      'aria-sort': active ? (query.descending ? 'descending' : 'ascending') : 'none',
+    }, button);
+  }
+
+  function render(): void {
+    const rows = selectPairs(doc.pairs, query);
+    const page = pageOf(rows.length, pageIndex);
+    pageIndex = page.index;
+    replaceChildren(head, h('tr', {}, ...COLUMNS.map(headerCell), h('th', { scope: 'col' }, h('span', { class: 'visually-hidden' }, 'Pair view'))));
+    replaceChildren(body, ...rows.slice(page.first, page.end).map((pair) => row(pair, threshold)));
+    const go = (index: number) => update(query, index);
+    replaceChildren(pagerTop, pagerView(page, rows.length, 'pairs', go));
+    replaceChildren(pagerBottom, pagerView(page, rows.length, 'pairs', go));
+  }
+
+  function update(next: PairQuery, index: number): void {
+    query = next;
+    pageIndex = index;
+    render();
+  }
+
+  minScore.addEventListener('input', () => {
+    const value = Number(minScore.value);
+    if (minScore.value.trim() === '' || Number.isFinite(value)) update({ ...query, minScore: minScore.value.trim() === '' ? 0 : value }, 0);
+  });
+  search.addEventListener('input', () => update({ ...query, search: search.value }, 0));
+
+  const thresholdButton = h('button', { type: 'button' }, `At or above the threshold (${formatScore(threshold)})`);
+  thresholdButton.addEventListener('click', () => {
+    minScore.value = String(threshold);
+    update({ ...query, minScore: threshold }, 0);
+  });
+
+  render();
+  const element = h(
+    'section',
+    { class: 'view', 'aria-labelledby': 'view-title' },
+    h('h2', { id: 'view-title', tabindex: -1 }, 'Pairs'),
+    h('p', {}, `The ${doc.pairs.length} listed pairs of ${doc.summary.pairs_scored.toLocaleString('en-US')} scored, ranked by score. ` +
+      'Matched share: the part of each file inside matching fragments, starter code left out.'),
+    h('div', { class: 'controls' },
+      h('label', { for: 'min-score' }, 'Lowest score'), minScore, thresholdButton,
+      h('label', { for: 'path-search' }, 'Search paths'), search),
+    pagerTop,
+    table,
+    pagerBottom,
+  );
+  return {
+    element,
+    searchFor(text: string) {
+      search.value = text;
+      minScore.value = '0';
+      update({ ...DEFAULT_QUERY, search: text }, 0);
+    },
+  };
+}

@@ -1,0 +1,36 @@
+// The document gives byte ranges into each file's UTF-8 text; the page holds
+// the text as UTF-16. This maps one onto the other.
+
+/**
+ * For every UTF-8 byte offset 0..bytes of `text`, the UTF-16 index where the
+ * character holding that byte starts (so an offset inside a character falls
+ * back to its start, and `bytes` maps to `text.length`).
+ */
+export function utf16IndexOfByte(text: string): Uint32Array {
+  let bytes = 0;
+  for (const character of text) bytes += utf8Length(character.codePointAt(0) ?? 0);
+  const map = new Uint32Array(bytes + 1);
+  let byte = 0;
+  let index = 0;
+  for (const character of text) {
+    const length = utf8Length(character.codePointAt(0) ?? 0);
+    map.fill(index, byte, byte + length);
+    byte += length;
+    index += character.length;
+  }
+  map[byte] = index;
+  return map;
+}
+
+function utf8Length(codePoint: number): number {
+  if (codePoint < 0x80) return 1;
+  if (codePoint < 0x800) return 2;
+  if (codePoint < 0x10000) return 3;
+  return 4;
+}
+
+/** A byte offset clamped into the map and turned into a UTF-16 index. */
+export function toIndex(map: Uint32Array, byte: number): number {
+  const clamped = Math.max(0, Math.min(map.length - 1, Math.trunc(byte)));
+  return map[clamped] ?? 0;
+}
