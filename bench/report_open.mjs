@@ -1,0 +1,186 @@
+#!/usr/bin/env node
+// Size and opening time of the compare HTML report at scale, in headless
+// chromium. Usage: node bench/report_open.mjs [BUILD] [REPORT.html...]
+//
+// Writes synthetic compare documents (201 files with 60 listed pairs, and
+// 2,000 files with 1,000 listed pairs: the sizes the report must handle),
+// turns each into a report with BUILD/tests/tessil_report_from_document, and
+// opens it five times. Any REPORT.html given (e.g. `tessil compare` on a real
+// folder) is measured too. Reported per report: file size, time from
+// navigation to the page's ready mark (median), time to open the largest
+// pair view and to re-sort the table. The reference, in the same run, is the
+// same file with its script left out (the browser only parses the page and
+// the data): the ratio is what the report's own script costs.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const require = createRequire(join(root, 'ui', 'package.json'));
+const { Builder } = require('selenium-webdriver');
+const chrome = require('selenium-webdriver/chrome');
+
+const build = resolve(process.argv[2] ?? join(root, 'build'));
+const extraReports = process.argv.slice(3).map((path) => resolve(path));
+const work = join(build, 'report-bench');
+mkdirSync(work, { recursive: true });
+const RUNS = 5;
+
+// A deterministic pseudo-random stream, so every run measures the same files.
+function random(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+// One synthetic submission: a few functions of ordinary Python, 3 to 6 KB.
+function source(index, next) {
+  const lines = [`"""Submission ${index}: utilities."""`, 'import math', ''];
+  const functions = 10 + Math.floor(next() * 10);
+  for (let f = 0; f < functions; f++) {
+    const name = `step_${index}_${f}`;
+    lines.push('', `def ${name}(values, limit=${f + 1}):`, `    # keep what is below ${f} percent`, '    kept = []');
+    lines.push('    for value in values:', `        if value * ${f + 2} < limit:`, '            kept.append(math.sqrt(value))');
+    lines.push(`    return sum(kept) / max(1, len(kept)) + ${(next() * 100).toFixed(2)}`, '');
+  }
+  return lines.join('\n') + '\n';
+}
+
+function lineRanges(text) {
+  const starts = [0];
+  for (let i = 0; i < text.length; i++) if (text[i] === '\n') starts.push(i + 1);
+  return starts;
+}
+
+function range(starts, first, last) {
+  return { start_byte: starts[first - 1], end_byte: starts[last] - 1, start_line: first, end_line: last };
+}
+
+function syntheticDocument(fileCount, pairCount) {
+  const next = random(fileCount * 7919 + pairCount);
+  const paths = Array.from({ length: fileCount }, (_, i) => `subs/student_${String(i).padStart(5, '0')}/solution.py`);
+  const texts = paths.map((_, i) => source(i, next));
+  const files = paths.map((path, id) => ({
+    id, path, submission: path, bytes: texts[id].length, sha256: '0'.repeat(64), tokens: Math.floor(texts[id].length / 4),
+    lines: texts[id].split('\n').length - 1, skip: null,
+  }));
+  const threshold = 0.5178;
+  const pairs = [];
+  const used = new Set();
+  for (let rank = 1; rank <= pairCount; rank++) {
+    const a = (rank * 2 - 2) % fileCount;
+    const b = (rank * 2 - 1 + Math.floor(rank / fileCount)) % fileCount;
+    used.add(a).add(b);
+    const starts = [lineRanges(texts[a]), lineRanges(texts[b])];
+    const lineCount = [starts[0].length - 1, starts[1].length - 1];
+    const fragments = Array.from({ length: 12 }, (_, f) => {
+      const la = 4 + f * 8;
+      const lb = 4 + ((f * 3) % 12) * 8;
+      return { a: range(starts[0], Math.min(la, lineCount[0] - 6), Math.min(la + 5, lineCount[0])),
+        b: range(starts[1], Math.min(lb, lineCount[1] - 6), Math.min(lb + 5, lineCount[1])), tokens: 40 };
+    });
+    const windowOf = (side) => {
+      const line = 4 + Math.floor(next() * (lineCount[side] - 5));
+      const r = range(starts[side], line, line);
+      return { window: line * 8, ...r, start_column: 1, end_column: r.end_byte - r.start_byte + 1 };
+    };
+    const terms = Array.from({ length: 32 }, (_, filter) => {
+      const weight = next() - 0.8;
+      const aValue = next() * 2;
+      const bValue = next() * 2;
+      return { filter, weight, a_value: aValue, b_value: bValue, term: weight * Math.abs(aValue - bValue), a: windowOf(0), b: windowOf(1) };
+    });
+    const score = 1 - rank / (pairCount + 1);
+    const logit = Math.log(score / (1 - score));
+    pairs.push({
+      rank, a: paths[a], b: paths[b], score, logit, class: score >= threshold ? 'Similar' : 'Dissimilar', margin: score - threshold,
+      file_a: a, file_b: b, file_pairs: [{ file_a: a, file_b: b, score, logit }],
+      evidence: { fragments, coverage_a: 0.5, coverage_b: 0.5, starter_a: [], starter_b: [],
+        model: { bias: logit - terms.reduce((sum, t) => sum + t.term, 0), logit, terms } },
+    });
+  }
+  const scored = (fileCount * (fileCount - 1)) / 2;
+  const counts = Array.from({ length: 50 }, (_, i) => Math.round(scored * Math.exp(-i / 6) / 6.5));
+  return {
+    schema_version: 1, kind: 'tessil-compare', generated_at: '2026-12-30T10:00:00Z',
+    command_line: ['tessil', 'compare', '--format', 'html', 'subs'],
+    deployment: { experiment_id: 'E10', model_family: 'siamese_cnn', representation: 'sequence_pair', parameter_count: 3649,
+      threshold, artifact_sha256: 'ab'.repeat(32) },
+    options: { by_folder: false, include: ['*.py', '*.pyw'], min_score: null, top: 50, base: [], fingerprint: { k: 5, window: 4 } },
+    summary: { files: fileCount, usable: fileCount, skipped: 0, submissions: fileCount, base_files: 0, pairs_scored: scored,
+      pairs_listed: pairCount, pairs_at_or_above_threshold: pairs.filter((p) => p.score >= threshold).length, threshold },
+    files, base_files: [], histogram: { bins: 50, counts },
+    groups: [{ submissions: pairs.slice(0, 5).flatMap((p) => [p.a, p.b]), pairs: 5, max_score: pairs[0].score }],
+    pairs,
+    sources: Object.fromEntries([...used].map((id) => [String(id), texts[id]])),
+  };
+}
+
+async function startBrowser() {
+  const options = new chrome.Options();
+  options.setChromeBinaryPath(process.env.TESSIL_CHROMIUM ?? '/usr/bin/chromium');
+  options.addArguments('--headless=new', '--window-size=1400,1000', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--disable-quic', '--no-first-run', '--disable-gpu');
+  if (process.getuid?.() === 0) options.addArguments('--no-sandbox');
+  return new Builder().forBrowser('chrome').setChromeOptions(options)
+    .setChromeService(new chrome.ServiceBuilder(process.env.TESSIL_CHROMEDRIVER ?? '/usr/bin/chromedriver')).build();
+}
+
+const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
+
+async function openTimes(driver, path, readyScript) {
+  const times = [];
+  for (let run = 0; run < RUNS; run++) {
+    await driver.get('about:blank');
+    await driver.get(pathToFileURL(path).href);
+    times.push(await driver.executeScript(readyScript));
+  }
+  return median(times);
+}
+
+const READY = `return new Promise((done) => { const wait = () => { const mark = performance.getEntriesByName('tessil-report-ready')[0];
+  if (mark) done(mark.startTime); else setTimeout(wait, 5); }; wait(); });`;
+const LOADED = 'return performance.getEntriesByType("navigation")[0].loadEventEnd || performance.now();';
+
+async function measure(driver, name, path) {
+  const page = readFileSync(path, 'utf-8');
+  const reference = join(work, `${name}.reference.html`);
+  writeFileSync(reference, page.replace(/<script>[\s\S]*<\/script>/, ''));
+  const open = await openTimes(driver, path, READY);
+  const bare = await openTimes(driver, reference, LOADED);
+  await driver.get(pathToFileURL(path).href);
+  await driver.executeScript(READY);
+  const pairView = await driver.executeScript(`const t0 = performance.now(); location.hash = '#pair-1';
+    return new Promise((done) => requestAnimationFrame(() => done(performance.now() - t0)));`);
+  await driver.executeScript(`location.hash = '#pairs'; return new Promise((done) => requestAnimationFrame(done));`);
+  const sort = await driver.executeScript(`const t0 = performance.now();
+    document.querySelector('th[data-key="b"] button').click(); return performance.now() - t0;`);
+  const mib = statSync(path).size / 2 ** 20;
+  console.log(`${name.padEnd(28)} ${mib.toFixed(2).padStart(7)} MiB  open ${open.toFixed(0).padStart(5)} ms  ` +
+    `(page and data alone ${bare.toFixed(0)} ms, ratio ${(open / bare).toFixed(2)})  pair view ${pairView.toFixed(0)} ms  ` +
+    `sort ${sort.toFixed(0)} ms`);
+}
+
+const tool = join(build, 'tests', 'tessil_report_from_document');
+const reports = [];
+for (const [files, pairs] of [[201, 60], [2000, 1000]]) {
+  const name = `synthetic-${files}-files-${pairs}-pairs`;
+  const documentPath = join(work, `${name}.json`);
+  writeFileSync(documentPath, JSON.stringify(syntheticDocument(files, pairs)));
+  const reportPath = join(work, `${name}.html`);
+  execFileSync(tool, [documentPath, reportPath]);
+  reports.push([name, reportPath]);
+}
+for (const path of extraReports) reports.push([path.split('/').pop(), path]);
+
+const driver = await startBrowser();
+try {
+  console.log(`median of ${RUNS} opens in headless chromium, time from navigation to the report's ready mark`);
+  for (const [name, path] of reports) await measure(driver, name, path);
+} finally {
+  await driver.quit();
+}
