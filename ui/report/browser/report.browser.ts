@@ -7,6 +7,7 @@ import { pathToFileURL } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { By, Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import type { CompareDocument } from '../src/document';
+import { CONTRAST_PROBLEMS } from './contrast';
 import { consoleProblems, fullPageScreenshot, requestsSent, screenshot, startBrowser, waitUntilReady } from './browser';
 
 const fixturePath = process.env['TESSIL_REPORT_FIXTURE'];
@@ -165,6 +166,18 @@ describe('the report of the fixture document', () => {
     expect(await driver.findElement(By.css('h2#view-title')).getText()).toContain(pair.a);
     await go('#files');
     expect(await texts('table.files td.path')).toContain(pair.a);
+    await screenshot(driver, 'files');
+  });
+
+  it('keeps every text at WCAG AA contrast in every view', async () => {
+    for (const hash of ['#overview', '#pairs', '#groups', '#files', '#pair-1']) {
+      await open(fixtureUrl, hash);
+      if (hash === '#pair-1') {
+        await driver.findElement(By.css('.pane-a [data-fragment="0"][tabindex="0"]')).click();
+        await driver.findElement(By.xpath("//button[@aria-label='Show the windows of filter 0']")).click();
+      }
+      expect({ hash, problems: await script<string[]>(CONTRAST_PROBLEMS) }).toEqual({ hash, problems: [] });
+    }
   });
 
   it('can be used with the keyboard alone', async () => {
