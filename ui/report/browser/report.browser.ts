@@ -28,6 +28,9 @@ async function go(hash: string): Promise<void> {
   await driver.wait(async () => (await driver.executeScript('return location.hash')) === hash, 5000);
 }
 
+/** The text of every element matching `selector`, end to end, as the DOM holds it. */
+const markedText = (selector: string) =>
+  driver.executeScript<string>(`return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent).join('')`);
 const texts = async (selector: string) => Promise.all((await driver.findElements(By.css(selector))).map((e) => e.getText()));
 const activeElement = () => driver.switchTo().activeElement();
 const attribute = async (element: WebElement, name: string) => element.getAttribute(name);
@@ -117,14 +120,14 @@ describe('the report of the fixture document', () => {
     const focused = await activeElement();
     expect(await attribute(focused, 'data-fragment')).toBe('1');
     expect(await script<boolean>('return document.activeElement.closest(".pane-b") !== null')).toBe(true);
-    const activeB = (await texts('.pane-b .frag.active')).join('');
-    expect(activeB.replace(/\s+/g, '')).toBe(sourceBytes(pair.file_b, fragment.b.start_byte, fragment.b.end_byte).replace(/\s+/g, ''));
+    const activeB = await markedText('.pane-b .frag.active');
+    expect(activeB).toBe(sourceBytes(pair.file_b, fragment.b.start_byte, fragment.b.end_byte).replace(/\n/g, ''));
     expect(activeB).toContain('def mean_of(numbers):');
     expect(await script<boolean>(
       `const e = document.activeElement, box = e.closest('.code').getBoundingClientRect(), r = e.getBoundingClientRect();
        return r.top >= box.top && r.bottom <= box.bottom;`)).toBe(true);
     // Starter code is greyed and is no fragment.
-    expect((await texts('.pane-a .starter')).join('')).toContain('def parse_line(line):');
+    expect(await markedText('.pane-a .starter')).toContain('def parse_line(line):');
     expect(await driver.findElements(By.css('.starter.frag'))).toHaveLength(0);
     await screenshot(driver, 'pair-fragment');
   });
@@ -140,7 +143,7 @@ describe('the report of the fixture document', () => {
       await driver.findElement(By.xpath(`//button[@aria-label='Show the windows of filter ${term.filter}']`)).click();
       for (const side of ['a', 'b'] as const) {
         const window = term[side];
-        const marked = (await texts(`.pane-${side} .win-active`)).join('');
+        const marked = await markedText(`.pane-${side} .win-active`);
         const expected = window === null ? '' : sourceBytes(side === 'a' ? pair.file_a : pair.file_b, window.start_byte, window.end_byte);
         expect(marked.replace(/\n/g, '')).toBe(expected.replace(/\n/g, ''));
       }
@@ -220,6 +223,50 @@ describe('the report of the fixture document', () => {
     const requested = await requestsSent(driver);
     expect(requested.length).toBeGreaterThan(0);
     expect(new Set(requested.map((url) => url.replace(/#.*$/, '')))).toEqual(new Set([fixtureUrl]));
+    expect(await consoleProblems(driver)).toEqual([]);
+  });
+});
+
+const realPath = process.env['TESSIL_REPORT_REAL'];
+
+describe.runIf(realPath !== undefined)('the report that tessil compare writes', () => {
+  const realUrl = pathToFileURL(realPath ?? '').href;
+
+  it('shows the fragments and filter windows of the renamed, reordered copy, on the source text', async () => {
+    await driver.manage().window().setRect({ width: 1400, height: 1000 });
+    await open(realUrl);
+    const real = await script<CompareDocument>('return JSON.parse(document.getElementById("tessil-compare-document").textContent)');
+    expect(real.kind).toBe('tessil-compare');
+    const pair = real.pairs.find((p) => p.a === 'subs/alice.py' && p.b === 'subs/bob.py');
+    expect(pair).toBeDefined();
+    const fragments = pair!.evidence!.fragments;
+    expect(fragments.length).toBeGreaterThan(0);
+    await go(`#pair-${pair!.rank}`);
+    await driver.findElement(By.css('.pane-a .code'));
+    for (const side of ['a', 'b'] as const) {
+      expect(await driver.findElements(By.css(`.pane-${side} [data-fragment][tabindex="0"]`))).toHaveLength(fragments.length);
+      expect((await driver.findElements(By.css(`.pane-${side} .win`))).length).toBeGreaterThan(0);
+    }
+    expect(await driver.findElements(By.css('table.terms tbody tr'))).toHaveLength(32);
+    // Each fragment's marked text is exactly its byte range of the source.
+    const bytes = (id: number, start: number, end: number) =>
+      Buffer.from(real.sources[String(id)] ?? '', 'utf-8').subarray(start, end).toString('utf-8').replace(/\r?\n|\r/g, '');
+    for (const [index, fragment] of fragments.entries()) {
+      await driver.findElement(By.css(`.pane-a [data-fragment="${index}"][tabindex="0"]`)).click();
+      expect(await markedText('.pane-a .frag.active')).toBe(bytes(pair!.file_a, fragment.a.start_byte, fragment.a.end_byte));
+      expect(await markedText('.pane-b .frag.active')).toBe(bytes(pair!.file_b, fragment.b.start_byte, fragment.b.end_byte));
+      expect(await script<boolean>('return document.activeElement.closest(".pane-b") !== null')).toBe(true);
+    }
+    await screenshot(driver, 'real-pair');
+  });
+
+  it('lists the hostile file name as text and fetches nothing', async () => {
+    await open(realUrl, '#files');
+    expect(await texts('table.files td.path')).toContain('subs/<img src=x onerror=alert(1)>.py');
+    expect(await driver.findElements(By.css('img'))).toHaveLength(0);
+    const requested = await requestsSent(driver);
+    expect(requested).toContain(realUrl);
+    expect(requested.filter((url) => ![fixtureUrl, realUrl].includes(url.replace(/#.*$/, '')))).toEqual([]);
     expect(await consoleProblems(driver)).toEqual([]);
   });
 });

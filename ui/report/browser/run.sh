@@ -29,9 +29,10 @@ export TESSIL_REPORT_FIXTURE="$work/fixture.html"
 
 if "$tessil" compare --help > /dev/null 2>&1; then
   mkdir -p "$work/subs"
-  cp "$here/fixture/alice.py" "$here/fixture/bob.py" "$here/fixture/carol.py" "$work/subs/"
+  cp "$here/fixture/alice.py" "$here/fixture/bob.py" "$work/subs/"
+  cp "$here/fixture/carol.py" "$work/subs/<img src=x onerror=alert(1)>.py"
   export TESSIL_REPORT_REAL="$work/real.html"
-  (cd "$work" && "$tessil" compare --quiet --format html --base "$here/fixture/starter.py" --output real.html subs)
+  (cd "$work" && "$tessil" compare --quiet --format html --output real.html --base "$here/fixture/starter.py" subs)
 fi
 
 export TESSIL_REPORT_SCREENSHOTS=${TESSIL_REPORT_SCREENSHOTS:-$build/report-screenshots}

@@ -83,7 +83,7 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
     'figure',
     { class: 'histogram-figure' },
     svg,
-    h('figcaption', {}, `Scores of all ${formatCount(total)} scored pairs. Bars at or above the threshold are red.`),
+    h('figcaption', {}, `Scores of all ${formatCount(total)} scored pairs; red bars are bins wholly at or above the threshold.`),
     h(
       'details',
       { class: 'histogram-table' },

@@ -163,8 +163,11 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
   // the other side's match into view, focused, so Enter leads back again.
   function activateFragment(index: number, from: Side | null): void {
     for (const side of ['a', 'b'] as const) {
+      for (const line of panes[side].element.querySelectorAll('.line.in-active')) line.classList.remove('in-active');
       for (const segment of panes[side].segments) {
-        segment.element.classList.toggle('active', segment.fragment === index);
+        const inside = segment.fragment === index;
+        segment.element.classList.toggle('active', inside);
+        if (inside) segment.element.closest('.line')?.classList.add('in-active');
       }
     }
     status.textContent = `Fragment ${index + 1}: ${fragmentText(index)}.`;
