@@ -6,11 +6,12 @@
 // 2,000 files with 1,000 listed pairs: the sizes the report must handle),
 // turns each into a report with BUILD/tests/tessil_report_from_document, and
 // opens it five times. Any REPORT.html given (e.g. `tessil compare` on a real
-// folder) is measured too. Reported per report: file size, time from
-// navigation to the page's ready mark (median), time to open the largest
-// pair view and to re-sort the table. The reference, in the same run, is the
-// same file with its script left out (the browser only parses the page and
-// the data): the ratio is what the report's own script costs.
+// folder) is measured too. Reported per report, medians of five: file size;
+// time from navigation to the page's ready mark; the same for the file with
+// its script left out (the browser only parses the page and the data), in
+// the same run, and the ratio of the two, which is what the report's own
+// script costs; time to open pair 1 (two sources of 46 KB) until painted; and
+// time to re-sort the table.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -37,10 +38,11 @@ function random(seed) {
   };
 }
 
-// One synthetic submission: a few functions of ordinary Python, 3 to 6 KB.
+// One synthetic submission: a few functions of ordinary Python, 3 to 6 KB;
+// the first two (pair 1, whose view is timed) near the 64 KiB source limit.
 function source(index, next) {
   const lines = [`"""Submission ${index}: utilities."""`, 'import math', ''];
-  const functions = 10 + Math.floor(next() * 10);
+  const functions = index < 2 ? 200 : 10 + Math.floor(next() * 10);
   for (let f = 0; f < functions; f++) {
     const name = `step_${index}_${f}`;
     lines.push('', `def ${name}(values, limit=${f + 1}):`, `    # keep what is below ${f} percent`, '    kept = []');
@@ -154,8 +156,13 @@ async function measure(driver, name, path) {
   const bare = await openTimes(driver, reference, LOADED);
   await driver.get(pathToFileURL(path).href);
   await driver.executeScript(READY);
-  const pairView = await driver.executeScript(`const t0 = performance.now(); location.hash = '#pair-1';
-    return new Promise((done) => requestAnimationFrame(() => done(performance.now() - t0)));`);
+  const pairViews = [];
+  for (let run = 0; run < RUNS; run++) {
+    await driver.executeScript(`location.hash = '#overview'; return new Promise((done) => requestAnimationFrame(done));`);
+    pairViews.push(await driver.executeScript(`const t0 = performance.now(); location.hash = '#pair-1';
+      return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0))));`));
+  }
+  const pairView = median(pairViews);
   await driver.executeScript(`location.hash = '#pairs'; return new Promise((done) => requestAnimationFrame(done));`);
   const sort = await driver.executeScript(`const t0 = performance.now();
     document.querySelector('th[data-key="b"] button').click(); return performance.now() - t0;`);
