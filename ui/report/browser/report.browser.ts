@@ -18,7 +18,9 @@ const doc = JSON.parse(readFileSync(fixtureDocument, 'utf-8')) as CompareDocumen
 
 let driver: WebDriver;
 
+/** Loads the report afresh (a change of fragment alone would keep the page). */
 async function open(url: string, hash = ''): Promise<void> {
+  await driver.get('about:blank');
   await driver.get(`${url}${hash}`);
   await waitUntilReady(driver);
 }
@@ -185,7 +187,11 @@ describe('the report of the fixture document', () => {
 
   it('can be used with the keyboard alone', async () => {
     await open(fixtureUrl, '#pairs');
-    await driver.findElement(By.css('body')).click();
+    await driver.actions().sendKeys(Key.TAB).perform();
+    expect(await script<string>('return document.activeElement.outerHTML')).toContain('Skip to the report');
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    expect(await attribute(await activeElement(), 'id')).toBe('view-title');
+    expect(await script<string>('return location.hash')).toBe('#pairs');
     let reached = '';
     for (let i = 0; i < 40 && !reached.startsWith('Open pair 1'); i++) {
       await driver.actions().sendKeys(Key.TAB).perform();
@@ -221,9 +227,16 @@ describe('the report of the fixture document', () => {
 
   it('sent no request besides the file itself, and broke no rule of its policy', async () => {
     const requested = await requestsSent(driver);
-    expect(requested.length).toBeGreaterThan(0);
-    expect(new Set(requested.map((url) => url.replace(/#.*$/, '')))).toEqual(new Set([fixtureUrl]));
+    expect(requested).toContain(fixtureUrl);
+    expect(requested.filter((url) => url.replace(/#.*$/, '') !== fixtureUrl && url !== 'about:blank')).toEqual([]);
     expect(await consoleProblems(driver)).toEqual([]);
+
+    // The recorder does see a page's requests: a picture asked for by a page without the policy.
+    await driver.get('about:blank');
+    await script("new Image().src = 'file:///nonexistent/probe.png'");
+    await driver.sleep(300);
+    expect(await requestsSent(driver)).toContain('file:///nonexistent/probe.png');
+    await consoleProblems(driver);
   });
 });
 
@@ -266,7 +279,7 @@ describe.runIf(realPath !== undefined)('the report that tessil compare writes', 
     expect(await driver.findElements(By.css('img'))).toHaveLength(0);
     const requested = await requestsSent(driver);
     expect(requested).toContain(realUrl);
-    expect(requested.filter((url) => ![fixtureUrl, realUrl].includes(url.replace(/#.*$/, '')))).toEqual([]);
+    expect(requested.filter((url) => ![fixtureUrl, realUrl, 'about:blank'].includes(url.replace(/#.*$/, '')))).toEqual([]);
     expect(await consoleProblems(driver)).toEqual([]);
   });
 });

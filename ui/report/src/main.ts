@@ -23,8 +23,14 @@ function start(app: HTMLElement, doc: CompareDocument): void {
   const main = h('main', { id: 'view' });
   const links = SECTIONS.map((section) => h('a', { href: section.hash }, section.label));
   const summary = doc.summary;
+  // The skip link moves the focus itself: its fragment would be read as a view.
+  const skip = h('a', { href: '#overview', class: 'skip-link' }, 'Skip to the report');
+  skip.addEventListener('click', (event) => {
+    event.preventDefault();
+    main.querySelector<HTMLElement>('#view-title')?.focus();
+  });
   app.append(
-    h('a', { href: '#view', class: 'skip-link' }, 'Skip to the report'),
+    skip,
     h('header', { class: 'masthead' },
       h('h1', {}, 'Comparison report'),
       h('p', { class: 'masthead-meta' },
