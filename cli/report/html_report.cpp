@@ -1,6 +1,8 @@
 #include "cli/report/html_report.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/report/report_page.h"
 #include "engine/sha256.h"
@@ -28,6 +30,44 @@ std::string base64(const Digest& digest) {
 
 std::string hash_source(std::string_view text) { return "'sha256-" + base64(sha256(text)) + "'"; }
 
+struct Escape {
+  std::string_view text;  // what the page gets instead
+  std::size_t bytes;      // of the input it stands for; 0 when the byte stays
+};
+
+// The escape of the character that `rest` starts with.
+Escape escape_of(std::string_view rest) {
+  switch (rest.front()) {
+    case '<': return {"\\u003c", 1};
+    case '>': return {"\\u003e", 1};
+    case '&': return {"\\u0026", 1};
+    default: break;
+  }
+  // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR are E2 80 A8 and E2 80 A9.
+  if (rest.starts_with("\xE2\x80\xA8")) return {"\\u2028", 3};
+  if (rest.starts_with("\xE2\x80\xA9")) return {"\\u2029", 3};
+  return {"", 0};
+}
+
+// Writes `json` with its markup characters and line separators escaped, in
+// runs, so a large document is never copied whole.
+void write_escaped_json(std::ostream& out, std::string_view json) {
+  while (!json.empty()) {
+    const std::size_t special = std::min(json.find_first_of("<>&\xE2"), json.size());
+    out.write(json.data(), static_cast<std::streamsize>(special));
+    json.remove_prefix(special);
+    if (json.empty()) return;
+    const Escape escape = escape_of(json);
+    if (escape.bytes == 0) {
+      out.put(json.front());
+      json.remove_prefix(1);
+    } else {
+      out << escape.text;
+      json.remove_prefix(escape.bytes);
+    }
+  }
+}
+
 // A JSON object, and nothing else: the page can only start from one.
 bool is_json_object(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -45,26 +85,9 @@ std::string_view html_report_error_message(HtmlReportError error) noexcept {
 }
 
 std::string escape_json_for_script_element(std::string_view json) {
-  std::string escaped;
-  escaped.reserve(json.size() + json.size() / 16);
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (c == '<') {
-      escaped += "\\u003c";
-    } else if (c == '>') {
-      escaped += "\\u003e";
-    } else if (c == '&') {
-      escaped += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
-               (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
-      // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, E2 80 A8/A9.
-      escaped += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
+  std::ostringstream escaped;
+  write_escaped_json(escaped, json);
+  return std::move(escaped).str();
 }
 
 std::string report_content_security_policy(std::string_view script, std::string_view style) {
@@ -94,8 +117,9 @@ std::expected<void, HtmlReportError> write_html_report(std::ostream& out, std::s
          "<noscript><p>This report needs JavaScript to show its pages; the data is inside this file.</p></noscript>\n"
          "<div id=\"app\"></div>\n"
          "<script type=\"application/json\" id=\""
-      << kDocumentElementId << "\">" << escape_json_for_script_element(document_json)
-      << "</script>\n"
+      << kDocumentElementId << "\">";
+  write_escaped_json(out, document_json);
+  out << "</script>\n"
          "<script>"
       << script
       << "</script>\n"
