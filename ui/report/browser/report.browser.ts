@@ -151,6 +151,9 @@ describe('the report of the fixture document', () => {
       }
       expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${term.filter}: term`);
     }
+    await driver.findElement(By.xpath("//button[.='Largest terms first']")).click();
+    const largest = terms.reduce((best, term) => (Math.abs(term.term) > Math.abs(best.term) ? term : best));
+    expect(await driver.findElement(By.css('table.terms tbody tr:first-child button')).getText()).toBe(`Filter ${largest.filter}`);
     const caption = await driver.findElement(By.css('table.terms caption')).getText();
     const [bias, sum, logit] = [...caption.replaceAll('\u2212', '-').matchAll(/[+-]\d+\.\d+/g)].map((m) => Number(m[0]));
     expect(caption).toMatch(/^Bias .* \+ sum of terms .* = logit .*$/);

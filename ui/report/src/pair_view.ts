@@ -245,6 +245,15 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
     );
   });
   const termSum = terms.reduce((sum, term) => sum + term.term, 0);
+  const termBody = h('tbody', {}, ...termRows);
+  const order = h('button', { type: 'button', 'aria-pressed': 'false' }, 'Largest terms first');
+  order.addEventListener('click', () => {
+    const bySize = order.getAttribute('aria-pressed') !== 'true';
+    order.setAttribute('aria-pressed', String(bySize));
+    const indices = terms.map((_, i) => i);
+    if (bySize) indices.sort((x, y) => Math.abs(terms[y]?.term ?? 0) - Math.abs(terms[x]?.term ?? 0) || x - y);
+    termBody.replaceChildren(...indices.flatMap((i) => termRows[i] ?? []));
+  });
 
   const navigation = h(
     'nav',
@@ -283,11 +292,12 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
         'and the score is its sigmoid: this is an exact account of what the network computed for this pair.'),
       h('p', { class: 'note caution' }, 'It is not an explanation of why the files are alike, and neither it nor the matching fragments ' +
         'is proof of copying: they are evidence for a person to weigh.'),
+      h('p', {}, order),
       h('table', { class: 'plain terms' },
         h('caption', {}, `Bias ${formatSigned(evidence.model.bias, 5)} + sum of terms ${formatSigned(termSum, 5)} = logit ${formatSigned(evidence.model.logit, 5)}`),
         h('thead', {}, h('tr', {}, ...['Filter', 'Weight', 'A value', 'B value', 'Term', 'Window in A (line:column)', 'Window in B (line:column)']
           .map((label, i) => h('th', { scope: 'col', class: i >= 1 && i <= 4 ? 'number' : undefined }, label)))),
-        h('tbody', {}, ...termRows))),
+        termBody)),
   );
   return view;
 }
