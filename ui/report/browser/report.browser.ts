@@ -57,6 +57,8 @@ describe('the report of the fixture document', () => {
     const facts = await driver.findElement(By.css('.facts')).getText();
     expect(facts).toContain('tessil compare --format html --base starter.py subs');
     expect(facts).toContain('ab'.repeat(32));
+    expect(facts).toContain('cd'.repeat(32));
+    expect(facts).toContain('every pair scoring at least 0.5178; at least the 50 highest; at most 1,000');
     expect(facts).toContain('0.5178');
     const skipped = await driver.findElement(By.xpath("//caption[starts-with(., 'Skipped files')]/..")).getText();
     expect(skipped).toContain('subs/huge.py');

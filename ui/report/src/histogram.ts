@@ -7,7 +7,7 @@ import { h, s } from './dom';
 
 const WIDTH = 760;
 const HEIGHT = 260;
-const LEFT = 56;
+const LEFT = 72;
 const RIGHT = 12;
 const TOP = 16;
 const BOTTOM = 44;
@@ -72,8 +72,8 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
     s('line', { x1: thresholdX, x2: thresholdX, y1: TOP - 4, y2: TOP + plotHeight, class: 'threshold' }),
     s('text', { x: Number(thresholdX) + 4, y: TOP + 8, class: 'threshold-label' }, `threshold ${formatScore(threshold)}`),
     s('text', { x: LEFT + plotWidth / 2, y: HEIGHT - 6, 'text-anchor': 'middle', class: 'axis-label' }, 'score'),
-    s('text', { x: 14, y: TOP + plotHeight / 2, 'text-anchor': 'middle', class: 'axis-label',
-      transform: `rotate(-90 14 ${TOP + plotHeight / 2})` }, 'pairs (log scale)'),
+    s('text', { x: 12, y: TOP + plotHeight / 2, 'text-anchor': 'middle', class: 'axis-label',
+      transform: `rotate(-90 12 ${TOP + plotHeight / 2})` }, 'pairs (log scale)'),
   );
 
   const rows = counts.map((count, i) =>

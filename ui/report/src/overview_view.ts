@@ -61,6 +61,21 @@ function baseFiles(doc: CompareDocument): Child {
   );
 }
 
+/** Which pairs the command listed, from the options it used. */
+export function listingRule(options: Record<string, unknown>): string {
+  const count = (key: string) => {
+    const value = options[key];
+    return typeof value === 'number' ? value : null;
+  };
+  const minScore = count('min_score');
+  const atLeast = count('at_least');
+  const top = count('top');
+  const parts = [minScore === null ? 'the highest scores' : `every pair scoring at least ${formatScore(minScore)}`];
+  if (atLeast !== null) parts.push(`at least the ${formatCount(atLeast)} highest`);
+  if (top !== null) parts.push(`at most ${formatCount(top)}`);
+  return parts.join('; ');
+}
+
 function provenance(doc: CompareDocument): HTMLElement {
   const deployment = doc.deployment;
   const fingerprint = doc.options['fingerprint'] as { k?: number; window?: number } | undefined;
@@ -72,12 +87,11 @@ function provenance(doc: CompareDocument): HTMLElement {
     ...fact('Model', `${valueText(deployment['experiment_id'])} (${valueText(deployment['model_family'])}, ` +
       `${valueText(deployment['representation'])}, ${valueText(deployment['parameter_count'])} parameters)`),
     ...fact('Model digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment['artifact_sha256']))),
-    ...fact('Vocabulary digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment['vocabulary_sha256']))),
+    ...fact('Vocabulary digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment['vocabulary_digest']))),
     ...fact('Threshold', `${formatScore(doc.summary.threshold)}: a pair at or above it is classed Similar`),
     ...fact('Submissions', doc.options['by_folder'] === true ? 'one per folder (best-scoring pair of files)' : 'one per file'),
     ...fact('Files included', valueText(doc.options['include'])),
-    ...fact('Pairs listed', `score at least ${valueText(doc.options['min_score'] ?? 'the threshold')}, and at least the ` +
-      `${valueText(doc.options['top'])} highest`),
+    ...fact('Pairs listed', listingRule(doc.options)),
     ...fact('Matching fragments', fingerprint
       ? `fingerprints of ${valueText(fingerprint.k)} consecutive tokens, one kept in each window of ${valueText(fingerprint.window)}`
       : '\u2014'),
