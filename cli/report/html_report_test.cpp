@@ -83,6 +83,13 @@ TEST(WriteHtmlReport, WritesOnePageWhoseOnlyScriptAndStyleAreAllowedByHash) {
   EXPECT_EQ(nlohmann::json::parse(data), nlohmann::json::parse(kHostileDocument));
 }
 
+TEST(ReportContentSecurityPolicy, NamesEachInlineTextByTheBase64OfItsSha256) {
+  // SHA-256 of "" and of "abc", in base64 as browsers compare them.
+  EXPECT_EQ(report_content_security_policy("", "abc"),
+            "default-src 'none'; script-src 'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='; "
+            "style-src 'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='; base-uri 'none'; form-action 'none'");
+}
+
 TEST(WriteHtmlReport, NamesNothingToFetch) {
   std::ostringstream out;
   ASSERT_TRUE(write_html_report(out, "{}").has_value());
