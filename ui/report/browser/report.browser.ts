@@ -153,6 +153,14 @@ describe('the report of the fixture document', () => {
       }
       expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${term.filter}: term`);
     }
+    // A gutter mark in the source marks the windows of the filter it names.
+    const mark = await driver.findElement(By.css('.pane-b .wm[data-term]'));
+    const marked = terms[Number(await mark.getAttribute('data-term'))]!;
+    await mark.click();
+    expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${marked.filter}: term`);
+    expect(await markedText('.pane-b .win-active')).toBe(
+      sourceBytes(pair.file_b, marked.b!.start_byte, marked.b!.end_byte).replace(/\n/g, ''));
+
     await driver.findElement(By.xpath("//button[.='Largest terms first']")).click();
     const largest = terms.reduce((best, term) => (Math.abs(term.term) > Math.abs(best.term) ? term : best));
     expect(await driver.findElement(By.css('table.terms tbody tr:first-child button')).getText()).toBe(`Filter ${largest.filter}`);

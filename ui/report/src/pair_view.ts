@@ -38,13 +38,27 @@ function windowText(window: Window | null): string {
   return `${window.start_line}:${window.start_column}\u2013${window.end_line}:${window.end_column}`;
 }
 
-function windowTitles(terms: Term[], side: Side): { span: Window; title: string }[] {
-  const titles: { span: Window; title: string }[] = [];
-  for (const term of terms) {
+interface WindowMark {
+  span: Window;
+  term: number; // index in the model's terms
+  title: string;
+}
+
+function windowMarks(terms: Term[], side: Side): WindowMark[] {
+  const marks: WindowMark[] = [];
+  terms.forEach((term, index) => {
     const window = term[side];
-    if (window) titles.push({ span: window, title: `filter ${term.filter}: term ${formatSigned(term.term)}` });
-  }
-  return titles;
+    if (window) marks.push({ span: window, term: index, title: `filter ${term.filter}: term ${formatSigned(term.term)}` });
+  });
+  return marks;
+}
+
+/** The gutter mark of a line where windows start: the first one's term index, all their titles. */
+function gutterMark(marks: WindowMark[]): HTMLElement {
+  const first = marks[0];
+  if (!first) return h('span', { class: 'wm', 'aria-hidden': 'true' });
+  return h('span', { class: 'wm', 'aria-hidden': 'true', 'data-term': first.term, title: marks.map((m) => m.title).join('\n') },
+    marks.length > 1 ? String(marks.length) : '\u25c6');
 }
 
 function sourcePane(
@@ -65,7 +79,10 @@ function sourcePane(
   }
   const map = utf16IndexOfByte(text);
   const span = (range: ByteRange): Span => ({ start: toIndex(map, range.start_byte), end: toIndex(map, range.end_byte) });
-  const windows = windowTitles(evidence.model.terms, side).map(({ span: window, title }) => ({ ...span(window), title }));
+  const marks = windowMarks(evidence.model.terms, side);
+  const windows = marks.map((mark) => ({ ...span(mark.span), title: mark.title }));
+  const startingOn = new Map<number, WindowMark[]>();
+  for (const mark of marks) startingOn.set(mark.span.start_line, [...(startingOn.get(mark.span.start_line) ?? []), mark]);
   const lines = layOutSource(text, pythonSyntax(text), {
     fragments: evidence.fragments.map((fragment) => span(fragment[side])),
     starter: (side === 'a' ? evidence.starter_a : evidence.starter_b).map(span),
@@ -99,7 +116,8 @@ function sourcePane(
       segments.push({ element, start: segment.start, end: segment.end, fragment: segment.fragment });
       return element;
     });
-    return h('div', { class: 'line' }, h('span', { class: 'ln', 'aria-hidden': 'true' }, String(line.number)), h('span', { class: 'text' }, ...pieces));
+    return h('div', { class: 'line' }, h('span', { class: 'ln', 'aria-hidden': 'true' }, String(line.number)),
+      gutterMark(startingOn.get(line.number) ?? []), h('span', { class: 'text' }, ...pieces));
   });
   const code = h('div', { class: 'code', role: 'region', tabindex: 0, 'aria-label': `Source ${SIDE_NAME[side]}: ${path}` }, ...lineElements);
   return { element: h('section', { class: `pane pane-${side}` }, heading, code), segments, fragmentStarts, toIndex: (byte) => toIndex(map, byte) };
@@ -186,6 +204,11 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
       return target ? Number(target.getAttribute('data-fragment')) : -1;
     };
     pane.addEventListener('click', (event) => {
+      const mark = (event.target as Element | null)?.closest('[data-term]');
+      if (mark) {
+        activateTerm(Number(mark.getAttribute('data-term')));
+        return;
+      }
       const index = fragmentOf(event);
       if (index >= 0) activateFragment(index, side);
     });
@@ -275,6 +298,7 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
       h('li', {}, h('span', { class: 'swatch frag frag-0', 'aria-hidden': 'true' }), 'matching fragment (same colour on both sides)'),
       h('li', {}, h('span', { class: 'swatch starter', 'aria-hidden': 'true' }), 'starter code, not counted as matching'),
       h('li', {}, h('span', { class: 'swatch win', 'aria-hidden': 'true' }), 'window where a filter of the model peaked'),
+      h('li', {}, h('span', { class: 'wm', 'aria-hidden': 'true' }, '\u25c6'), 'a window starts on this line (a number: several); choose it to mark them'),
     ),
     status,
     h('div', { class: 'panes' }, panes.a.element, panes.b.element),
