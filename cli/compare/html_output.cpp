@@ -1,13 +1,16 @@
 #include "cli/compare/html_output.h"
 
+#include "cli/report/html_report.h"
+
 namespace tessil::cli {
 
-// The report page is built on its own branch of work; until it is part of
-// this program, --format html says so instead of writing something else.
-bool html_report_available() noexcept { return false; }
+bool html_report_available() noexcept { return true; }
 
-std::expected<void, std::string> write_html_output(std::ostream&, std::string_view) {
-  return std::unexpected(std::string("the HTML report is not built into this program yet; use --format json"));
+std::expected<void, std::string> write_html_output(std::ostream& out, std::string_view document_json) {
+  if (auto written = write_html_report(out, document_json); !written) {
+    return std::unexpected(std::string(html_report_error_message(written.error())));
+  }
+  return {};
 }
 
 }  // namespace tessil::cli
