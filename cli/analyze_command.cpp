@@ -1,5 +1,6 @@
 // `tessil analyze A.py B.py`: one analysis of two source files, printed as
 // the AnalysisResponse that analyze_sources answers in the window ("1").
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/studio_documents.h"
 #include "studio/commands/analysis_commands.h"
@@ -7,19 +8,18 @@
 namespace tessil::cli {
 namespace {
 
-constexpr DocumentCommandInfo kAnalyze{
-    "analyze", "[--pretty] A.py B.py", 2,
-    "Judges whether two Python source files (each at most 65536 bytes of UTF-8) are\n"
-    "similar and prints the analysis response as JSON; a failure prints the error\n"
-    "object on standard error.\n"};
+constexpr CommandSyntax kAnalyze{"analyze", "[--pretty] A.py B.py", 2, kDocumentFlags,
+                                 "Judges whether two Python source files (each at most 65536 bytes of UTF-8) are\n"
+                                 "similar and prints the analysis response as JSON; a failure prints the error\n"
+                                 "object on standard error.\n"};
 
 int run_analyze(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  const auto line = parse_document_command_line(kAnalyze, args, out, err);
+  const auto line = parse_command_line(kAnalyze, args, out, err);
   if (!line) return line.error();
   const auto state = start_studio();
-  const auto response = analyse_files(*state, line->files[0], line->files[1]);
+  const auto response = analyse_files(*state, line->operands[0], line->operands[1]);
   if (!response) return report_failure(response.error(), err);
-  return print_document(*response, line->pretty, out);
+  return print_document(*response, line->has("--pretty"), out);
 }
 
 }  // namespace

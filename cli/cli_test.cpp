@@ -16,31 +16,18 @@
 #include <vector>
 
 #include "cli/standard_output.h"
+#include "cli/testing/cli_run.h"
 #include "studio/commands/json_writer.h"
 
 namespace tessil::cli {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-CliRun run(std::vector<std::string> args) {
-  const std::vector<std::string_view> views(args.begin(), args.end());
-  std::ostringstream out;
-  std::ostringstream err;
-  CliRun result;
-  result.status = run_cli(views, out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
+using testing::CliRun;
+using testing::run;
 
 std::size_t line_count(const std::string& text) { return static_cast<std::size_t>(std::ranges::count(text, '\n')); }
 
-class CliTest : public testing::Test {
+class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "tessil-cli-XXXXXX").string();
@@ -161,7 +148,7 @@ TEST(CliUsageTest, UsageErrorsExitTwo) {
       {}, {"frobnicate"}, {"tokens"}, {"tokens", "a.py", "b.py"}, {"tokens", "--verbose", "a.py"}, {"-x"},
   };
   for (const auto& args : rows) {
-    SCOPED_TRACE(testing::PrintToString(args));
+    SCOPED_TRACE(::testing::PrintToString(args));
     const CliRun result = run(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");

@@ -1,5 +1,6 @@
 // `tessil info`: the DeploymentDescriptor of the deployed model, as
 // engine_info answers it in the window.
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/studio_documents.h"
 #include "studio/commands/analysis_commands.h"
@@ -7,18 +8,17 @@
 namespace tessil::cli {
 namespace {
 
-constexpr DocumentCommandInfo kInfo{
-    "info", "[--pretty]", 0,
-    "Checks and loads the deployed model as the desktop program does and prints its\n"
-    "deployment descriptor as JSON; a failure prints the error object on standard error.\n"};
+constexpr CommandSyntax kInfo{"info", "[--pretty]", 0, kDocumentFlags,
+                              "Checks and loads the deployed model as the desktop program does and prints its\n"
+                              "deployment descriptor as JSON; a failure prints the error object on standard error.\n"};
 
 int run_info(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  const auto line = parse_document_command_line(kInfo, args, out, err);
+  const auto line = parse_command_line(kInfo, args, out, err);
   if (!line) return line.error();
   const auto state = start_studio();
   const auto descriptor = studio::engine_info(*state);
   if (!descriptor) return report_failure(descriptor.error(), err);
-  return print_document(*descriptor, line->pretty, out);
+  return print_document(*descriptor, line->has("--pretty"), out);
 }
 
 }  // namespace

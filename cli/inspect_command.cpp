@@ -1,5 +1,6 @@
 // `tessil inspect A.py B.py`: the RepresentationDiagnostic of one analysis
 // of two source files: the identifier sequences and window masks the model saw.
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/studio_documents.h"
 #include "studio/commands/analysis_commands.h"
@@ -7,20 +8,20 @@
 namespace tessil::cli {
 namespace {
 
-constexpr DocumentCommandInfo kInspect{"inspect", "[--pretty] A.py B.py", 2,
-                                       "Analyses two Python source files as 'tessil analyze' does, then prints the\n"
-                                       "reconstructed representation (1024 ids and 1022 window flags per source) as\n"
-                                       "JSON; a failure prints the error object on standard error.\n"};
+constexpr CommandSyntax kInspect{"inspect", "[--pretty] A.py B.py", 2, kDocumentFlags,
+                                 "Analyses two Python source files as 'tessil analyze' does, then prints the\n"
+                                 "reconstructed representation (1024 ids and 1022 window flags per source) as\n"
+                                 "JSON; a failure prints the error object on standard error.\n"};
 
 int run_inspect(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  const auto line = parse_document_command_line(kInspect, args, out, err);
+  const auto line = parse_command_line(kInspect, args, out, err);
   if (!line) return line.error();
   const auto state = start_studio();
-  const auto response = analyse_files(*state, line->files[0], line->files[1]);
+  const auto response = analyse_files(*state, line->operands[0], line->operands[1]);
   if (!response) return report_failure(response.error(), err);
   const auto diagnostic = studio::inspect_representation(*state, response->analysis_id);
   if (!diagnostic) return report_failure(diagnostic.error(), err);
-  return print_document(*diagnostic, line->pretty, out);
+  return print_document(*diagnostic, line->has("--pretty"), out);
 }
 
 }  // namespace

@@ -1,47 +1,12 @@
 #include "cli/studio_documents.h"
 
-#include "cli/cli.h"
 #include "cli/command.h"
-#include "cli/message_text.h"
 #include "cli/source_file.h"
 #include "studio/commands/analysis_commands.h"
 #include "studio/lib/resource_dir.h"
 #include "studio/lib/startup.h"
 
 namespace tessil::cli {
-
-std::expected<DocumentCommandLine, int> parse_document_command_line(const DocumentCommandInfo& info,
-                                                                    std::span<const std::string_view> args,
-                                                                    std::ostream& out, std::ostream& err) {
-  const auto usage_error = [&](const std::string& problem) {
-    err << "tessil " << info.name << ": " << problem << '\n';
-    write_command_usage(info.name, info.operands, err);
-    return std::unexpected(kExitUsage);
-  };
-  DocumentCommandLine line;
-  bool options_done = false;
-  for (const std::string_view arg : args) {
-    if (!options_done && (arg == "--help" || arg == "-h")) {
-      write_command_usage(info.name, info.operands, out);
-      out << info.help;
-      return std::unexpected(kExitSuccess);
-    }
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg == "--pretty") {
-      line.pretty = true;
-    } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
-      return usage_error("unknown option " + message_string(arg));
-    } else {
-      line.files.push_back(arg);
-    }
-  }
-  if (line.files.size() != info.file_count) {
-    return usage_error(info.file_count == 0 ? "takes no FILE"
-                                            : "expects exactly " + std::to_string(info.file_count) + " FILE operands");
-  }
-  return line;
-}
 
 namespace {
 

@@ -1,7 +1,6 @@
 // What `tessil info`, `tessil analyze` and `tessil inspect` share: their
-// command line (FILE operands and --pretty), the Studio start-up against the
-// resource directory beside this program, and how a document or a
-// StudioError is printed.
+// one flag (--pretty), the Studio start-up against the resource directory
+// beside this program, and how a document is printed.
 #pragma once
 
 #include <expected>
@@ -18,24 +17,8 @@
 
 namespace tessil::cli {
 
-struct DocumentCommandLine {
-  std::vector<std::string_view> files;
-  bool pretty = false;
-};
-
-// The shape of one document command, for its usage and help text.
-struct DocumentCommandInfo {
-  std::string_view name;
-  std::string_view operands;
-  std::size_t file_count;
-  std::string_view help;  // printed after the usage line for --help
-};
-
-// Parses `args`: exactly `info.file_count` operands, `--pretty`, `--` and
-// `--help`. Nothing to run means an exit status: 0 after --help (written to
-// `out`), 2 for a usage error (written to `err`).
-[[nodiscard]] std::expected<DocumentCommandLine, int> parse_document_command_line(
-    const DocumentCommandInfo& info, std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+// The flags of every document command: --pretty indents the document.
+inline constexpr std::string_view kDocumentFlags[] = {"--pretty"};
 
 // Studio's start-up for this process: the resource directory beside the
 // running program (share/tessil-studio next to its bin directory) and the

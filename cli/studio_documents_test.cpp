@@ -10,25 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/testing/cli_run.h"
 #include "studio/testing/test_directory.h"
 
 namespace tessil::cli {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-CliRun run(const std::vector<std::string>& args) {
-  const std::vector<std::string_view> views(args.begin(), args.end());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run_cli(views, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::run;
 
 TEST(DocumentCommands, StartUpFailureIsTheErrorObjectOnStandardError) {
   studio::TestDirectory dir;
