@@ -21,11 +21,6 @@ EngineError limit_error(ConfigurationError::Reason reason, const LimitCheck& che
   return EngineError::configuration({.reason = reason, .limit = check.name, .value = check.value, .bound = bound});
 }
 
-// A duration from two readings; a later reading below the earlier gives 0.
-std::chrono::nanoseconds elapsed(std::chrono::nanoseconds start, std::chrono::nanoseconds end) noexcept {
-  return end < start ? std::chrono::nanoseconds{0} : end - start;
-}
-
 std::expected<std::vector<std::uint8_t>, EngineError> vocabulary_bytes(
     std::expected<std::vector<std::uint8_t>, BoundedReadError> file) {
   if (file) return *std::move(file);

@@ -39,6 +39,12 @@ using MonotonicClock = std::function<std::chrono::nanoseconds()>;
 // CLOCK_MONOTONIC with nanosecond resolution.
 [[nodiscard]] std::chrono::nanoseconds read_monotonic_clock() noexcept;
 
+// The time between two readings; a later reading below the earlier gives 0.
+[[nodiscard]] constexpr std::chrono::nanoseconds elapsed(std::chrono::nanoseconds start,
+                                                         std::chrono::nanoseconds end) noexcept {
+  return end < start ? std::chrono::nanoseconds{0} : end - start;
+}
+
 class Engine {
  public:
   // Load, in order (the first failure ends it, every file closed):

@@ -62,8 +62,4 @@ class Sha256 {
 [[nodiscard]] Digest sha256(std::span<const std::uint8_t> bytes) noexcept;
 [[nodiscard]] Digest sha256(std::string_view bytes) noexcept;
 
-// The digest as 64 lower-case hexadecimal digits, high nibble of each byte
-// first ("ba7816bf..." for "abc").
-[[nodiscard]] std::string to_hex(const Digest& digest);
-
 }  // namespace tessil

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/hex.h"
+
 namespace tessil {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "engine/hex.h"
 #include "engine/records.h"
 
 namespace tessil::cli {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/hex.h"
 #include "engine/testing/artifact_writer.h"
 #include "engine/testing/model_files.h"
 

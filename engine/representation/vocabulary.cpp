@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -11,7 +10,9 @@
 #include <span>
 #include <stdexcept>
 
+#include "engine/decimal.h"
 #include "engine/deployment.h"
+#include "engine/hex.h"
 #include "engine/lexer/grammar.h"
 
 namespace tessil::representation {
@@ -261,37 +262,6 @@ std::expected<SerializedVocabulary, VocabularyError> read_json(std::span<const s
 }
 
 // ---------------------------------------------------------------------------
-// Hexadecimal (lower case only).
-
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Decodes `hex` into `out` (sized to hex.size() / 2); false on an odd count
-// or a digit outside 0-9 a-f.
-bool decode_hex(std::string_view hex, std::span<std::uint8_t> out) noexcept {
-  if (hex.size() % 2 != 0 || out.size() != hex.size() / 2) return false;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const int high = hex_value(hex[2 * i]);
-    const int low = hex_value(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    out[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return true;
-}
-
-void append_hex(std::string& out, std::string_view bytes) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 0x0F]);
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The checks after reading, in the documented order.
 
 std::expected<void, VocabularyError> check_header(const SerializedVocabulary& file) {
@@ -495,22 +465,17 @@ std::optional<std::uint8_t> Vocabulary::lookup(std::string_view key) const noexc
 }
 
 std::string serialize_vocabulary(std::span<const VocabularyEntry> entries, const Digest& digest) {
-  auto decimal = [](std::string& out, std::uint64_t value) {
-    std::array<char, 20> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    out.append(digits.data(), end);
-  };
   std::string out = R"({"schema_version":1,"lexical_spec":")";
   out += lexer::kLexicalSpecId;
   out += R"(","vocabulary_size":128,"pad_id":0,"unk_id":1,"entries":[)";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out += ',';
     out += R"({"id":)";
-    decimal(out, entries[i].id);
+    append_decimal(out, std::uint64_t{entries[i].id});
     out += R"(,"token_hex":")";
     append_hex(out, entries[i].token);
     out += R"(","frequency":)";
-    decimal(out, entries[i].frequency);
+    append_decimal(out, entries[i].frequency);
     out += '}';
   }
   out += R"(],"sha256":")";

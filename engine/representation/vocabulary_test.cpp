@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/hex.h"
 #include "engine/testing/model_files.h"
 
 namespace tessil::representation {

@@ -1,8 +1,9 @@
 #include "studio/commands/analysis_commands.h"
 
-#include <charconv>
 #include <limits>
 
+#include "engine/decimal.h"
+#include "engine/hex.h"
 #include "engine/records.h"
 #include "studio/commands/engine_failures.h"
 #include "studio/commands/sequence_diagnostic.h"
@@ -12,12 +13,6 @@ namespace tessil::studio {
 namespace {
 
 std::unexpected<StudioError> fail(StudioFailure failure) { return std::unexpected(StudioError::of(failure)); }
-
-std::string decimal(std::uint64_t value) {
-  char buffer[24];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, end);
-}
 
 // The analysis itself, with the lock held and the slot already emptied.
 std::expected<AnalysisResponse, StudioError> analyse_locked(const StudioState& state, AnalysisSlot& slot,
@@ -44,10 +39,6 @@ std::expected<AnalysisResponse, StudioError> analyse_locked(const StudioState& s
   response.source_b_bytes = source_b.size();
   slot.latest = AnalysisRecord{response, std::move(source_a), std::move(source_b), std::nullopt};
   return response;
-}
-
-std::uint64_t elapsed_ns(std::chrono::nanoseconds start, std::chrono::nanoseconds end) {
-  return end > start ? static_cast<std::uint64_t>((end - start).count()) : 0;
 }
 
 }  // namespace
@@ -92,7 +83,7 @@ std::expected<void, StudioError> ensure_diagnostic(const StudioState& state, Ana
   const auto first = build_sequence_diagnostic(pair->first);
   const auto second = build_sequence_diagnostic(pair->second);
   if (!first || !second) return fail(StudioFailure::Internal);
-  const std::uint64_t duration = elapsed_ns(start, clock());
+  const auto duration = static_cast<std::uint64_t>(elapsed(start, clock()).count());
   if (duration > kMaxTimingNanoseconds) return fail(StudioFailure::Internal);
 
   record.cached_diagnostic =

@@ -1,5 +1,7 @@
 #include "studio/commands/documents.h"
 
+#include "engine/hex.h"
+
 namespace tessil::studio {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/decimal.h"
 #include "engine/invariant.h"
 
 namespace tessil::studio {
@@ -78,10 +79,7 @@ void append_json_number(std::string& out, double value) {
       out.append(d.digits, 1);
     }
     out.push_back('e');
-    std::array<char, 8> exponent{};
-    const auto [end, ec] = std::to_chars(exponent.data(), exponent.data() + exponent.size(), d.point - 1);
-    check_invariant(ec == std::errc{}, "a double's exponent fits 8 characters");
-    out.append(exponent.data(), end);
+    append_decimal(out, std::int64_t{d.point - 1});
   }
 }
 
@@ -169,10 +167,7 @@ void JsonWriter::string(std::string_view text) {
 
 void JsonWriter::integer(std::uint64_t value) {
   before_value();
-  std::array<char, 24> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  check_invariant(ec == std::errc{}, "a 64-bit integer fits 24 characters");
-  out_.append(buffer.data(), end);
+  append_decimal(out_, value);
 }
 
 void JsonWriter::number(double value) {

@@ -1,5 +1,6 @@
 #include "studio/lib/startup.h"
 
+#include "engine/hex.h"
 #include "engine/inference/artifact.h"
 #include "engine/regular_file.h"
 #include "studio/commands/engine_failures.h"
@@ -27,13 +28,6 @@ std::expected<RegularFile, StudioError> open_resource(const std::filesystem::pat
   return *std::move(file);
 }
 
-std::optional<std::uint8_t> hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
-
 }  // namespace
 
 DeploymentExpectations deployed_expectations() {
@@ -41,14 +35,8 @@ DeploymentExpectations deployed_expectations() {
 }
 
 std::optional<Digest> decode_hex_digest(std::string_view hex) {
-  if (hex.size() != 2 * kDigestBytes) return std::nullopt;
   Digest digest{};
-  for (std::size_t i = 0; i < kDigestBytes; ++i) {
-    const auto high = hex_value(hex[2 * i]);
-    const auto low = hex_value(hex[2 * i + 1]);
-    if (!high || !low) return std::nullopt;
-    digest[i] = static_cast<std::uint8_t>((*high << 4) | *low);
-  }
+  if (!decode_hex(hex, digest, HexLetters::EitherCase)) return std::nullopt;
   return digest;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/hex.h"
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/file_commands.h"
 #include "studio/lib/resource_dir.h"

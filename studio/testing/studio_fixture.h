@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/hex.h"
 #include "engine/sha256.h"
 #include "engine/testing/model_files.h"
 #include "studio/commands/dialog_service.h"

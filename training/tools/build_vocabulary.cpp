@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hex.h"
 #include "engine/lexer/grammar.h"
 #include "engine/lexer/scanner.h"
 #include "engine/representation/vocabulary.h"

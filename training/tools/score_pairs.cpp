@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/hex.h"
 #include "training/tools/text_pack.h"
 
 namespace {
@@ -26,15 +27,8 @@ int fail(const std::string& message) {
 
 std::optional<tessil::Digest> parse_digest(std::string_view hex) {
   tessil::Digest digest{};
-  if (hex.size() != 2 * digest.size()) {
+  if (!tessil::decode_hex(hex, digest, tessil::HexLetters::EitherCase)) {
     return std::nullopt;
-  }
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    const char* first = hex.data() + 2 * i;
-    auto [end, error] = std::from_chars(first, first + 2, digest[i], 16);
-    if (error != std::errc{} || end != first + 2) {
-      return std::nullopt;
-    }
   }
   return digest;
 }
