@@ -5,10 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/message_text.h"
-
-#ifndef TESSIL_VERSION
-#error "TESSIL_VERSION comes from the CMake project version"
-#endif
+#include "studio/lib/version.h"
 
 namespace tessil::cli {
 namespace {
@@ -52,7 +49,7 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
     return kExitSuccess;
   }
   if (first == "--version") {
-    out << "tessil " << TESSIL_VERSION << '\n';
+    out << "tessil " << studio::kVersion << '\n';
     return kExitSuccess;
   }
   const Command* command = find_command(first);

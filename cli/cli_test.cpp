@@ -18,6 +18,7 @@
 #include "cli/standard_output.h"
 #include "cli/testing/cli_run.h"
 #include "studio/commands/json_writer.h"
+#include "studio/lib/version.h"
 
 namespace tessil::cli {
 namespace {
@@ -179,7 +180,7 @@ TEST(CliUsageTest, HelpAndVersion) {
 
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "tessil 0.1.0\n");
+  EXPECT_EQ(version.out, "tessil " + std::string(studio::kVersion) + "\n");
 }
 
 TEST(JsonStringTest, Escapes) {

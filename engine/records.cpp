@@ -2,10 +2,14 @@
 
 #include <array>
 
+#include "engine/lexer/scanner.h"
 #include "engine/utf8.h"
 
 namespace tessil {
 namespace {
+
+// A source the deployment accepts can always be scanned.
+static_assert(lexer::kMaxScanBytes == deployment::kMaxSourceBytes);
 
 // Indexed by experiment - 1: double-precision families 1e-8, single 1e-5.
 constexpr std::array<double, 10> kParityTolerance = {1e-8, 1e-8, 1e-5, 1e-8, 1e-8, 1e-5, 1e-8, 1e-8, 1e-5, 1e-5};

@@ -9,12 +9,18 @@
 
 #include "engine/bounded_reader.h"
 #include "engine/deployment.h"
+#include "engine/little_endian.h"
 #include "engine/representation/sequence.h"
 
 namespace tessil::inference {
 namespace {
 
 using Reason = ModelError::Reason;
+
+// The network's input is the encoder's: one embedding row per vocabulary id,
+// one kernel tap per position of a window.
+static_assert(kTokenIds == representation::kVocabularySize);
+static_assert(kTaps == representation::kKernelWidth);
 
 // What the format fixes for each experiment E01..E10. Tree ensembles (family
 // 1) have no fixed parameter count or payload length, only lower bounds.
@@ -45,13 +51,6 @@ constexpr std::array<ExperimentLayout, 10> kExperiments = {{
     {kE10ModelFamily, 3, kSingle, 0, kE10Parameters, kE10PayloadBytes},
 }};
 
-// Little-endian fields of the header, read only after the digest check.
-std::uint64_t load_le(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t width) noexcept {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{bytes[offset + i]} << (8 * i);
-  return value;
-}
-
 struct Header {
   std::span<const std::uint8_t> magic;
   std::uint32_t format_version;
@@ -71,30 +70,34 @@ struct Header {
   std::uint64_t reserved;
 };
 
+// The header's fields, little-endian, read only after the digest check.
 Header decode_header(std::span<const std::uint8_t> file) noexcept {
-  auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(load_le(file, at, 4)); };
-  auto digest_at = [&](std::size_t at) {
+  const HeaderLayout& at = kHeaderLayout;
+  auto field = [&](HeaderSlot slot) { return load_le(file, slot.offset, slot.width); };
+  auto u32 = [&](HeaderSlot slot) { return static_cast<std::uint32_t>(field(slot)); };
+  auto u8 = [&](HeaderSlot slot) { return static_cast<std::uint8_t>(field(slot)); };
+  auto digest = [&](HeaderSlot slot) {
     Digest d{};
-    std::memcpy(d.data(), file.data() + at, d.size());
+    std::memcpy(d.data(), file.data() + slot.offset, d.size());
     return d;
   };
   return Header{
-      .magic = file.subspan(0, 8),
-      .format_version = u32(8),
-      .layout_revision = u32(12),
-      .schema_revision = u32(16),
-      .experiment = file[20],
-      .model_family = file[21],
-      .representation = file[22],
-      .precision = file[23],
-      .feature_count = u32(24),
-      .parameter_count = u32(28),
-      .header_length = load_le(file, 32, 8),
-      .payload_length = load_le(file, 40, 8),
-      .threshold = std::bit_cast<double>(load_le(file, 48, 8)),
-      .vocabulary_digest = digest_at(56),
-      .schema = digest_at(88),
-      .reserved = load_le(file, 120, 8),
+      .magic = file.subspan(at.magic.offset, at.magic.width),
+      .format_version = u32(at.format_version),
+      .layout_revision = u32(at.layout_revision),
+      .schema_revision = u32(at.schema_revision),
+      .experiment = u8(at.experiment),
+      .model_family = u8(at.model_family),
+      .representation = u8(at.representation),
+      .precision = u8(at.precision),
+      .feature_count = u32(at.feature_count),
+      .parameter_count = u32(at.parameter_count),
+      .header_length = field(at.header_length),
+      .payload_length = field(at.payload_length),
+      .threshold = std::bit_cast<double>(field(at.threshold)),
+      .vocabulary_digest = digest(at.vocabulary_digest),
+      .schema = digest(at.schema),
+      .reserved = field(at.reserved),
   };
 }
 
@@ -247,7 +250,7 @@ const Digest& schema_digest() noexcept {
   static const Digest digest = [] {
     auto u64 = [](Sha256& hash, std::uint64_t value) {
       std::array<std::uint8_t, 8> le{};
-      for (std::size_t i = 0; i < le.size(); ++i) le[i] = static_cast<std::uint8_t>(value >> (8 * i));
+      store_le(le, 0, value, le.size());
       hash.update(le);
     };
     Sha256 hash;

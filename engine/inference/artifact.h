@@ -1,17 +1,10 @@
 // The model artifact "E10.bin": layout, verification and the accepted model.
 //
 // File = 128-byte header | payload of L bytes | 32-byte trailer, where the
-// trailer is SHA-256 of header and payload. Little-endian throughout.
-//   0  magic "TESSILML"          48 f64 decision threshold, 0..1
-//   8  u32 format version 1      56 vocabulary digest (32 bytes)
-//  12  u32 layout revision 1     88 schema digest (32 bytes)
-//  16  u32 schema revision 1    120 u64 reserved 0
-//  20  u8 experiment 1..10
-//  21  u8 model family, 22 u8 representation, 23 u8 precision (1 f32, 2 f64)
-//  24  u32 feature count, 28 u32 parameter count
-//  32  u64 header length 128, 40 u64 payload length L
-// Only experiment E10 (family 3, representation 3, f32, 3649 parameters,
-// L = 14596) is accepted; every other one is verified in full, then refused.
+// trailer is SHA-256 of header and payload. Little-endian throughout; the
+// header's fields are `kHeaderLayout` below. Only experiment E10 (family 3,
+// representation 3, f32, 3649 parameters, L = 14596) is accepted; every other
+// one is verified in full, then refused.
 #pragma once
 
 #include <array>
@@ -35,6 +28,52 @@ inline constexpr std::string_view kArtifactMagic = "TESSILML";
 inline constexpr std::size_t kHeaderBytes = 128;
 inline constexpr std::size_t kTrailerBytes = 32;
 
+// Where one header field lies: byte offset in the header and width in bytes.
+struct HeaderSlot {
+  std::size_t offset;
+  std::size_t width;
+};
+
+// The header's fields in file order; the reader and the test writer both
+// lay the header out from this one table.
+struct HeaderLayout {
+  HeaderSlot magic{0, 8};                // "TESSILML"
+  HeaderSlot format_version{8, 4};       // u32, 1
+  HeaderSlot layout_revision{12, 4};     // u32, 1
+  HeaderSlot schema_revision{16, 4};     // u32, 1
+  HeaderSlot experiment{20, 1};          // u8, 1..10
+  HeaderSlot model_family{21, 1};        // u8
+  HeaderSlot representation{22, 1};      // u8
+  HeaderSlot precision{23, 1};           // u8, 1 f32, 2 f64
+  HeaderSlot feature_count{24, 4};       // u32
+  HeaderSlot parameter_count{28, 4};     // u32
+  HeaderSlot header_length{32, 8};       // u64, 128
+  HeaderSlot payload_length{40, 8};      // u64, L
+  HeaderSlot threshold{48, 8};           // f64 decision threshold, 0..1
+  HeaderSlot vocabulary_digest{56, 32};  // SHA-256 of the vocabulary (E10), else zero
+  HeaderSlot schema{88, 32};             // schema_digest()
+  HeaderSlot reserved{120, 8};           // u64, 0
+};
+inline constexpr HeaderLayout kHeaderLayout{};
+
+// True when the slots follow each other without gap or overlap and fill
+// exactly kHeaderBytes.
+constexpr bool fills_header(const HeaderLayout& l) {
+  const HeaderSlot slots[] = {l.magic,         l.format_version,    l.layout_revision, l.schema_revision,
+                              l.experiment,    l.model_family,      l.representation,  l.precision,
+                              l.feature_count, l.parameter_count,   l.header_length,   l.payload_length,
+                              l.threshold,     l.vocabulary_digest, l.schema,          l.reserved};
+  std::size_t next = 0;
+  for (const HeaderSlot& slot : slots) {
+    if (slot.offset != next) return false;
+    next += slot.width;
+  }
+  return next == kHeaderBytes;
+}
+static_assert(fills_header(kHeaderLayout));
+static_assert(kHeaderLayout.magic.width == kArtifactMagic.size());
+static_assert(kHeaderLayout.vocabulary_digest.width == kDigestBytes && kHeaderLayout.schema.width == kDigestBytes);
+
 // E10 dimensions.
 inline constexpr std::size_t kTokenIds = 128;
 inline constexpr std::size_t kEmbeddingWidth = 16;
@@ -45,6 +84,9 @@ inline constexpr std::size_t kE10PayloadBytes = kE10Parameters * 4;
 inline constexpr std::size_t kE10ArtifactBytes = kHeaderBytes + kE10PayloadBytes + kTrailerBytes;
 inline constexpr std::uint8_t kE10Experiment = 10;
 inline constexpr std::uint8_t kE10ModelFamily = 3;
+static_assert(kE10Parameters ==
+                  kTokenIds * kEmbeddingWidth + kFilters * kEmbeddingWidth * kTaps + kFilters + kFilters + 1,
+              "embedding, kernel, convolution bias, output weights, output bias");
 
 // The E10 parameters in payload order, each tensor row-major.
 struct E10Parameters {

@@ -15,10 +15,11 @@ enum class TokenClass : std::uint8_t {
   String,
   Operator,
   Delimiter,
-  Other,
+  Other,  // stays last: kTokenClassCount counts up to it
 };
 
-inline constexpr std::size_t kTokenClassCount = 7;
+inline constexpr std::size_t kTokenClassCount = static_cast<std::size_t>(TokenClass::Other) + 1;
+static_assert(kTokenClassCount == 7);
 
 // The class name as users see it ("Keyword", ..., "Other").
 [[nodiscard]] std::string_view token_class_name(TokenClass token_class) noexcept;

@@ -17,11 +17,10 @@
 #include <string_view>
 
 #include "engine/lexer/scanner.h"
+#include "engine/representation/vocabulary.h"
 #include "engine/sha256.h"
 
 namespace tessil::representation {
-
-class Vocabulary;
 
 inline constexpr std::string_view kRepresentationSpecId = "tessil-representation-2026-11-29";
 static_assert(kRepresentationSpecId.size() == 32);
@@ -32,8 +31,6 @@ inline constexpr std::size_t kWindowPositions = kSequenceLength - kKernelWidth +
 inline constexpr std::size_t kHeadTokens = 512;
 inline constexpr std::size_t kTailTokens = 512;
 inline constexpr std::size_t kPairPayloadBytes = 2 * kSequenceLength;
-inline constexpr std::uint8_t kPaddingId = 0;
-inline constexpr std::uint8_t kUnknownId = 1;
 
 // Why a representation failed. Declared order and lower-case codes are fixed;
 // the encoder raises only LexerError and MissingVocabulary.

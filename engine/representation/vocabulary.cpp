@@ -14,6 +14,7 @@
 #include "engine/deployment.h"
 #include "engine/hex.h"
 #include "engine/lexer/grammar.h"
+#include "engine/little_endian.h"
 
 namespace tessil::representation {
 namespace {
@@ -272,7 +273,7 @@ std::expected<void, VocabularyError> check_header(const SerializedVocabulary& fi
   if (file.vocabulary_size != kVocabularySize) {
     return std::unexpected(VocabularyError{.reason = Reason::UnsupportedVocabularySize, .value = file.vocabulary_size});
   }
-  if (file.pad_id != kPadId || file.unk_id != kUnkId)
+  if (file.pad_id != kPaddingId || file.unk_id != kUnknownId)
     return std::unexpected(failure(Reason::ReservedIdentifierMismatch));
   if (file.entries.size() > kMaxEntries) {
     return std::unexpected(VocabularyError{.reason = Reason::TooManyEntries, .value = file.entries.size()});
@@ -368,7 +369,7 @@ std::expected<void, VocabularyError> check_ranking(std::span<const VocabularyEnt
 
 void hash_le(Sha256& hash, std::uint64_t value, std::size_t bytes) {
   std::array<std::uint8_t, 8> le{};
-  for (std::size_t i = 0; i < bytes; ++i) le[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  store_le(le, 0, value, bytes);
   hash.update(std::span(le.data(), bytes));
 }
 
@@ -382,8 +383,8 @@ Digest vocabulary_digest(std::span<const VocabularyEntry> entries) noexcept {
   hash_le(hash, lexer::kLexicalSpecId.size(), 4);
   hash.update(lexer::kLexicalSpecId);
   hash_le(hash, kVocabularySize, 4);
-  hash_le(hash, kPadId, 1);
-  hash_le(hash, kUnkId, 1);
+  hash_le(hash, kPaddingId, 1);
+  hash_le(hash, kUnknownId, 1);
   hash_le(hash, entries.size(), 4);
   for (const VocabularyEntry& entry : entries) {
     hash_le(hash, entry.id, 1);

@@ -25,8 +25,10 @@ namespace tessil::representation {
 
 inline constexpr std::uint32_t kVocabularySchemaVersion = 1;
 inline constexpr std::uint32_t kVocabularySize = 128;
-inline constexpr std::uint8_t kPadId = 0;
-inline constexpr std::uint8_t kUnkId = 1;
+// The two reserved ids: padding after a short source (embeds to zero) and
+// every token the vocabulary does not hold.
+inline constexpr std::uint8_t kPaddingId = 0;
+inline constexpr std::uint8_t kUnknownId = 1;
 inline constexpr std::uint8_t kFirstEntryId = 2;
 inline constexpr std::uint8_t kLastEntryId = 127;
 inline constexpr std::size_t kMaxEntries = 126;

@@ -1,39 +1,40 @@
 #include "engine/testing/artifact_writer.h"
 
+#include <algorithm>
 #include <bit>
+
+#include "engine/little_endian.h"
 
 namespace tessil::inference {
 namespace {
 
-void store_le(std::span<std::uint8_t> out, std::size_t offset, std::uint64_t value, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) out[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void append_f32(std::vector<std::uint8_t>& out, float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-}
+void append_f32(std::vector<std::uint8_t>& out, float value) { append_le(out, std::bit_cast<std::uint32_t>(value), 4); }
 
 }  // namespace
 
 std::array<std::uint8_t, kHeaderBytes> encode_header(const ArtifactHeader& h) {
+  const HeaderLayout& at = kHeaderLayout;
   std::array<std::uint8_t, kHeaderBytes> out{};
-  std::copy(h.magic.begin(), h.magic.end(), out.begin());
-  store_le(out, 8, h.format_version, 4);
-  store_le(out, 12, h.layout_revision, 4);
-  store_le(out, 16, h.schema_revision, 4);
-  out[20] = h.experiment;
-  out[21] = h.model_family;
-  out[22] = h.representation;
-  out[23] = h.precision;
-  store_le(out, 24, h.feature_count, 4);
-  store_le(out, 28, h.parameter_count, 4);
-  store_le(out, 32, h.header_length, 8);
-  store_le(out, 40, h.payload_length, 8);
-  store_le(out, 48, std::bit_cast<std::uint64_t>(h.threshold), 8);
-  std::copy(h.vocabulary_digest.begin(), h.vocabulary_digest.end(), out.begin() + 56);
-  std::copy(h.schema.begin(), h.schema.end(), out.begin() + 88);
-  store_le(out, 120, h.reserved, 8);
+  auto field = [&](HeaderSlot slot, std::uint64_t value) { store_le(out, slot.offset, value, slot.width); };
+  auto bytes = [&](HeaderSlot slot, std::span<const std::uint8_t> value) {
+    std::copy(value.begin(), value.end(), out.begin() + static_cast<std::ptrdiff_t>(slot.offset));
+  };
+  bytes(at.magic, h.magic);
+  field(at.format_version, h.format_version);
+  field(at.layout_revision, h.layout_revision);
+  field(at.schema_revision, h.schema_revision);
+  field(at.experiment, h.experiment);
+  field(at.model_family, h.model_family);
+  field(at.representation, h.representation);
+  field(at.precision, h.precision);
+  field(at.feature_count, h.feature_count);
+  field(at.parameter_count, h.parameter_count);
+  field(at.header_length, h.header_length);
+  field(at.payload_length, h.payload_length);
+  field(at.threshold, std::bit_cast<std::uint64_t>(h.threshold));
+  bytes(at.vocabulary_digest, h.vocabulary_digest);
+  bytes(at.schema, h.schema);
+  field(at.reserved, h.reserved);
   return out;
 }
 

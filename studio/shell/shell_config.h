@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "studio/lib/version.h"
+
 namespace tessil::studio {
 
 struct AppIdentity {
@@ -34,7 +36,7 @@ inline constexpr std::string_view kAppHost = "app";
 
 inline constexpr AppIdentity kAppIdentity{
     .product_name = "Tessil Studio",
-    .version = "0.1.0",
+    .version = kVersion,
     .description = "Offline native Python source-code similarity analysis",
     .package_name = "tessil-studio",
     .author = "Tessil",

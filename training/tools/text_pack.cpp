@@ -11,10 +11,12 @@ constexpr std::string_view kMagic = "TSLTXT01";
 
 template <typename T>
 bool take_le(std::string_view& rest, T& value) {
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
   if (rest.size() < sizeof(T)) {
     return false;
   }
-  std::memcpy(&value, rest.data(), sizeof(T));
+  value =
+      static_cast<T>(load_le(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), sizeof(T)), 0, sizeof(T)));
   rest.remove_prefix(sizeof(T));
   return true;
 }

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/little_endian.h"
+
 namespace tessil::training {
 
 // The whole file, or a message naming the path and what failed.
@@ -26,13 +28,11 @@ namespace tessil::training {
 [[nodiscard]] std::expected<void, std::string> write_file(const std::filesystem::path& path,
                                                           std::span<const std::uint8_t> bytes);
 
-// Appends `value` as little-endian bytes.
+// Appends `value` as sizeof(T) little-endian bytes.
 template <typename T>
 void append_le(std::vector<std::uint8_t>& out, T value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-  static_assert(std::endian::native == std::endian::little, "the tools write native little-endian");
-  out.insert(out.end(), bytes, bytes + sizeof(T));
+  static_assert(std::is_unsigned_v<T> && sizeof(T) <= 8);
+  tessil::append_le(out, value, sizeof(T));
 }
 
 }  // namespace tessil::training
