@@ -17,6 +17,7 @@
 
 #include "cli/standard_output.h"
 #include "cli/testing/cli_run.h"
+#include "engine/testing/scratch_directory.h"
 #include "studio/commands/json_writer.h"
 #include "studio/lib/version.h"
 
@@ -30,20 +31,9 @@ std::size_t line_count(const std::string& text) { return static_cast<std::size_t
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessil-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
+  std::string write(std::string_view name, std::string_view content) { return scratch_.write(name, content).string(); }
 
-  std::string write(std::string_view name, std::string_view content) {
-    const std::filesystem::path path = directory_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  std::filesystem::path directory_;
+  tessil::testing::ScratchDirectory scratch_;
 };
 
 TEST_F(CliTest, TokensAsJsonLines) {
@@ -93,7 +83,7 @@ TEST_F(CliTest, SizeLimit) {
 // The window's import rules, in the same error form as analyze: a FIFO, a
 // device, a directory and a /proc file are refused, never read or waited on.
 TEST_F(CliTest, FilesThatCannotBeUsed) {
-  const std::string fifo = (directory_ / "pipe.py").string();
+  const std::string fifo = (scratch_.path() / "pipe.py").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Row {
     std::string path;
@@ -103,8 +93,8 @@ TEST_F(CliTest, FilesThatCannotBeUsed) {
   constexpr std::string_view kUnreadable = "The source file could not be read.";
   constexpr std::string_view kNotRegular = "Select a regular source file.";
   const Row rows[] = {
-      {(directory_ / "missing.py").string(), "STUDIO_IMPORT_IO", kUnreadable},
-      {directory_.string(), "STUDIO_IMPORT_TYPE", kNotRegular},
+      {(scratch_.path() / "missing.py").string(), "STUDIO_IMPORT_IO", kUnreadable},
+      {scratch_.path().string(), "STUDIO_IMPORT_TYPE", kNotRegular},
       {fifo, "STUDIO_IMPORT_TYPE", kNotRegular},
       {"/dev/null", "STUDIO_IMPORT_TYPE", kNotRegular},
       {"/proc/self/status", "STUDIO_IMPORT_TYPE", kNotRegular},
@@ -125,10 +115,10 @@ TEST_F(CliTest, FilesThatCannotBeUsed) {
 TEST_F(CliTest, NamesAreEscapedInMessages) {
   const std::string name = "a\nb\x1b[31m\x7f\xC2\x85\xE2\x80\xA8\xFF\"\\.py";
   const std::string escaped = "a\\nb\\u001b[31m\\u007f\\u0085\\u2028\xEF\xBF\xBD\\\"\\\\.py";
-  const CliRun missing = run({"tokens", (directory_ / name).string()});
+  const CliRun missing = run({"tokens", (scratch_.path() / name).string()});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, source_failure("STUDIO_IMPORT_IO", "The source file could not be read.",
-                                        (directory_ / "").string() + escaped));
+                                        (scratch_.path() / "").string() + escaped));
 
   const CliRun option = run({"tokens", "--" + name});
   EXPECT_EQ(option.status, 2);

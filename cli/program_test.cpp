@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/testing/scratch_directory.h"
 #include "studio/testing/child_process.h"
-#include "studio/testing/test_directory.h"
 
 namespace tessil::cli {
 namespace {
 
 using studio::ChildOptions;
 using studio::ChildOutcome;
-using studio::read_file;
 using studio::run_program;
-using studio::TestDirectory;
+using tessil::testing::read_file;
+using tessil::testing::ScratchDirectory;
 
 const std::filesystem::path kProgram = TESSIL_PROGRAM;
 
-class ProgramTest : public testing::Test {
+class ProgramTest : public ::testing::Test {
  protected:
   ChildOutcome run(std::vector<std::string> args, const std::filesystem::path& out = "/dev/null",
                    std::optional<rlim_t> file_size_limit = std::nullopt) {
@@ -42,7 +42,7 @@ class ProgramTest : public testing::Test {
   std::filesystem::path err_path() const { return dir_.path() / "stderr"; }
   std::string err() const { return read_file(err_path()); }
 
-  TestDirectory dir_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(ProgramTest, ASourceThatIsAFifoIsRefusedWithoutWaiting) {
@@ -76,7 +76,7 @@ TEST_F(ProgramTest, AModelFileThatIsNoRegularFileIsTheResourceError) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    TestDirectory install;
+    ScratchDirectory install;
     fs::create_directories(install.path() / "bin");
     const fs::path models = install.path() / "share/tessil-studio/resources/models";
     fs::create_directories(models);
@@ -99,7 +99,7 @@ TEST_F(ProgramTest, OutputToAFullDeviceFails) {
       {"info"},   {"analyze", a, a}, {"inspect", a, a}, {"analyze", "--help"},
   };
   for (const auto& args : commands) {
-    SCOPED_TRACE(testing::PrintToString(args));
+    SCOPED_TRACE(::testing::PrintToString(args));
     EXPECT_TRUE(run(args, "/dev/full").exited_with(1));
     EXPECT_EQ(err(), "tessil: cannot write to standard output: No space left on device\n");
   }

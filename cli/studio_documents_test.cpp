@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "cli/testing/cli_run.h"
-#include "studio/testing/test_directory.h"
+#include "engine/testing/scratch_directory.h"
 
 namespace tessil::cli {
 namespace {
+
+using tessil::testing::ScratchDirectory;
 
 using testing::CliRun;
 using testing::run;
 
 TEST(DocumentCommands, StartUpFailureIsTheErrorObjectOnStandardError) {
-  studio::TestDirectory dir;
+  ScratchDirectory dir;
   const std::string a = dir.write("a.py", "x = 1\n").string();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"info"}, {"analyze", a, a}, {"inspect", a, a}}) {
@@ -34,7 +36,7 @@ TEST(DocumentCommands, StartUpFailureIsTheErrorObjectOnStandardError) {
 
 // Every failure about one of the files names it.
 TEST(DocumentCommands, FilesAreReadByTheImportRules) {
-  studio::TestDirectory dir;
+  ScratchDirectory dir;
   const std::string good = dir.write("good.py", "x\n").string();
   const std::string fifo = (dir.path() / "pipe.py").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -7,7 +7,7 @@ set(tessil_layer_checks
   "tessil_studio_core|studio/lib/startup.h"
   "tessil_studio_core|studio/testing/studio_fixture.h"
   "tessil_studio_startup|cli/cli.h"
-  "tessil_cli|studio/testing/test_directory.h"
+  "tessil_cli|studio/testing/studio_fixture.h"
   "tessil_cli|cli/testing/cli_run.h")
 if(TESSIL_BUILD_STUDIO)
   list(APPEND tessil_layer_checks

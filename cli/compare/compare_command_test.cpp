@@ -41,7 +41,7 @@ class CompareCommand : public ::testing::Test {
   testing::CompareRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
 
   std::shared_ptr<studio::StudioState> state_;
-  studio::TestDirectory dir_;
+  tessil::testing::ScratchDirectory dir_;
 };
 
 TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
@@ -168,13 +168,13 @@ TEST_F(CompareCommand, OutputFileIsCreatedNewAndNeverReplaced) {
   const auto first = compare({folder, "--output", target});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
-  const std::string written = studio::read_file(target);
+  const std::string written = tessil::testing::read_file(target);
   EXPECT_EQ(written.rfind("kind,rank,score,", 0), 0u) << "the format follows the file's extension";
 
   const auto again = compare({folder, "--format", "json", "--output", target});
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("already exists"), std::string::npos);
-  EXPECT_EQ(studio::read_file(target), written);
+  EXPECT_EQ(tessil::testing::read_file(target), written);
 
   std::filesystem::create_symlink(dir_.path() / "elsewhere.json", dir_.path() / "link.json");
   EXPECT_EQ(compare({folder, "--output", (dir_.path() / "link.json").string()}).status, 1);

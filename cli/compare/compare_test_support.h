@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/compare/compare_command.h"
+#include "engine/testing/scratch_directory.h"
 #include "studio/lib/startup.h"
-#include "studio/testing/test_directory.h"
 
 namespace tessil::cli::testing {
 
@@ -128,7 +128,7 @@ class Graph:
         return seen
 )py";
 
-inline std::filesystem::path write_file(const studio::TestDirectory& dir, const std::string& name,
+inline std::filesystem::path write_file(const tessil::testing::ScratchDirectory& dir, const std::string& name,
                                         std::string_view content) {
   std::filesystem::create_directories((dir.path() / name).parent_path());
   return dir.write(name, content);

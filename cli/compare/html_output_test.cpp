@@ -49,7 +49,7 @@ class CompareHtml : public ::testing::Test {
   testing::CompareRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
 
   std::shared_ptr<studio::StudioState> state_;
-  studio::TestDirectory dir_;
+  tessil::testing::ScratchDirectory dir_;
   std::string folder_;
 };
 
@@ -77,7 +77,7 @@ TEST_F(CompareHtml, ThePageCarriesTheJsonDocumentAndTheSourcesOfTheListedFiles) 
     const std::string key = std::to_string(file["id"].get<int>());
     ASSERT_EQ(sources.contains(key), named.contains(file["id"].get<int>())) << file["path"];
     if (!sources.contains(key)) continue;
-    EXPECT_EQ(sources[key], studio::read_file(file["path"].get<std::string>())) << file["path"];
+    EXPECT_EQ(sources[key], tessil::testing::read_file(file["path"].get<std::string>())) << file["path"];
   }
 
   // The hostile name and source are data: no element of theirs in the page.
@@ -107,13 +107,13 @@ TEST_F(CompareHtml, TheReportFileIsCreatedNewAndNeverReplaced) {
   const auto first = compare({folder_, "--output", target, "--quiet"});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
-  const std::string page = studio::read_file(target);
+  const std::string page = tessil::testing::read_file(target);
   EXPECT_TRUE(embedded_document(page).is_object()) << "the format follows the .html extension";
 
   const auto again = compare({folder_, "--format", "html", "--output", target});
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
-  EXPECT_EQ(studio::read_file(target), page);
+  EXPECT_EQ(tessil::testing::read_file(target), page);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::vector<std::string> paths_of(const std::vector<FoundFile>& files) {
 }
 
 TEST(SourceWalk, TakesPythonFilesInPathOrderAndLeavesHiddenFoldersAndCachesOut) {
-  studio::TestDirectory dir;
+  tessil::testing::ScratchDirectory dir;
   for (const char* name : {"t/b.py", "t/a.pyw", "t/sub/c.py", "t/notes.txt", "t/.git/d.py", "t/__pycache__/e.py",
                            "t/.hidden.py", "t/sub/deeper/f.py"}) {
     write_file(dir, name, "x = 1\n");
@@ -33,7 +33,7 @@ TEST(SourceWalk, TakesPythonFilesInPathOrderAndLeavesHiddenFoldersAndCachesOut) 
 }
 
 TEST(SourceWalk, FollowsLinksOnlyInsideTheTreeAndNeverRoundALoop) {
-  studio::TestDirectory dir;
+  tessil::testing::ScratchDirectory dir;
   write_file(dir, "t/real/a.py", "x = 1\n");
   write_file(dir, "outside/o.py", "y = 2\n");
   namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ TEST(SourceWalk, FollowsLinksOnlyInsideTheTreeAndNeverRoundALoop) {
 }
 
 TEST(SourceWalk, ByFolderMakesEachSubfolderOneSubmission) {
-  studio::TestDirectory dir;
+  tessil::testing::ScratchDirectory dir;
   for (const char* name : {"s/ann/main.py", "s/ann/lib/util.py", "s/ben/x.py", "s/loose.py"}) {
     write_file(dir, name, "x = 1\n");
   }

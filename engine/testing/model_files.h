@@ -19,27 +19,9 @@
 #include "engine/representation/vocabulary.h"
 #include "engine/sha256.h"
 #include "engine/testing/artifact_writer.h"
+#include "engine/testing/scratch_directory.h"
 
 namespace tessil::testing {
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Writes `bytes` to `path`, replacing it. Aborts the test program on failure.
-void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Entries for a small valid vocabulary of Python keys: "IDENT", "(", ")",
 // ":", "def", "return", "NUMBER", "=", "STRING", "," ranked as the builder

@@ -17,14 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/scratch_directory.h"
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/dispatch.h"
 #include "studio/commands/file_commands.h"
 #include "studio/testing/studio_fixture.h"
-#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {
+
+using tessil::testing::ScratchDirectory;
 
 using testing::ScriptedDialogs;
 using testing::StartedStudio;
@@ -106,7 +108,7 @@ class OverlapMeter {
 TEST(Concurrency, LockTakingCommandsNeverOverlapAndRefuseAsBusy) {
   StartedStudio studio;
   StudioState& state = studio.state();
-  TestDirectory dir;
+  ScratchDirectory dir;
   OverlapMeter meter;
   const MonotonicClock watching_clock = meter.clock();
   // The pause after each call, once the lock is released, is where a

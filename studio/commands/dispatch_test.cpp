@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "engine/testing/scratch_directory.h"
 #include "studio/testing/studio_fixture.h"
-#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {
+
+using tessil::testing::ScratchDirectory;
 
 using testing::ScriptedDialogs;
 using testing::StartedStudio;
@@ -97,7 +99,7 @@ TEST_F(DispatchTest, ResultsAreCompactJson) {
 
   EXPECT_EQ(run("import_source", "{}"), CommandResult("null"));  // the dialog is cancelled
   EXPECT_EQ(run("export_report", R"({"analysisId":"1","includeRepresentation":false})"), CommandResult("false"));
-  TestDirectory dir;
+  ScratchDirectory dir;
   dialogs_->answer = dir.path() / "r.json";
   EXPECT_EQ(run("export_report", R"({"analysisId":"1","includeRepresentation":false})"), CommandResult("true"));
 }

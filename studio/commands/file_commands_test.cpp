@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/testing/scratch_directory.h"
 #include "studio/commands/analysis_commands.h"
 #include "studio/lib/process_signals.h"
 #include "studio/testing/child_process.h"
 #include "studio/testing/studio_fixture.h"
-#include "studio/testing/test_directory.h"
 
 namespace tessil::studio {
 namespace {
+
+using tessil::testing::read_file;
+using tessil::testing::ScratchDirectory;
 
 using testing::ScriptedDialogs;
 using testing::StartedStudio;
@@ -22,7 +25,7 @@ using testing::StartedStudio;
 StudioError error_of(StudioFailure failure) { return StudioError::of(failure); }
 
 TEST(ImportSource, AsksForOnePythonSourceAndReadsIt) {
-  TestDirectory dir;
+  ScratchDirectory dir;
   ScriptedDialogs dialogs;
   dialogs.answer = dir.write("q\"t\t.py", "\xEF\xBB\xBFx = 1\r\n");
   const auto imported = import_source(dialogs);
@@ -47,7 +50,7 @@ TEST(ImportSource, CancelIsNothingAndANonLocalChoiceIsRefused) {
 }
 
 TEST(ImportSource, FileRulesApplyThroughTheCommand) {
-  TestDirectory dir;
+  ScratchDirectory dir;
   ScriptedDialogs dialogs;
   const auto fifo = dir.path() / "pipe.py";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -61,7 +64,7 @@ TEST(ImportSource, FileRulesApplyThroughTheCommand) {
 
 TEST(ImportSource, WorksWhileTheAnalysisLockIsHeld) {
   StartedStudio studio;
-  TestDirectory dir;
+  ScratchDirectory dir;
   ScriptedDialogs dialogs;
   dialogs.answer = dir.write("a.py", "x\n");
   auto held = studio.state().analysis().try_lock();
@@ -80,7 +83,7 @@ class ExportReportTest : public ::testing::Test {
   }
 
   StartedStudio studio_;
-  TestDirectory dir_;
+  ScratchDirectory dir_;
   ScriptedDialogs dialogs_;
 };
 

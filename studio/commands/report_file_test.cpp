@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "studio/testing/test_directory.h"
+#include "engine/testing/scratch_directory.h"
 
 namespace tessil::studio {
 namespace {
 
+using tessil::testing::read_file;
+using tessil::testing::ScratchDirectory;
+
 class ReportFileTest : public ::testing::Test {
  protected:
-  TestDirectory dir_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(ReportFileTest, CreatesTheDocumentFollowedByOneLineFeed) {

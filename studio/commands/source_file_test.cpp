@@ -9,14 +9,16 @@
 #include <fstream>
 #include <string>
 
-#include "studio/testing/test_directory.h"
+#include "engine/testing/scratch_directory.h"
 
 namespace tessil::studio {
 namespace {
 
+using tessil::testing::ScratchDirectory;
+
 class SourceFileTest : public ::testing::Test {
  protected:
-  TestDirectory dir_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(SourceFileTest, ImportsBytesUnchangedUnderTheFileName) {
