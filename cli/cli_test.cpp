@@ -18,7 +18,6 @@
 #include "cli/standard_output.h"
 #include "cli/testing/cli_run.h"
 #include "engine/testing/scratch_directory.h"
-#include "studio/commands/json_writer.h"
 #include "studio/lib/version.h"
 
 namespace tessil::cli {
@@ -171,23 +170,6 @@ TEST(CliUsageTest, HelpAndVersion) {
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tessil " + std::string(studio::kVersion) + "\n");
-}
-
-TEST(JsonStringTest, Escapes) {
-  const std::array<std::pair<std::string_view, std::string_view>, 6> rows = {{
-      {"plain", "\"plain\""},
-      {"\"\\", R"("\"\\")"},
-      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
-      {std::string_view("\0\x1F\x7F", 3), "\"\\u0000\\u001f\x7F\""},
-      {"€ é", "\"€ é\""},
-      {"", "\"\""},
-  }};
-  for (const auto& [text, json] : rows) {
-    SCOPED_TRACE(json);
-    std::string out;
-    studio::append_json_string(out, text);
-    EXPECT_EQ(out, json);
-  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/source_file.h"
+#include "engine/decimal.h"
 #include "engine/lexer/grammar.h"
 #include "engine/lexer/scanner.h"
 #include "studio/commands/json_writer.h"
@@ -24,9 +25,9 @@ void append_token_line(std::string& out, const lexer::Token& token) {
   out += R"({"class":")";
   out += lexer::token_class_name(token.token_class);
   out += R"(","start":)";
-  out += std::to_string(token.start);
+  append_decimal(out, std::uint64_t{token.start});
   out += R"(,"end":)";
-  out += std::to_string(token.end);
+  append_decimal(out, std::uint64_t{token.end});
   out += R"(,"key":)";
   studio::append_json_string(out, lexer::canonical_key(token));
   out += "}\n";

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace tessil::studio {
 namespace {
@@ -64,15 +66,23 @@ TEST(JsonNumber, EveryFiniteFormReadsBackToTheSameValue) {
 }
 
 TEST(JsonString, EscapesExactlyTheContractSet) {
-  std::string out;
-  append_json_string(out, std::string("q\"b\\s/\b\t\n\f\r\x01\x1f\x7f caf\xC3\xA9 \xE2\x80\x8B"));
-  EXPECT_EQ(out, "\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f caf\xC3\xA9 \xE2\x80\x8B\"");
-}
-
-TEST(JsonString, NulByteIsEscaped) {
-  std::string out;
-  append_json_string(out, std::string_view("a\0b", 3));
-  EXPECT_EQ(out, "\"a\\u0000b\"");
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"q\"b\\s/\b\t\n\f\r\x01\x1f\x7f caf\xC3\xA9 \xE2\x80\x8B",
+       "\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f caf\xC3\xA9 \xE2\x80\x8B\""},
+      {std::string_view("a\0b", 3), "\"a\\u0000b\""},
+      {"plain", "\"plain\""},
+      {"\"\\", R"("\"\\")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string_view("\0\x1F\x7F", 3), "\"\\u0000\\u001f\x7F\""},
+      {"\u20ac \u00e9", "\"\u20ac \u00e9\""},
+      {"", "\"\""},
+  };
+  for (const auto& [text, json] : rows) {
+    SCOPED_TRACE(json);
+    std::string out;
+    append_json_string(out, text);
+    EXPECT_EQ(out, json);
+  }
 }
 
 void write_sample(JsonWriter& w) {
