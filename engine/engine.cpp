@@ -55,7 +55,7 @@ std::expected<void, EngineError> check_load_config(const EngineLoadConfig& confi
   if (config.vocabulary_path->empty()) {
     return std::unexpected(EngineError::configuration({.reason = Reason::VocabularyPathEmpty}));
   }
-  // In the documented order; the tree limits have no minimum.
+  // In the order Engine::load states; the tree limits have no minimum.
   const LimitCheck checks[] = {
       {"artifact_bytes", config.artifact_bytes, deployment::kMinArtifactBytes, deployment::kMaxArtifactBytes},
       {"parameters", config.parameters, 1, deployment::kMaxParameters},

@@ -108,7 +108,7 @@ bool all_zero(const Digest& digest) noexcept {
   return std::all_of(digest.begin(), digest.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-// Steps 4 to 22: the header on its own. Returns the experiment's layout.
+// Check 4: the header on its own, field by field. Returns the experiment's layout.
 std::expected<const ExperimentLayout*, ModelError> check_header(const Header& h, std::uint64_t parameters_limit) {
   if (!std::equal(h.magic.begin(), h.magic.end(), kArtifactMagic.begin()))
     return std::unexpected(error(Reason::BadMagic));
@@ -168,7 +168,7 @@ FileDigests digest_file(std::span<const std::uint8_t> file) noexcept {
   return {.whole = hash.finish(), .before_trailer = up_to_trailer.finish()};
 }
 
-// Steps 23 to 26: the file's length against the header, then the trailer.
+// Check 5: the file's length against the header, then the trailer.
 std::expected<void, ModelError> check_extent(std::span<const std::uint8_t> file, const Header& h,
                                              std::uint64_t artifact_bytes_limit, const FileDigests& digests) {
   constexpr std::uint64_t kFrame = kHeaderBytes + kTrailerBytes;
@@ -195,7 +195,7 @@ std::expected<void, ModelError> check_extent(std::span<const std::uint8_t> file,
   return {};
 }
 
-// Step 28: the payload as consecutive f32 words, split in tensor order.
+// The payload as consecutive f32 words, split in tensor order.
 // Returns how many payload bytes were consumed.
 std::size_t split_payload(std::span<const std::uint8_t> payload, E10Parameters& p) noexcept {
   std::size_t at = 0;
@@ -223,7 +223,7 @@ std::optional<std::size_t> first_non_finite(std::span<const float> tensor) noexc
   return std::nullopt;
 }
 
-// Step 29, in its order.
+// Check 8: finite values tensor by tensor, the padding row after the embedding.
 std::expected<void, ModelError> check_parameters(const E10Parameters& p) {
   auto finite = [](Tensor tensor, std::span<const float> values) -> std::expected<void, ModelError> {
     if (auto at = first_non_finite(values)) {
@@ -339,7 +339,7 @@ std::expected<ModelArtifact, ModelError> ModelArtifact::verify(std::span<const s
   block->vocabulary_digest = header.vocabulary_digest;
   block->threshold = header.threshold;
 
-  // Step 30: the built model against the header. The checks above already
+  // Check 9: the built model against the header. The checks above already
   // imply each of these; they stay so that the model never disagrees with it.
   if (consumed != payload.size()) {
     return std::unexpected(ModelError{.reason = Reason::TrailingBytes, .value = payload.size() - consumed});

@@ -114,8 +114,33 @@ struct E10Parameters {
 class ModelArtifact {
  public:
   // Reads `path` once (at most `artifact_bytes_limit` + 1 bytes, through an
-  // 8192-byte buffer), requires its SHA-256 to be `expected_digest`, then
-  // verifies header, trailer, route and parameters in the documented order.
+  // 8192-byte buffer) and verifies it. The checks run in this order and the
+  // first that fails is the error:
+  //  1. the read: Io, AllocationFailure, TooLarge (over the limit);
+  //  2. the whole file's SHA-256 is `expected_digest`: DigestMismatch (value 0);
+  //  3. the file holds a whole header: Truncated;
+  //  4. the header, field by field in file order: BadMagic, format version 1
+  //     (UnsupportedFormatVersion), layout and schema revisions 1, experiment
+  //     1..10 and that experiment's model family and representation, a known
+  //     precision (InvalidPrecision) that is the experiment's, its feature
+  //     count, a parameter count within `parameters_limit` (TooLarge) that is
+  //     the experiment's, header length 128, a threshold in [0, 1]
+  //     (InvalidThreshold), a zero vocabulary digest outside E10, the schema
+  //     digest, reserved 0, the experiment's payload length; a field that
+  //     fails is HeaderFieldInvalid naming it;
+  //  5. the extent: header + payload + trailer without overflow
+  //     (LengthOverflow) and within the limit (TooLarge), the file neither
+  //     shorter (Truncated) nor longer (TrailingBytes), and the trailer the
+  //     SHA-256 of header and payload (DigestMismatch, value 1);
+  //  6. the route: only E10 is built (DisabledRoute);
+  //  7. the model's block: AllocationFailure;
+  //  8. the parameters in payload order, each tensor finite
+  //     (NonFiniteParameter), the padding row of the embedding zero
+  //     (NonZeroPaddingRow) right after the embedding;
+  //  9. the built model agrees with the header: the whole payload taken,
+  //     feature count, parameter count, precision, threshold bits
+  //     (TrailingBytes, HeaderFieldInvalid) and vocabulary digest
+  //     (VocabularyMismatch).
   [[nodiscard]] static std::expected<ModelArtifact, ModelError> read(const std::filesystem::path& path,
                                                                      const Digest& expected_digest,
                                                                      std::uint64_t artifact_bytes_limit,
@@ -127,9 +152,9 @@ class ModelArtifact {
                                                                      std::uint64_t artifact_bytes_limit,
                                                                      std::uint64_t parameters_limit);
 
-  // The checks after reading (from the whole-file digest on) on bytes in
-  // memory. One pass of SHA-256 over the bytes gives both the whole-file
-  // digest and the trailer's.
+  // Checks 2 to 9 of read() on bytes in memory, after check 1's size limit.
+  // One pass of SHA-256 over the bytes gives both the whole-file digest and
+  // the trailer's.
   [[nodiscard]] static std::expected<ModelArtifact, ModelError> verify(std::span<const std::uint8_t> file,
                                                                        const Digest& expected_digest,
                                                                        std::uint64_t artifact_bytes_limit,

@@ -67,8 +67,10 @@ class SiameseCnn {
                                                                   TrigramCache& cache);
 };
 
-// The straight scalar loop in the documented order, every product and sum
-// checked as it is formed: the reference the faster path is tested against.
+// The straight scalar loop, in the fixed order: window by window, filter by
+// filter, the filter's 48 products added to +0 channel by channel and tap by
+// tap, then its bias; every product and sum checked as it is formed. The
+// reference the faster path is tested against.
 [[nodiscard]] std::expected<Encoding, ModelError> encode_reference(const E10Parameters& parameters,
                                                                    const representation::TokenSequence& sequence);
 

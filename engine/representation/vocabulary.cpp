@@ -263,7 +263,7 @@ std::expected<SerializedVocabulary, VocabularyError> read_json(std::span<const s
 }
 
 // ---------------------------------------------------------------------------
-// The checks after reading, in the documented order.
+// The checks after reading, in the order Vocabulary::parse states.
 
 std::expected<void, VocabularyError> check_header(const SerializedVocabulary& file) {
   if (file.schema_version != kVocabularySchemaVersion) {

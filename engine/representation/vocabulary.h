@@ -96,13 +96,36 @@ struct VocabularyEntry {
 class Vocabulary {
  public:
   // Reads the bytes of a vocabulary file, object or array form, and checks
-  // it completely in the documented order (size, JSON, header values, entry
-  // count, digest field, each entry, the build checks, the digest).
+  // all of it. The checks run in this order and the first that fails is the
+  // error:
+  //  1. the size: at most kMaxVocabularyFileBytes (FileTooLarge);
+  //  2. the JSON by the member rules (MalformedFile, with what broke them);
+  //  3. the header values: schema_version 1 (UnsupportedSchemaVersion), the
+  //     lexical specification (LexicalSpecificationMismatch), vocabulary_size
+  //     128 (UnsupportedVocabularySize), pad_id 0 and unk_id 1
+  //     (ReservedIdentifierMismatch), at most 126 entries (TooManyEntries);
+  //  4. the sha256 field: 64 characters (DigestFieldLength) of lower-case
+  //     hexadecimal (InvalidHexadecimal);
+  //  5. each entry in file order: its token_hex at most 2 * kMaxTokenBytes
+  //     digits (TokenTooLong) of lower-case hexadecimal (InvalidHexadecimal),
+  //     a token that is not empty (EmptyToken), a frequency above 0
+  //     (ZeroFrequency);
+  //  6. the entries as build() checks them;
+  //  7. the entries' digest is the sha256 field (DigestMismatch).
+  // OutOfMemory wherever memory runs out.
   [[nodiscard]] static std::expected<Vocabulary, VocabularyError> parse(std::span<const std::uint8_t> file);
   [[nodiscard]] static std::expected<Vocabulary, VocabularyError> parse(std::string_view file);
 
-  // Builds from entries in identifier order and checks every entry rule:
-  // count, id range, token length, frequency, uniqueness, sequence, ranking.
+  // Builds from entries in identifier order. The checks run in this order:
+  //  1. at most 126 entries (TooManyEntries);
+  //  2. each entry alone, in order: an id in 2..127 (InvalidIdentifier), a
+  //     token that is not empty (EmptyToken) of at most kMaxTokenBytes
+  //     (TokenTooLong), a frequency above 0 (ZeroFrequency), an id not seen
+  //     before (DuplicateIdentifier);
+  //  3. ids 2, 3, ... in sequence (IdentifierOutOfSequence), each token once
+  //     (DuplicateToken);
+  //  4. the ranking: frequencies descending, ties by token bytes ascending
+  //     (EntriesOutOfOrder).
   [[nodiscard]] static std::expected<Vocabulary, VocabularyError> build(std::vector<VocabularyEntry> entries);
 
   // The identifier of the entry whose token is exactly `key`, or nothing.
