@@ -8,10 +8,14 @@
 namespace tessil::cli {
 namespace {
 
-constexpr CommandSyntax kAnalyze{"analyze", "[--pretty] A.py B.py", 2, kDocumentFlags,
-                                 "Judges whether two Python source files (each at most 65536 bytes of UTF-8) are\n"
-                                 "similar and prints the analysis response as JSON; a failure prints the error\n"
-                                 "object on standard error.\n"};
+constexpr CommandSyntax kAnalyze{.name = "analyze",
+                                 .operands = "[--pretty] A.py B.py",
+                                 .operand_count = 2,
+                                 .flags = kDocumentFlags,
+                                 .help =
+                                     "Judges whether two Python source files (each at most 65536 bytes of UTF-8) are\n"
+                                     "similar and prints the analysis response as JSON; a failure prints the error\n"
+                                     "object on standard error.\n"};
 
 int run_analyze(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   const auto line = parse_command_line(kAnalyze, args, out, err);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
+#include "cli/command_line.h"
 #include "cli/standard_output.h"
 #include "cli/testing/cli_run.h"
 #include "engine/testing/scratch_directory.h"
@@ -170,6 +172,53 @@ TEST(CliUsageTest, HelpAndVersion) {
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tessil " + std::string(studio::kVersion) + "\n");
+}
+
+// Valued options read "--name VALUE" and "--name=VALUE" alike, and the value
+// is the next argument whatever it looks like; a flag takes no value.
+TEST(CommandLineTest, ValuedOptions) {
+  static constexpr std::string_view kFlags[] = {"--quiet"};
+  static constexpr std::string_view kValued[] = {"--top"};
+  constexpr CommandSyntax kSyntax{.name = "try",
+                                  .operands = "[--quiet] [--top N] PATH...",
+                                  .operand_count = 1,
+                                  .more_operands = true,
+                                  .operand_name = "PATH",
+                                  .flags = kFlags,
+                                  .valued = kValued};
+  struct Row {
+    std::vector<std::string_view> args;
+    std::string parsed;  // "operands | name=value ..." or the first line of the usage error
+  };
+  const Row rows[] = {
+      {{"--top", "5", "a"}, "a | --top=5"},
+      {{"--top=5", "a", "b"}, "a b | --top=5"},
+      {{"--top=", "a"}, "a | --top="},
+      {{"--top", "--quiet", "a"}, "a | --top=--quiet"},
+      {{"--top", "1", "--top=2", "a"}, "a | --top=1 --top=2"},
+      {{"a", "--", "--top", "-"}, "a --top - |"},
+      {{"a", "--top"}, "tessil try: --top needs a value"},
+      {{"--topx=1", "a"}, "tessil try: unknown option \"--topx=1\""},
+      {{"--quiet=1", "a"}, "tessil try: unknown option \"--quiet=1\""},
+      {{"--top", "a"}, "tessil try: expects at least one PATH"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto line = parse_command_line(kSyntax, row.args, out, err);
+    std::string parsed;
+    if (line) {
+      for (const std::string_view operand : line->operands) parsed.append(operand).append(" ");
+      parsed += "|";
+      for (const auto& [name, value] : line->values) parsed.append(" ").append(name).append("=").append(value);
+    } else {
+      EXPECT_EQ(line.error(), kExitUsage);
+      parsed = err.str().substr(0, err.str().find('\n'));
+    }
+    EXPECT_EQ(parsed, row.parsed);
+    EXPECT_EQ(out.str(), "");
+  }
 }
 
 }  // namespace

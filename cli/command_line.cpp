@@ -15,38 +15,68 @@ bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 // "-" alone is an operand: the conventional name of standard input.
 bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
 
-std::string operand_count_problem(std::size_t count) {
-  if (count == 0) return "takes no FILE";
-  if (count == 1) return "expects exactly one FILE";
-  return "expects exactly " + std::to_string(count) + " FILE operands";
+bool is_one_of(std::span<const std::string_view> names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+std::string operand_count_problem(const CommandSyntax& syntax) {
+  const std::string name(syntax.operand_name);
+  const std::string count = syntax.operand_count == 1 ? "one" : std::to_string(syntax.operand_count);
+  if (syntax.more_operands) return "expects at least " + count + " " + name;
+  if (syntax.operand_count == 0) return "takes no " + name;
+  if (syntax.operand_count == 1) return "expects exactly one " + name;
+  return "expects exactly " + count + " " + name + " operands";
+}
+
+bool operand_count_fits(const CommandSyntax& syntax, std::size_t count) {
+  return syntax.more_operands ? count >= syntax.operand_count : count == syntax.operand_count;
 }
 
 }  // namespace
 
-bool ParsedCommandLine::has(std::string_view flag) const { return std::ranges::find(flags, flag) != flags.end(); }
+bool ParsedCommandLine::has(std::string_view flag) const { return is_one_of(flags, flag); }
 
 std::expected<ParsedCommandLine, int> parse_command_line(const CommandSyntax& syntax,
                                                          std::span<const std::string_view> args, std::ostream& out,
                                                          std::ostream& err) {
   ParsedCommandLine line;
   bool options_done = false;
-  for (const std::string_view arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     if (options_done || !looks_like_option(arg)) {
       line.operands.push_back(arg);
-    } else if (is_help(arg)) {
+      continue;
+    }
+    if (is_help(arg)) {
       write_command_usage(syntax.name, syntax.operands, out);
       out << syntax.help;
       return std::unexpected(kExitSuccess);
-    } else if (arg == "--") {
+    }
+    if (arg == "--") {
       options_done = true;
-    } else if (std::ranges::find(syntax.flags, arg) != syntax.flags.end()) {
+      continue;
+    }
+    if (is_one_of(syntax.flags, arg)) {
       line.flags.push_back(arg);
-    } else {
+      continue;
+    }
+    // "--name=VALUE", or "--name" with the value as the next argument,
+    // whatever that argument looks like.
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    if (!is_one_of(syntax.valued, name)) {
       return std::unexpected(usage_error(syntax, "unknown option " + message_string(arg), err));
     }
+    if (equals != std::string_view::npos) {
+      line.values.push_back({name, arg.substr(equals + 1)});
+    } else if (i + 1 < args.size()) {
+      line.values.push_back({name, args[++i]});
+    } else {
+      return std::unexpected(usage_error(syntax, std::string(name) + " needs a value", err));
+    }
   }
-  if (line.operands.size() != syntax.operand_count) {
-    return std::unexpected(usage_error(syntax, operand_count_problem(syntax.operand_count), err));
+  if (!operand_count_fits(syntax, line.operands.size())) {
+    return std::unexpected(usage_error(syntax, operand_count_problem(syntax), err));
   }
   return line;
 }

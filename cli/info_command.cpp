@@ -8,9 +8,13 @@
 namespace tessil::cli {
 namespace {
 
-constexpr CommandSyntax kInfo{"info", "[--pretty]", 0, kDocumentFlags,
-                              "Checks and loads the deployed model as the desktop program does and prints its\n"
-                              "deployment descriptor as JSON; a failure prints the error object on standard error.\n"};
+constexpr CommandSyntax kInfo{
+    .name = "info",
+    .operands = "[--pretty]",
+    .flags = kDocumentFlags,
+    .help =
+        "Checks and loads the deployed model as the desktop program does and prints its\n"
+        "deployment descriptor as JSON; a failure prints the error object on standard error.\n"};
 
 int run_info(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   const auto line = parse_command_line(kInfo, args, out, err);

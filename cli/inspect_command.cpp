@@ -8,10 +8,14 @@
 namespace tessil::cli {
 namespace {
 
-constexpr CommandSyntax kInspect{"inspect", "[--pretty] A.py B.py", 2, kDocumentFlags,
-                                 "Analyses two Python source files as 'tessil analyze' does, then prints the\n"
-                                 "reconstructed representation (1024 ids and 1022 window flags per source) as\n"
-                                 "JSON; a failure prints the error object on standard error.\n"};
+constexpr CommandSyntax kInspect{.name = "inspect",
+                                 .operands = "[--pretty] A.py B.py",
+                                 .operand_count = 2,
+                                 .flags = kDocumentFlags,
+                                 .help =
+                                     "Analyses two Python source files as 'tessil analyze' does, then prints the\n"
+                                     "reconstructed representation (1024 ids and 1022 window flags per source) as\n"
+                                     "JSON; a failure prints the error object on standard error.\n"};
 
 int run_inspect(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   const auto line = parse_command_line(kInspect, args, out, err);

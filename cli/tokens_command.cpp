@@ -13,12 +13,12 @@
 namespace tessil::cli {
 namespace {
 
-constexpr CommandSyntax kTokens{"tokens",
-                                "FILE",
-                                1,
-                                {},
-                                "Prints the tokens of one Python source file (at most 65536 bytes of UTF-8),\n"
-                                "one JSON object per line: class, start and end byte offsets, canonical key.\n"};
+constexpr CommandSyntax kTokens{.name = "tokens",
+                                .operands = "FILE",
+                                .operand_count = 1,
+                                .help =
+                                    "Prints the tokens of one Python source file (at most 65536 bytes of UTF-8),\n"
+                                    "one JSON object per line: class, start and end byte offsets, canonical key.\n"};
 
 // {"class":"Keyword","start":0,"end":3,"key":"def"}
 void append_token_line(std::string& out, const lexer::Token& token) {

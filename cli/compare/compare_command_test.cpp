@@ -210,6 +210,7 @@ TEST_F(CompareCommand, ListingRulesChooseThePairs) {
       {{"--top", "2"}, 2},            // the 2 highest whatever they score
       {{"--min-score", "0.991"}, 1},  // only the exact copy (the bias alone: 0.9914)
       {{"--min-score", "0", "--top", "4"}, 4},
+      {{"--min-score=0", "--top=4"}, 4},  // the same, each value after "="
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = {folder, "--format", "json", "--quiet"};

@@ -5,13 +5,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "cli/cli.h"
-#include "cli/command.h"
+#include "cli/command_line.h"
 
 namespace tessil::cli {
 namespace {
-
-constexpr std::string_view kOperands = "[OPTIONS] PATH...";
 
 constexpr std::string_view kHelp =
     "Compares every pair of Python submissions under the PATHs (files, or folders\n"
@@ -34,6 +31,18 @@ constexpr std::string_view kHelp =
     "  --jobs N           worker threads (default: the machine's cores); the\n"
     "                     output is the same for any N\n"
     "  --quiet            no progress bar and no summary on standard error\n";
+
+constexpr std::string_view kFlags[] = {"--by-folder", "--pretty", "--quiet", "-q"};
+constexpr std::string_view kValued[] = {"--include", "--base",   "--min-score", "--top",
+                                        "--format",  "--output", "--jobs"};
+constexpr CommandSyntax kCompare{.name = "compare",
+                                 .operands = "[OPTIONS] PATH...",
+                                 .operand_count = 1,
+                                 .more_operands = true,
+                                 .operand_name = "PATH",
+                                 .flags = kFlags,
+                                 .valued = kValued,
+                                 .help = kHelp};
 
 std::optional<OutputFormat> format_named(std::string_view name) {
   if (name == "table") return OutputFormat::Table;
@@ -71,83 +80,42 @@ std::string_view output_format_name(OutputFormat format) noexcept {
 
 std::expected<CompareOptions, int> parse_compare_options(std::span<const std::string_view> args, std::ostream& out,
                                                          std::ostream& err) {
-  const auto usage_error = [&](const std::string& problem) {
-    err << "tessil compare: " << problem << '\n';
-    write_command_usage("compare", kOperands, err);
-    return std::unexpected(kExitUsage);
-  };
+  const auto line = parse_command_line(kCompare, args, out, err);
+  if (!line) return std::unexpected(line.error());
+  const auto usage = [&](const std::string& problem) { return std::unexpected(usage_error(kCompare, problem, err)); };
+
   CompareOptions options;
-  bool operands_only = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (operands_only || arg.size() < 2 || arg.front() != '-') {
-      options.paths.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      operands_only = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      write_command_usage("compare", kOperands, out);
-      out << kHelp;
-      return std::unexpected(kExitSuccess);
-    }
-    if (arg == "--by-folder") {
-      options.by_folder = true;
-      continue;
-    }
-    if (arg == "--pretty") {
-      options.pretty = true;
-      continue;
-    }
-    if (arg == "--quiet" || arg == "-q") {
-      options.quiet = true;
-      continue;
-    }
-    // Options with a value: "--name VALUE" or "--name=VALUE".
-    std::string_view name = arg;
-    std::optional<std::string_view> value;
-    if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    constexpr std::string_view kValued[] = {"--include", "--base",   "--min-score", "--top",
-                                            "--format",  "--output", "--jobs"};
-    if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
-      return usage_error("unknown option '" + std::string(arg) + "'");
-    }
-    if (!value) {
-      if (i + 1 >= args.size()) return usage_error(std::string(name) + " needs a value");
-      value = args[++i];
-    }
-    const std::string text(*value);
+  options.paths.assign(line->operands.begin(), line->operands.end());
+  options.by_folder = line->has("--by-folder");
+  options.pretty = line->has("--pretty");
+  options.quiet = line->has("--quiet") || line->has("-q");
+  for (const auto& [name, value] : line->values) {
+    const std::string text(value);
     if (name == "--include") {
-      if (text.empty()) return usage_error("--include needs a pattern");
+      if (text.empty()) return usage("--include needs a pattern");
       options.include.push_back(text);
     } else if (name == "--base") {
-      if (text.empty()) return usage_error("--base needs a file");
+      if (text.empty()) return usage("--base needs a file");
       options.base.push_back(text);
     } else if (name == "--min-score") {
-      options.min_score = parse_score(*value);
-      if (!options.min_score) return usage_error("--min-score takes a number, not '" + text + "'");
+      options.min_score = parse_score(value);
+      if (!options.min_score) return usage("--min-score takes a number, not '" + text + "'");
     } else if (name == "--top") {
-      options.top = parse_count(*value);
-      if (!options.top || *options.top == 0) return usage_error("--top takes a positive count, not '" + text + "'");
+      options.top = parse_count(value);
+      if (!options.top || *options.top == 0) return usage("--top takes a positive count, not '" + text + "'");
     } else if (name == "--format") {
-      options.format = format_named(*value);
-      if (!options.format) return usage_error("--format is table, json, csv or html, not '" + text + "'");
+      options.format = format_named(value);
+      if (!options.format) return usage("--format is table, json, csv or html, not '" + text + "'");
     } else if (name == "--output") {
-      if (text.empty()) return usage_error("--output needs a file name");
+      if (text.empty()) return usage("--output needs a file name");
       options.output = text;
     } else if (name == "--jobs") {
-      options.jobs = parse_count(*value);
+      options.jobs = parse_count(value);
       if (!options.jobs || *options.jobs == 0 || *options.jobs > 1024) {
-        return usage_error("--jobs takes a count from 1 to 1024, not '" + text + "'");
+        return usage("--jobs takes a count from 1 to 1024, not '" + text + "'");
       }
     }
   }
-  if (options.paths.empty()) return usage_error("expects at least one PATH");
   if (options.include.empty()) options.include.assign(std::begin(kDefaultIncludes), std::end(kDefaultIncludes));
   return options;
 }
