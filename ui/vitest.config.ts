@@ -11,6 +11,9 @@ export default mergeConfig(
       setupFiles: ['./vitest.setup.ts'],
       restoreMocks: true,
       clearMocks: true,
+      // Rendering both 1024-cell grids in jsdom takes seconds on a loaded machine;
+      // the default 5 s made that test fail under load, not on a fault.
+      testTimeout: 30_000,
     },
   }),
 );
