@@ -190,12 +190,15 @@ describe('the report of the fixture document', () => {
   it('keeps every text at WCAG AA contrast in every view', async () => {
     for (const hash of ['#overview', '#pairs', '#groups', '#files', '#pair-1']) {
       await open(fixtureUrl, hash);
-      if (hash === '#pair-1') {
-        await driver.findElement(By.css('.pane-a [data-fragment="0"][tabindex="0"]')).click();
-        await driver.findElement(By.xpath("//button[@aria-label='Show the windows of filter 0']")).click();
-      }
       expect({ hash, problems: await script<string[]>(CONTRAST_PROBLEMS) }).toEqual({ hash, problems: [] });
     }
+    // Each fragment chosen in turn (its tint deepens), then a filter's windows.
+    for (const index of doc.pairs[0]!.evidence!.fragments.keys()) {
+      await driver.findElement(By.css(`.pane-a [data-fragment="${index}"][tabindex="0"]`)).click();
+      expect({ index, problems: await script<string[]>(CONTRAST_PROBLEMS) }).toEqual({ index, problems: [] });
+    }
+    await driver.findElement(By.xpath("//button[@aria-label='Show the windows of filter 0']")).click();
+    expect(await script<string[]>(CONTRAST_PROBLEMS)).toEqual([]);
   });
 
   it('can be used with the keyboard alone', async () => {
