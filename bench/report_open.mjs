@@ -7,11 +7,11 @@
 // turns each into a report with BUILD/tests/tessil_report_from_document, and
 // opens it five times. Any REPORT.html given (e.g. `tessil compare` on a real
 // folder) is measured too. Reported per report, medians of five: file size;
-// time from navigation to the page's ready mark; the same for the file with
+// time from navigation to the page's ready mark and first paint; the same for the file with
 // its script left out (the browser only parses the page and the data), in
 // the same run, and the ratio of the two, which is what the report's own
-// script costs; time to open pair 1 (two sources of 46 KB) until painted; and
-// time to re-sort the table.
+// script costs; time to open pair 1 (two sources of 46 KB in the synthetic
+// reports) and the groups view until painted; and time to re-sort the table.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -144,8 +144,11 @@ async function openTimes(driver, path, readyScript) {
   return median(times);
 }
 
+// Until the page is ready and its first content is painted (the later of the
+// two: nothing of the page is visible before its script has run).
 const READY = `return new Promise((done) => { const wait = () => { const mark = performance.getEntriesByName('tessil-report-ready')[0];
-  if (mark) done(mark.startTime); else setTimeout(wait, 5); }; wait(); });`;
+  const paint = performance.getEntriesByName('first-contentful-paint')[0];
+  if (mark && paint) done(Math.max(mark.startTime, paint.startTime)); else setTimeout(wait, 5); }; wait(); });`;
 const LOADED = 'return performance.getEntriesByType("navigation")[0].loadEventEnd || performance.now();';
 
 async function measure(driver, name, path) {
@@ -156,20 +159,25 @@ async function measure(driver, name, path) {
   const bare = await openTimes(driver, reference, LOADED);
   await driver.get(pathToFileURL(path).href);
   await driver.executeScript(READY);
-  const pairViews = [];
-  for (let run = 0; run < RUNS; run++) {
-    await driver.executeScript(`location.hash = '#overview'; return new Promise((done) => requestAnimationFrame(done));`);
-    pairViews.push(await driver.executeScript(`const t0 = performance.now(); location.hash = '#pair-1';
-      return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0))));`));
-  }
-  const pairView = median(pairViews);
+  // Time from a change of view until it is painted, from the overview.
+  const viewTime = async (hash) => {
+    const times = [];
+    for (let run = 0; run < RUNS; run++) {
+      await driver.executeScript(`location.hash = '#overview'; return new Promise((done) => requestAnimationFrame(done));`);
+      times.push(await driver.executeScript(`const t0 = performance.now(); location.hash = '${hash}';
+        return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0))));`));
+    }
+    return median(times);
+  };
+  const pairView = await viewTime('#pair-1');
+  const groupsView = await viewTime('#groups');
   await driver.executeScript(`location.hash = '#pairs'; return new Promise((done) => requestAnimationFrame(done));`);
   const sort = await driver.executeScript(`const t0 = performance.now();
     document.querySelector('th[data-key="b"] button').click(); return performance.now() - t0;`);
   const mib = statSync(path).size / 2 ** 20;
   console.log(`${name.padEnd(28)} ${mib.toFixed(2).padStart(7)} MiB  open ${open.toFixed(0).padStart(5)} ms  ` +
     `(page and data alone ${bare.toFixed(0)} ms, ratio ${(open / bare).toFixed(2)})  pair view ${pairView.toFixed(0)} ms  ` +
-    `sort ${sort.toFixed(0)} ms`);
+    `groups ${groupsView.toFixed(0)} ms  sort ${sort.toFixed(0)} ms`);
 }
 
 const tool = join(build, 'tests', 'tessil_report_from_document');
@@ -186,7 +194,7 @@ for (const path of extraReports) reports.push([path.split('/').pop(), path]);
 
 const driver = await startBrowser();
 try {
-  console.log(`median of ${RUNS} opens in headless chromium, time from navigation to the report's ready mark`);
+  console.log(`median of ${RUNS} opens in headless chromium, time from navigation until the report is ready and painted`);
   for (const [name, path] of reports) await measure(driver, name, path);
 } finally {
   await driver.quit();

@@ -102,7 +102,7 @@ describe('the report of the fixture document', () => {
 
   it('leads from a group to the pairs of one of its submissions', async () => {
     await open(fixtureUrl, '#groups');
-    expect(await texts('.group h3')).toEqual([expect.stringContaining('Group 1: 2 submissions, 1 pairs at or above the threshold')]);
+    expect(await texts('.group h3')).toEqual([expect.stringContaining('Group 1: 2 submissions, 1 pair at or above the threshold')]);
     await screenshot(driver, 'groups');
     await driver.findElement(By.xpath("//ul[@class='members']//button[.='subs/bob.py']")).click();
     await driver.wait(async () => (await script<string>('return location.hash')) === '#pairs', 5000);

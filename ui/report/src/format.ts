@@ -9,6 +9,10 @@ export const formatPercent = (share: number): string => `${(share * 100).toFixed
 
 export const formatCount = (count: number): string => count.toLocaleString('en-US');
 
+/** "1 pair", "1,000 pairs": a count with its noun in the right number. */
+export const countOf = (count: number, singular: string, plural = `${singular}s`): string =>
+  `${formatCount(count)} ${count === 1 ? singular : plural}`;
+
 export function formatBytes(bytes: number | null): string {
   if (bytes === null) return '\u2014';
   if (bytes < 1024) return `${bytes} B`;

@@ -3,28 +3,43 @@
 
 import type { CompareDocument } from './document';
 import { h } from './dom';
-import { formatCount, formatScore } from './format';
+import { countOf, formatScore } from './format';
+
+// Longer lists than these start folded, so a group of a thousand submissions
+// does not bury the groups after it (nor a keyboard user's path to them).
+const MEMBERS_SHOWN = 40;
+const PAIRS_SHOWN = 20;
 
 export function groupsView(doc: CompareDocument, showPairsOf: (submission: string) => void): HTMLElement {
   const threshold = doc.summary.threshold;
   const groups = doc.groups.map((group, index) => {
-    const members = new Set(group.submissions);
-    const joining = doc.pairs.filter((pair) => pair.score >= threshold && members.has(pair.a) && members.has(pair.b));
+    const inGroup = new Set(group.submissions);
+    const joining = doc.pairs.filter((pair) => pair.score >= threshold && inGroup.has(pair.a) && inGroup.has(pair.b));
     const titleId = `group-${index + 1}`;
+    const members = group.submissions.map((submission) => {
+      const button = h('button', { type: 'button', class: 'link path', title: 'Show the pairs of this submission' }, submission);
+      button.addEventListener('click', () => showPairsOf(submission));
+      return h('li', {}, button);
+    });
+    const memberList = h('ul', { class: 'members' }, ...members);
+    const pairItems = joining.map((pair) =>
+      h('li', {}, h('a', { href: `#pair-${pair.rank}` }, `${formatScore(pair.score)} \u00b7 ${pair.a} \u2194 ${pair.b}`)));
+    const unlisted = group.pairs - joining.length;
     return h(
       'section',
       { class: 'group', 'aria-labelledby': titleId },
-      h('h3', { id: titleId }, `Group ${index + 1}: ${formatCount(group.submissions.length)} submissions, ` +
-        `${formatCount(group.pairs)} pairs at or above the threshold, highest score ${formatScore(group.max_score)}`),
-      h('ul', { class: 'members' }, ...group.submissions.map((submission) => {
-        const button = h('button', { type: 'button', class: 'link path', title: 'Show the pairs of this submission' }, submission);
-        button.addEventListener('click', () => showPairsOf(submission));
-        return h('li', {}, button);
-      })),
-      joining.length === 0 ? null : h('ol', { class: 'group-pairs' }, ...joining.map((pair) =>
-        h('li', {}, h('a', { href: `#pair-${pair.rank}` }, `${formatScore(pair.score)} \u00b7 ${pair.a} \u2194 ${pair.b}`)))),
-      joining.length < group.pairs
-        ? h('p', { class: 'note' }, `${formatCount(group.pairs - joining.length)} more joining pairs were not listed in this report.`)
+      h('h3', { id: titleId }, `Group ${index + 1}: ${countOf(group.submissions.length, 'submission')}, ` +
+        `${countOf(group.pairs, 'pair')} at or above the threshold, highest score ${formatScore(group.max_score)}`),
+      members.length > MEMBERS_SHOWN
+        ? h('details', {}, h('summary', {}, `Its ${countOf(members.length, 'submission')}`), memberList)
+        : memberList,
+      pairItems.length === 0 ? null : h('ol', { class: 'group-pairs' }, ...pairItems.slice(0, PAIRS_SHOWN)),
+      pairItems.length > PAIRS_SHOWN
+        ? h('details', {}, h('summary', {}, `The other ${countOf(pairItems.length - PAIRS_SHOWN, 'listed pair')} of this group`),
+          h('ol', { class: 'group-pairs', start: PAIRS_SHOWN + 1 }, ...pairItems.slice(PAIRS_SHOWN)))
+        : null,
+      unlisted > 0
+        ? h('p', { class: 'note' }, `${countOf(unlisted, 'more joining pair')} ${unlisted === 1 ? 'was' : 'were'} not listed in this report.`)
         : null,
     );
   });

@@ -2,7 +2,7 @@
 // drawn across it. Heights are on a logarithmic scale: a class has few
 // similar pairs and very many dissimilar ones, and both must stay visible.
 
-import { formatCount, formatScore } from './format';
+import { countOf, formatCount, formatScore } from './format';
 import { h, s } from './dom';
 
 const WIDTH = 760;
@@ -36,7 +36,7 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
         height: height.toFixed(1),
         class: above ? 'bar bar-above' : 'bar',
       },
-      s('title', {}, `${low.toFixed(2)}\u2013${high.toFixed(2)}: ${formatCount(count)} pairs`),
+      s('title', {}, `${low.toFixed(2)}\u2013${high.toFixed(2)}: ${countOf(count, 'pair')}`),
     );
   });
 

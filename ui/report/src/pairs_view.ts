@@ -3,7 +3,7 @@
 
 import type { CompareDocument, Pair } from './document';
 import { h, replaceChildren } from './dom';
-import { formatPercent, formatScore, formatSigned } from './format';
+import { countOf, formatCount, formatPercent, formatScore, formatSigned } from './format';
 import { pageOf, pagerView } from './pager';
 import { DEFAULT_QUERY, type PairQuery, type SortKey, selectPairs } from './pair_query';
 
@@ -106,7 +106,9 @@ export function createPairsView(doc: CompareDocument): PairsView {
     'section',
     { class: 'view', 'aria-labelledby': 'view-title' },
     h('h2', { id: 'view-title', tabindex: -1 }, 'Pairs'),
-    h('p', {}, `The ${doc.pairs.length} listed pairs of ${doc.summary.pairs_scored.toLocaleString('en-US')} scored, ranked by score. ` +
+    h('p', {}, (doc.pairs.length === 0
+      ? `None of the ${countOf(doc.summary.pairs_scored, 'scored pair')} is listed: the listing rule of this report (see the overview) chose none. `
+      : `The ${countOf(doc.pairs.length, 'listed pair')} of ${formatCount(doc.summary.pairs_scored)} scored, ranked by score. `) +
       'Matched share: the part of each file inside matching fragments, starter code left out.'),
     h('div', { class: 'controls' },
       h('label', { for: 'min-score' }, 'Lowest score'), minScore, thresholdButton,
