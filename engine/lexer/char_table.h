@@ -23,6 +23,7 @@ enum Flag : std::uint16_t {
   kPrefixLetter = 1u << 10,    // letters of string prefixes: b f u r, either case
   kStringStop = 1u << 11,      // quotes, backslash, line breaks: where a string's plain run stops
   kLongOpStart = 1u << 12,     // first bytes of the two- and three-character operators and "..."
+  kLongOpSecond = 1u << 13,    // their second bytes
 };
 
 namespace detail {
@@ -52,6 +53,7 @@ constexpr std::array<std::uint16_t, 256> build_table() {
   mark(table, "bBfFuUrR", kPrefixLetter);
   mark(table, "'\"\\\r\n", kStringStop);
   mark(table, "!%&*+-/:<=>@^|.", kLongOpStart);
+  mark(table, "*/<>.=", kLongOpSecond);
   return table;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/lexer/char_table.h"
 
@@ -30,18 +32,39 @@ static_assert(std::ranges::all_of(kKeywords, [](std::string_view k) {
   return k.size() >= kShortestKeyword && k.size() <= kLongestKeyword;
 }));
 
-// Two little-endian bytes of `text` from `at` (one load).
+// Two little-endian bytes of `text` from `at` (one load on x86-64).
 constexpr std::uint64_t load_le16(std::string_view text, std::size_t at) noexcept {
+  if
+    !consteval {
+      std::uint16_t pair = 0;
+      std::memcpy(&pair, text.data() + at, sizeof pair);
+      if constexpr (std::endian::native == std::endian::little) return pair;
+    }
   return std::uint64_t{static_cast<unsigned char>(text[at])} | std::uint64_t{static_cast<unsigned char>(text[at + 1])}
                                                                    << 8;
 }
 
 // Loads at 0, (n - 2) / 3, 2 (n - 2) / 3 and n - 2: for every n from 2 to 8
-// they leave no byte out.
+// they leave no byte out. The offsets come from a table by length.
+struct WordOffsets {
+  std::uint8_t second = 0;
+  std::uint8_t third = 0;
+  std::uint8_t last = 0;
+};
+constexpr std::array<WordOffsets, kLongestKeyword + 1> kWordOffsets = [] {
+  std::array<WordOffsets, kLongestKeyword + 1> offsets{};
+  for (std::size_t n = kShortestKeyword; n <= kLongestKeyword; ++n) {
+    const std::size_t last = n - 2;
+    offsets[n] = {static_cast<std::uint8_t>(last / 3), static_cast<std::uint8_t>(2 * last / 3),
+                  static_cast<std::uint8_t>(last)};
+  }
+  return offsets;
+}();
+
 constexpr std::uint64_t name_word(std::string_view name) noexcept {
-  const std::size_t last = name.size() - 2;
-  return load_le16(name, 0) | load_le16(name, last / 3) << 16 | load_le16(name, 2 * last / 3) << 32 |
-         load_le16(name, last) << 48;
+  const WordOffsets at = kWordOffsets[name.size()];
+  return load_le16(name, 0) | load_le16(name, at.second) << 16 | load_le16(name, at.third) << 32 |
+         load_le16(name, at.last) << 48;
 }
 
 // A multiplier under which the 35 keywords' words take 35 different slots of

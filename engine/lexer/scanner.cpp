@@ -119,10 +119,19 @@ std::size_t line_end(std::string_view source, std::size_t position) noexcept {
   return run_end(source, position, chars::kLineBreak, false, [](auto bytes) { return equals_any(bytes, "\r\n"); });
 }
 
-// Up to a quote, a backslash or a line break.
-std::size_t string_run_end(std::string_view source, std::size_t position) noexcept {
-  return run_end(source, position, chars::kStringStop, false,
-                 [](auto bytes) { return equals_any(bytes, "'\"\\\r\n"); });
+// Up to the string's own quote `q` or a backslash, and in a string of
+// single quotes a line break too: the bytes that can end it or escape. (The
+// last bytes of the source stop at any quote or line break, and the string's
+// reader steps over those that end nothing.)
+std::size_t string_run_end(std::string_view source, std::size_t position, char q, bool triple) noexcept {
+  if (triple) {
+    return run_end(source, position, chars::kStringStop, false, [q](auto bytes) {
+      return _mm_or_si128(equals_any(bytes, {&q, 1}), equals_any(bytes, "\\"));
+    });
+  }
+  return run_end(source, position, chars::kStringStop, false, [q](auto bytes) {
+    return _mm_or_si128(equals_any(bytes, {&q, 1}), equals_any(bytes, "\\\r\n"));
+  });
 }
 
 // A comment runs up to the next carriage return or line feed.
@@ -159,7 +168,7 @@ std::size_t read_string(std::string_view source, std::size_t quote) noexcept {
   while (position < size) {
     // Plain characters in one run: the bytes of a non-ASCII character are
     // never a quote, a backslash or a line break.
-    position = string_run_end(source, position);
+    position = string_run_end(source, position, q, triple);
     if (position == size) break;
     const char c = source[position];
     if (c == q) {
@@ -290,8 +299,9 @@ inline Lexeme read_identifier(std::string_view source, std::size_t start, std::s
 // Longest operator or delimiter, else one character of its own class.
 Lexeme read_operator_or_other(std::string_view source, std::size_t position) noexcept {
   const char c = source[position];
-  // Brackets, "," and ";" never begin a longer token: no need to look on.
-  if (has(c, chars::kLongOpStart)) {
+  // Brackets, "," and ";" never begin a longer token, and nothing longer
+  // begins unless its second byte can follow: no need to look on.
+  if (has(c, chars::kLongOpStart) && position + 1 < source.size() && has(source[position + 1], chars::kLongOpSecond)) {
     if (const std::optional<std::size_t> length = match_operator(source.substr(position, 3))) {
       // Of the longer tokens only the ellipsis is a delimiter.
       return {position + *length, c == '.' ? TokenClass::Delimiter : TokenClass::Operator};
@@ -350,59 +360,50 @@ Start start_at(std::string_view source, std::size_t position) noexcept {
   return kStarts[static_cast<unsigned char>(source[position])];
 }
 
-// The token at `position`, by the first rule that applies: a string, a
-// number, a name, then an operator, delimiter or other character.
-Lexeme read_token(std::string_view source, std::size_t position, Start start) noexcept {
-  switch (start) {
-    case Start::Quote: return {read_string(source, position), TokenClass::String};
-    case Start::PrefixLetter:
-      if (const std::optional<std::size_t> prefix = string_prefix_length(source, position)) {
-        return {read_string(source, position + *prefix), TokenClass::String};
-      }
-      return read_identifier(source, position, 1);
-    case Start::NameStart: return read_identifier(source, position, 1);
-    case Start::Digit: return {read_number(source, position), TokenClass::Number};
-    case Start::Dot:
-      if (begins_number(source, position)) return {read_number(source, position), TokenClass::Number};
-      return read_operator_or_other(source, position);
-    case Start::NonAscii:
-      if (const std::size_t length = identifier_start_length(source, position); length != 0) {
-        return read_identifier(source, position, length);
-      }
-      return read_operator_or_other(source, position);
-    case Start::LineBreak:
-    case Start::Blank:
-    case Start::Comment:
-    case Start::Punctuation: break;
-  }
-  return read_operator_or_other(source, position);
-}
-
 // Appends every token of `source` to `tokens`, which has room for all of
-// them: at most one token begins at each byte.
+// them: at most one token begins at each byte. One look at the first byte
+// picks the reader; a token is the first rule that applies: a string, a
+// number, a name, then an operator, delimiter or other character.
 void scan_into(std::string_view source, TokenStream& tokens) noexcept {
   std::size_t position = 0;
   while (position < source.size()) {
-    const Start start = start_at(source, position);
-    switch (start) {
+    Lexeme lexeme;
+    switch (start_at(source, position)) {
       // The indentation of a line goes with the line break before it.
       case Start::LineBreak: position = blank_run_end(source, position + line_break_length(source, position)); continue;
       case Start::Blank: position = blank_run_end(source, position + 1); continue;
       case Start::Comment: position = comment_end(source, position); continue;
-      case Start::Quote:
+      case Start::Quote: lexeme = {read_string(source, position), TokenClass::String}; break;
       case Start::PrefixLetter:
-      case Start::NameStart:
-      case Start::Digit:
+        if (const std::optional<std::size_t> prefix = string_prefix_length(source, position)) {
+          lexeme = {read_string(source, position + *prefix), TokenClass::String};
+        } else {
+          lexeme = read_identifier(source, position, 1);
+        }
+        break;
+      case Start::NameStart: lexeme = read_identifier(source, position, 1); break;
+      case Start::Digit: lexeme = {read_number(source, position), TokenClass::Number}; break;
       case Start::Dot:
+        lexeme = begins_number(source, position) ? Lexeme{read_number(source, position), TokenClass::Number}
+                                                 : read_operator_or_other(source, position);
+        break;
       case Start::NonAscii:
-      case Start::Punctuation: break;
+        if (const std::size_t length = identifier_start_length(source, position); length != 0) {
+          lexeme = read_identifier(source, position, length);
+        } else {
+          lexeme = read_operator_or_other(source, position);
+        }
+        break;
+      case Start::Punctuation: lexeme = read_operator_or_other(source, position); break;
     }
-    const Lexeme lexeme = read_token(source, position, start);
     // Offsets fit: the source is at most kMaxScanBytes long.
     tokens.push_back(Token{std::string_view(source.data() + position, lexeme.end - position),
                            static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(lexeme.end),
                            lexeme.token_class});
     position = lexeme.end;
+    // Tokens are most often one space apart: step over it here, not through
+    // another turn of the loop (a longer blank run goes on as usual).
+    if (position < source.size() && source[position] == ' ') ++position;
   }
 }
 

@@ -289,11 +289,11 @@ TEST(ScanTest, RunsEndAtTheSameByteAtEveryOffset) {
       EXPECT_EQ(after_comment[0].text.data(),
                 line_break ? comment.data() + k + 2 : comment.data() + comment.size() - 1);
 
-      for (const std::string_view quote : {std::string_view("'"), std::string_view("'''")}) {
+      for (const std::string_view quote : {"'", "'''", "\"", "\"\"\""}) {
         const std::string text = std::string(quote) + std::string(k, 's') + b + tail + std::string(quote);
         const std::size_t body = quote.size() + k;  // where `b` sits
         std::size_t end = text.size();
-        if (quote.size() == 1 && b == '\'') end = body + 1;
+        if (quote.size() == 1 && b == quote[0]) end = body + 1;
         if (quote.size() == 1 && line_break) end = body;
         EXPECT_EQ(scan_ok(text)[0], (Expected{C::String, std::string_view(text).substr(0, end)}));
       }
