@@ -11,6 +11,7 @@
 
 #include "engine/lexer/char_table.h"
 #include "engine/lexer/grammar.h"
+#include "engine/lexer/keywords.h"
 #include "engine/lexer/unicode_xid.h"
 #include "engine/utf8.h"
 
@@ -283,7 +284,9 @@ std::size_t identifier_start_length(std::string_view source, std::size_t positio
   return identifier_char_length(source, position, chars::kIdentStart, is_xid_start);
 }
 
-inline Lexeme read_identifier(std::string_view source, std::size_t start, std::size_t first_length) noexcept {
+// Inline in the scan loop, as the reader of the commonest token.
+[[gnu::always_inline]] inline Lexeme read_identifier(std::string_view source, std::size_t start,
+                                                     std::size_t first_length) noexcept {
   std::size_t end = start + first_length;
   for (;;) {
     end = name_run_end(source, end);
@@ -292,12 +295,12 @@ inline Lexeme read_identifier(std::string_view source, std::size_t start, std::s
     if (length == 0) break;
     end += length;
   }
-  const bool keyword = is_keyword(std::string_view(source.data() + start, end - start));
+  const bool keyword = keywords::is_keyword(std::string_view(source.data() + start, end - start));
   return {end, keyword ? TokenClass::Keyword : TokenClass::Identifier};
 }
 
 // Longest operator or delimiter, else one character of its own class.
-Lexeme read_operator_or_other(std::string_view source, std::size_t position) noexcept {
+inline Lexeme read_operator_or_other(std::string_view source, std::size_t position) noexcept {
   const char c = source[position];
   // Brackets, "," and ";" never begin a longer token, and nothing longer
   // begins unless its second byte can follow: no need to look on.
@@ -377,10 +380,9 @@ void scan_into(std::string_view source, TokenStream& tokens) noexcept {
       case Start::PrefixLetter:
         if (const std::optional<std::size_t> prefix = string_prefix_length(source, position)) {
           lexeme = {read_string(source, position + *prefix), TokenClass::String};
-        } else {
-          lexeme = read_identifier(source, position, 1);
+          break;
         }
-        break;
+        [[fallthrough]];
       case Start::NameStart: lexeme = read_identifier(source, position, 1); break;
       case Start::Digit: lexeme = {read_number(source, position), TokenClass::Number}; break;
       case Start::Dot:
