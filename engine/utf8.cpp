@@ -1,5 +1,8 @@
 #include "engine/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tessil {
 namespace {
 
@@ -48,6 +51,19 @@ SequenceCheck check_sequence(std::string_view text) noexcept {
   return {taken, true};
 }
 
+// The end of the ASCII run from `position`: sixteen bytes at a time (two
+// words without a high bit), then byte by byte.
+std::size_t ascii_run_end(std::string_view text, std::size_t position) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+  for (; position + 16 <= text.size(); position += 16) {
+    std::uint64_t words[2];
+    std::memcpy(words, text.data() + position, sizeof words);
+    if (((words[0] | words[1]) & kHighBits) != 0) break;
+  }
+  while (position < text.size() && static_cast<unsigned char>(text[position]) < 0x80) ++position;
+  return position;
+}
+
 }  // namespace
 
 std::optional<Utf8Error> check_utf8(std::string_view text) noexcept {
@@ -55,7 +71,7 @@ std::optional<Utf8Error> check_utf8(std::string_view text) noexcept {
   while (position < text.size()) {
     // ASCII runs dominate Python source; skip them without the rule table.
     if (static_cast<unsigned char>(text[position]) < 0x80) {
-      ++position;
+      position = ascii_run_end(text, position);
       continue;
     }
     const SequenceCheck sequence = check_sequence(text.substr(position));

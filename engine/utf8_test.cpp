@@ -41,6 +41,14 @@ TEST(Utf8Test, FaultsAndTheirPlace) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(check_utf8(row.text), row.fault);
+    // ASCII is skipped in blocks: after an ASCII run of any length, the same
+    // fault is found, that many bytes later.
+    for (std::size_t run = 1; run <= 40; ++run) {
+      SCOPED_TRACE(run);
+      std::optional<Utf8Error> shifted = row.fault;
+      if (shifted) shifted->valid_prefix += run;
+      EXPECT_EQ(check_utf8(std::string(run, 'a') + std::string(row.text)), shifted);
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -367,6 +366,14 @@ std::expected<void, VocabularyError> check_ranking(std::span<const VocabularyEnt
   return {};
 }
 
+// The first slot of `token`'s probe sequence among `slots` (a power of two):
+// FNV-1a over its bytes, the top bits after a multiplicative mix.
+std::size_t token_slot(std::string_view token, std::size_t slots) noexcept {
+  std::uint64_t hash = 0xcbf29ce484222325U;
+  for (const char c : token) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3U;
+  return static_cast<std::size_t>((hash * 0x9e3779b97f4a7c15U) >> 32) & (slots - 1);
+}
+
 void hash_le(Sha256& hash, std::uint64_t value, std::size_t bytes) {
   std::array<std::uint8_t, 8> le{};
   store_le(le, 0, value, bytes);
@@ -404,14 +411,13 @@ std::expected<Vocabulary, VocabularyError> Vocabulary::build(std::vector<Vocabul
   if (auto checked = check_ranking(entries); !checked) return std::unexpected(checked.error());
 
   Vocabulary vocabulary;
-  try {
-    vocabulary.index_.resize(entries.size());
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(out_of_memory(entries.size()));
+  // Tokens are unique (checked above): each takes the first free slot on
+  // its probe sequence.
+  for (std::size_t position = 0; position < entries.size(); ++position) {
+    std::size_t slot = token_slot(entries[position].token, kSlots);
+    while (vocabulary.slots_[slot] != 0) slot = (slot + 1) % kSlots;
+    vocabulary.slots_[slot] = static_cast<std::uint8_t>(position + 1);
   }
-  std::iota(vocabulary.index_.begin(), vocabulary.index_.end(), std::uint8_t{0});
-  std::sort(vocabulary.index_.begin(), vocabulary.index_.end(),
-            [&entries](std::uint8_t a, std::uint8_t b) { return entries[a].token < entries[b].token; });
   vocabulary.digest_ = vocabulary_digest(entries);
   vocabulary.entries_ = std::move(entries);
   return vocabulary;
@@ -449,20 +455,12 @@ std::expected<Vocabulary, VocabularyError> Vocabulary::parse(std::string_view fi
 }
 
 std::optional<std::uint8_t> Vocabulary::lookup(std::string_view key) const noexcept {
-  if (entries_.empty()) return std::nullopt;
-  auto token_at = [this](std::size_t index_position) -> std::string_view {
-    return entries_[index_[index_position]].token;
-  };
-  // std::string_view compares bytes as unsigned and puts a prefix first.
-  std::size_t base = 0;
-  std::size_t size = index_.size();
-  while (size > 1) {
-    const std::size_t half = size / 2;
-    if (token_at(base + half) <= key) base += half;
-    size -= half;
+  for (std::size_t slot = token_slot(key, kSlots);; slot = (slot + 1) % kSlots) {
+    const std::uint8_t held = slots_[slot];
+    if (held == 0) return std::nullopt;
+    const VocabularyEntry& entry = entries_[held - 1];
+    if (entry.token == key) return entry.id;
   }
-  if (token_at(base) != key) return std::nullopt;
-  return entries_[index_[base]].id;
 }
 
 std::string serialize_vocabulary(std::span<const VocabularyEntry> entries, const Digest& digest) {

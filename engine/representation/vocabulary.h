@@ -10,6 +10,7 @@
 // all integers little-endian.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -129,7 +130,7 @@ class Vocabulary {
   [[nodiscard]] static std::expected<Vocabulary, VocabularyError> build(std::vector<VocabularyEntry> entries);
 
   // The identifier of the entry whose token is exactly `key`, or nothing.
-  // Binary search over the sorted index; no allocation.
+  // One hash of the key and, as a rule, one comparison; no allocation.
   [[nodiscard]] std::optional<std::uint8_t> lookup(std::string_view key) const noexcept;
 
   [[nodiscard]] const Digest& digest() const noexcept { return digest_; }
@@ -138,8 +139,14 @@ class Vocabulary {
  private:
   Vocabulary() = default;
 
+  // Entries by a hash of their token, open addressing with linear probing:
+  // twice as many slots as the most entries, so a probe sequence is short
+  // and always meets an empty slot.
+  static constexpr std::size_t kSlots = 256;
+  static_assert(kSlots >= 2 * kMaxEntries);
+
   std::vector<VocabularyEntry> entries_;
-  std::vector<std::uint8_t> index_;  // entry positions in ascending token order
+  std::array<std::uint8_t, kSlots> slots_{};  // entry position + 1; 0: empty
   Digest digest_{};
 };
 

@@ -358,6 +358,20 @@ TEST(Vocabulary, LookupFindsExactKeysOnly) {
       ASSERT_EQ(vocabulary.lookup(key), expected) << a << " " << b;
     }
   }
+  // A full vocabulary of near-identical keys: slots collide and probe on,
+  // and still every key finds its own entry and no near miss finds one.
+  std::vector<VocabularyEntry> many;
+  for (int i = 0; i < static_cast<int>(kMaxEntries); ++i) {
+    many.push_back({std::string(1 + i % 3, 'k') + std::to_string(i), static_cast<std::uint64_t>(1000 - i),
+                    static_cast<std::uint8_t>(2 + i)});
+  }
+  const auto full = Vocabulary::build(many);
+  ASSERT_TRUE(full.has_value());
+  for (const VocabularyEntry& entry : many) {
+    EXPECT_EQ(full->lookup(entry.token), entry.id) << entry.token;
+    EXPECT_EQ(full->lookup(entry.token + "x"), std::nullopt) << entry.token;
+    EXPECT_EQ(full->lookup(std::string_view(entry.token).substr(1)), std::nullopt) << entry.token;
+  }
 }
 
 TEST(Vocabulary, SerializedFormIsCompactAndReadsBack) {
