@@ -29,6 +29,10 @@ inline constexpr std::uint64_t kMaxTotalNodes = 3968;
 inline constexpr std::uint64_t kMaxTreeDepth = 4;
 inline constexpr std::uint64_t kMaxVocabularyBytes = 1048576;
 inline constexpr std::uint8_t kExperiment = 10;
+// A tree of depth kMaxTreeDepth has at most 2^(depth + 1) - 1 nodes, and the
+// total ceiling is every tree at its ceiling.
+static_assert(kMaxNodesPerTree == (std::uint64_t{1} << (kMaxTreeDepth + 1)) - 1);
+static_assert(kMaxTotalNodes == kMaxTrees * kMaxNodesPerTree);
 
 // The deployment descriptor's constants (the application writes them).
 inline constexpr std::uint32_t kDocumentSchemaVersion = 1;

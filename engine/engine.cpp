@@ -5,10 +5,20 @@
 #include <string_view>
 
 #include "engine/bounded_reader.h"
+#include "engine/inference/artifact.h"
 #include "engine/inference/cnn.h"
+#include "engine/representation/vocabulary.h"
 
 namespace tessil {
 namespace {
+
+// The load ceilings admit the one artifact the engine reads, and no
+// vocabulary file larger than its parser looks at.
+static_assert(deployment::kExperiment == inference::kE10Experiment);
+static_assert(deployment::kMinArtifactBytes == inference::kHeaderBytes + inference::kTrailerBytes);
+static_assert(deployment::kMaxArtifactBytes >= inference::kE10ArtifactBytes);
+static_assert(deployment::kMaxParameters >= inference::kE10Parameters);
+static_assert(deployment::kMaxVocabularyBytes <= representation::kMaxVocabularyFileBytes);
 
 struct LimitCheck {
   std::string_view name;

@@ -33,6 +33,9 @@ inline constexpr std::uint8_t kUnknownId = 1;
 inline constexpr std::uint8_t kFirstEntryId = 2;
 inline constexpr std::uint8_t kLastEntryId = 127;
 inline constexpr std::size_t kMaxEntries = 126;
+// The entries take every id after the two reserved ones, up to the last.
+static_assert(kUnknownId == kPaddingId + 1 && kFirstEntryId == kUnknownId + 1);
+static_assert(kLastEntryId + 1 == kVocabularySize && kMaxEntries == kLastEntryId - kFirstEntryId + 1);
 inline constexpr std::size_t kMaxTokenBytes = 65536;
 inline constexpr std::size_t kMaxTokenHexDigits = 2 * kMaxTokenBytes;
 // Largest vocabulary file `Vocabulary::parse` looks at (32 MiB).

@@ -2,10 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/deployment.h"
 #include "studio/commands/json_writer.h"
 
 namespace tessil::studio {
 namespace {
+
+// Two sources at the deployment's limit, every byte written as \u00xx, fit in
+// one message with room for the request around them.
+static_assert(2 * 6 * tessil::deployment::kMaxSourceBytes + 64 <= kMaxBridgeMessageBytes);
 
 struct FaultText {
   std::string_view code;
