@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
+#include "engine/hex.h"
 #include "engine/utf8.h"
 
 namespace tessil::cli {
@@ -12,11 +14,11 @@ bool needs_escape(char32_t c) {
   return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
+// Every character escaped lies below U+10000, so four digits hold it.
 void append_unicode_escape(std::string& out, char32_t c) {
-  constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                         '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  const std::array<std::uint8_t, 2> units = {static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c & 0xFF)};
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+  append_hex(out, units);
 }
 
 void append_character(std::string& out, char32_t c, std::string_view encoded) {

@@ -15,12 +15,8 @@ namespace {
 using Reason = VocabularyError::Reason;
 
 std::string hex_of(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  for (const char c : bytes) {
-    out.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
-    out.push_back(kDigits[static_cast<unsigned char>(c) & 15]);
-  }
+  append_hex(out, bytes);
   return out;
 }
 

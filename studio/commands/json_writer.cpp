@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/decimal.h"
+#include "engine/hex.h"
 #include "engine/invariant.h"
 
 namespace tessil::studio {
@@ -84,7 +85,6 @@ void append_json_number(std::string& out, double value) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (const char c : text) {
     switch (c) {
@@ -96,11 +96,9 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default: {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) {
+        if (static_cast<unsigned char>(c) < 0x20) {
           out += "\\u00";
-          out.push_back(kHex[byte >> 4]);
-          out.push_back(kHex[byte & 0xF]);
+          append_hex(out, std::string_view(&c, 1));
         } else {
           out.push_back(c);
         }
