@@ -267,6 +267,58 @@ TEST_F(CompareCommand, ByFolderScoresSubmissionsByTheirBestFilePair) {
   EXPECT_GE(best["file_pairs"][0]["score"], best["file_pairs"][1]["score"]);
 }
 
+TEST_F(CompareCommand, ByFolderShowsTheBestFilePairsOfLargeFoldersWhateverTheJobs) {
+  const std::string variants[] = {testing::kInventory, testing::renamed_reordered_inventory(), testing::kTokenizer,
+                                  testing::kGraph, testing::kTokenizer + "\n\nprint(evaluate('1 + 2'))\n"};
+  for (const std::string owner : {"ann", "ben"}) {
+    for (std::size_t i = 0; i < std::size(variants); ++i) {
+      write_file(dir_, "subs/" + owner + "/part" + std::to_string(i) + ".py", variants[(i + owner.size()) % 5]);
+    }
+  }
+  write_file(dir_, "subs/cat/work.py", testing::kGraph);
+  const std::string folder = (dir_.path() / "subs").string();
+  const auto run = compare({folder, "--by-folder", "--format", "json", "--quiet", "--jobs", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string jobs : {"2", "5"}) {
+    const auto many = compare({folder, "--by-folder", "--format", "json", "--quiet", "--jobs", jobs});
+    auto one_document = nlohmann::json::parse(run.out);
+    auto many_document = nlohmann::json::parse(many.out);
+    one_document.erase("command_line");
+    many_document.erase("command_line");
+    EXPECT_TRUE(one_document == many_document) << "--jobs " << jobs;
+  }
+
+  // The 25 file pairs of ann and ben, scored here: the listed ones are the
+  // 20 best, best first, ties by file order.
+  const auto document = nlohmann::json::parse(run.out);
+  const Engine& engine = *state_->engine();
+  std::vector<std::pair<double, std::pair<int, int>>> all;
+  for (const auto& file_a : document["files"]) {
+    if (file_a["submission"] != folder + "/ann") continue;
+    for (const auto& file_b : document["files"]) {
+      if (file_b["submission"] != folder + "/ben") continue;
+      const auto a = engine.encode(tessil::testing::read_file(file_a["path"].get<std::string>()));
+      const auto b = engine.encode(tessil::testing::read_file(file_b["path"].get<std::string>()));
+      ASSERT_TRUE(a && b);
+      all.push_back({-engine.score(*a, *b)->score, {file_a["id"].get<int>(), file_b["id"].get<int>()}});
+    }
+  }
+  ASSERT_EQ(all.size(), 25u);
+  std::sort(all.begin(), all.end());
+  for (const auto& pair : document["pairs"]) {
+    if (pair["a"] != folder + "/ann" || pair["b"] != folder + "/ben") continue;
+    const auto& shown = pair["file_pairs"];
+    ASSERT_EQ(shown.size(), 20u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i]["score"].get<double>(), -all[i].first) << i;
+      EXPECT_EQ(std::pair(shown[i]["file_a"].get<int>(), shown[i]["file_b"].get<int>()), all[i].second) << i;
+    }
+    EXPECT_EQ(pair["score"], shown[0]["score"]);
+    return;
+  }
+  ADD_FAILURE() << "the pair of ann and ben is listed";
+}
+
 TEST_F(CompareCommand, StarterCodeIsShownAndNeverASubmission) {
   const std::string folder = write_class();
   const std::string starter = write_file(dir_, "class/starter.py", testing::kGraph).string();

@@ -42,21 +42,34 @@ std::unordered_set<std::uint64_t> starter_grams(const Engine& engine, const std:
   return grams;
 }
 
-// The file pairs of a listed submission pair, best first (ties by file order).
+// The file pairs of a listed submission pair, best first (ties by file
+// order), at most kMaxFilePairsShown of them: a bounded heap, since two large
+// folders hold millions of file pairs.
 std::vector<ScoredPair> file_pairs_of(const Engine& engine, const std::vector<SourceRecord>& records,
                                       const std::vector<Submission>& submissions, const ScoredPair& pair) {
-  std::vector<ScoredPair> pairs;
+  const auto better = [](const ScoredPair& x, const ScoredPair& y) {
+    if (x.output.score != y.output.score) return x.output.score > y.output.score;
+    return std::pair(x.file_a, x.file_b) < std::pair(y.file_a, y.file_b);
+  };
+  std::vector<ScoredPair> best;  // a heap whose front is the worst kept
+  best.reserve(kMaxFilePairsShown);
   for (const std::uint32_t file_a : submissions[pair.a].files) {
     for (const std::uint32_t file_b : submissions[pair.b].files) {
-      if (auto output = engine.score(records[file_a].encoding, records[file_b].encoding)) {
-        pairs.push_back({pair.a, pair.b, file_a, file_b, *output});
+      const auto output = engine.score(records[file_a].encoding, records[file_b].encoding);
+      if (!output) continue;  // scored without failure moments before
+      const ScoredPair files{pair.a, pair.b, file_a, file_b, *output};
+      if (best.size() < kMaxFilePairsShown) {
+        best.push_back(files);
+        std::push_heap(best.begin(), best.end(), better);
+      } else if (better(files, best.front())) {
+        std::pop_heap(best.begin(), best.end(), better);
+        best.back() = files;
+        std::push_heap(best.begin(), best.end(), better);
       }
     }
   }
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const ScoredPair& x, const ScoredPair& y) { return x.output.score > y.output.score; });
-  if (pairs.size() > kMaxFilePairsShown) pairs.resize(kMaxFilePairsShown);
-  return pairs;
+  std::sort_heap(best.begin(), best.end(), better);
+  return best;
 }
 
 // The texts of the files the listed pairs name, read again and checked
@@ -196,9 +209,16 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   auto ranking = rank_pairs(engine, run.records, run.submissions, run.rule, budget, progress);
   if (!ranking) return std::unexpected(ranking.error());
   run.ranking = *std::move(ranking);
+  run.file_pairs.resize(run.ranking.listed.size());
+  std::uint64_t listed_file_pairs = 0;
   for (const ScoredPair& pair : run.ranking.listed) {
-    run.file_pairs.push_back(file_pairs_of(engine, run.records, run.submissions, pair));
+    listed_file_pairs += run.submissions[pair.a].files.size() * run.submissions[pair.b].files.size();
   }
+  const std::size_t file_pair_threads =
+      std::min(run.ranking.listed.size(), budget.threads_for(listed_file_pairs, kFilePairsPerThread));
+  parallel_for(file_pair_threads, run.ranking.listed.size(), [&](std::size_t, std::size_t i) {
+    run.file_pairs[i] = file_pairs_of(engine, run.records, run.submissions, run.ranking.listed[i]);
+  });
   if (!needs.evidence && !needs.sources) return run;
 
   auto sources = reread_listed(run.records, run.ranking.listed, budget);

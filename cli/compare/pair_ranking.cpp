@@ -118,37 +118,57 @@ std::expected<ScoredPair, std::string> score_submissions(const Engine& engine, c
   return *best;
 }
 
+std::vector<ScoringSpan> plan_scoring(const std::vector<Submission>& submissions, std::uint64_t span_file_pairs) {
+  const auto n = static_cast<std::uint32_t>(submissions.size());
+  std::vector<ScoringSpan> spans;
+  span_file_pairs = std::max<std::uint64_t>(1, span_file_pairs);
+  for (std::uint32_t a = 0; a + 1 < n; ++a) {
+    const std::uint64_t row_files = submissions[a].files.size();
+    ScoringSpan span{.a = a, .b_begin = a + 1, .b_end = a + 1, .file_pairs = 0};
+    for (std::uint32_t b = a + 1; b < n; ++b) {
+      const std::uint64_t cost = row_files * submissions[b].files.size();
+      if (span.b_end > span.b_begin && span.file_pairs + cost > span_file_pairs) {
+        spans.push_back(span);
+        span = {.a = a, .b_begin = b, .b_end = b, .file_pairs = 0};
+      }
+      span.b_end = b + 1;
+      span.file_pairs += cost;
+    }
+    spans.push_back(span);
+  }
+  // The costliest first, so that no thread is left with a long one at the end.
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const ScoringSpan& x, const ScoringSpan& y) { return x.file_pairs > y.file_pairs; });
+  return spans;
+}
+
 std::expected<Ranking, std::string> rank_pairs(const Engine& engine, const std::vector<SourceRecord>& records,
                                                const std::vector<Submission>& submissions, const ListingRule& rule,
                                                const ThreadBudget& budget, Progress& progress) {
   const auto n = static_cast<std::uint32_t>(submissions.size());
-  const std::size_t rows = n > 0 ? n - 1 : 0;
   const double threshold = engine.threshold();
+  const std::vector<ScoringSpan> spans = plan_scoring(submissions, kFilePairsPerSpan);
+  std::uint64_t file_pairs = 0;
+  for (const ScoringSpan& span : spans) file_pairs += span.file_pairs;
+  const std::size_t workers = std::min(spans.size(), budget.threads_for(file_pairs, kFilePairsPerThread));
   std::vector<Tally> tallies;
-  // A thread is worth starting for half a million pair scores; a row holds
-  // n / 2 of them on average.
-  constexpr std::size_t kPairsPerThread = 500'000;
-  const std::size_t rows_per_thread = std::max<std::size_t>(1, kPairsPerThread / std::max<std::size_t>(1, n / 2));
-  const std::size_t workers = budget.threads_for(rows, rows_per_thread);
   for (std::size_t w = 0; w < workers; ++w) tallies.emplace_back(n);
 
-  progress.begin("scoring pairs", static_cast<std::uint64_t>(n) * rows / 2);
-  // Row a holds the pairs (a, a+1..n-1): long rows first keeps the threads
-  // busy to the end.
-  parallel_for(workers, rows, [&](std::size_t worker, std::size_t row) {
+  progress.begin("scoring pairs", static_cast<std::uint64_t>(n) * (n > 0 ? n - 1 : 0) / 2);
+  parallel_for(workers, spans.size(), [&](std::size_t worker, std::size_t item) {
     Tally& tally = tallies[worker];
     if (tally.failure) return;
-    const auto a = static_cast<std::uint32_t>(row);
-    for (std::uint32_t b = a + 1; b < n; ++b) {
-      auto pair = score_submissions(engine, records, submissions, a, b);
+    const ScoringSpan& span = spans[item];
+    for (std::uint32_t b = span.b_begin; b < span.b_end; ++b) {
+      auto pair = score_submissions(engine, records, submissions, span.a, b);
       if (!pair) {
         tally.failure = pair.error();
         return;
       }
-      tally.file_pairs += submissions[a].files.size() * submissions[b].files.size();
       tally_pair(tally, *pair, threshold, rule.limit);
     }
-    progress.advance(n - 1 - a);
+    tally.file_pairs += span.file_pairs;
+    progress.advance(span.b_end - span.b_begin);
   });
 
   Ranking ranking;

@@ -64,6 +64,28 @@ struct Ranking {
                                                                        const std::vector<Submission>& submissions,
                                                                        std::uint32_t a, std::uint32_t b);
 
+// A run of pairs one thread scores at a time: submission `a` with the
+// submissions b_begin..b_end-1, behind which lie `file_pairs` file pairs.
+struct ScoringSpan {
+  std::uint32_t a = 0;
+  std::uint32_t b_begin = 0;
+  std::uint32_t b_end = 0;
+  std::uint64_t file_pairs = 0;
+
+  friend bool operator==(const ScoringSpan&, const ScoringSpan&) = default;
+};
+
+// Spans of at most about kFilePairsPerSpan file pairs (a single submission
+// pair above that is a span of its own) covering every submission pair once,
+// the costliest first. A row of single files is one span; a submission of
+// many files is cut into many, so that with --by-folder one large folder
+// does not leave a single thread scoring it.
+inline constexpr std::uint64_t kFilePairsPerSpan = 65'536;
+// A thread is worth starting for half a million file pair scores.
+inline constexpr std::uint64_t kFilePairsPerThread = 500'000;
+[[nodiscard]] std::vector<ScoringSpan> plan_scoring(const std::vector<Submission>& submissions,
+                                                    std::uint64_t span_file_pairs);
+
 // Scores every submission pair on the budget's threads. The result is the same for
 // any number of threads. An engine failure (a value that is not finite) is
 // an error naming the pair.
