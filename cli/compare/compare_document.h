@@ -14,7 +14,7 @@
 //                   sha256, tokens, lines, skip: null | {code, message}};
 //                   sha256 null when not read whole, tokens and lines null
 //                   when skipped; skip codes UNREADABLE, TOO_LARGE, NOT_UTF8,
-//                   BLANK, OUTSIDE_TREE, LINKED_TWICE,
+//                   BLANK, OUTSIDE_TREE, LINKED_TWICE, FOUND_TWICE,
 //   base_files     [{path, bytes, sha256, tokens}],
 //   histogram      {bins: 50, counts}: every scored pair, bin i holds scores
 //                   in [i/50, (i+1)/50), 1.0 in the last,

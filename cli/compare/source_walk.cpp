@@ -20,15 +20,12 @@ using FileIdentity = std::pair<dev_t, ino_t>;
 
 struct Walk {
   const WalkRequest& request;
-  std::vector<FoundFile> found;
-  // The resolved path of each file found through its own path, to tell a
-  // second route to it through a link.
-  std::map<std::string, std::string> real_files;  // canonical -> shown path
-  struct LinkedFile {
-    std::size_t index;
-    std::string canonical;
+  struct Entry {
+    FoundFile file;
+    std::string canonical;  // the resolved path of a file that may be used
+    bool link = false;
   };
-  std::vector<LinkedFile> linked;
+  std::vector<Entry> found;
   std::set<FileIdentity> entered;
 };
 
@@ -72,20 +69,17 @@ void walk_folder(Walk& walk, const fs::path& root, const std::string& shown, con
       continue;
     }
     if (!name_included(walk.request, name)) continue;
-    FoundFile file{.path = path, .submission = submission.empty() ? path : submission, .skip = std::nullopt};
-    if (is_link) {
-      const fs::path canonical = fs::weakly_canonical(path, ec);
-      if (!resolves) {
-        file.skip = Skip{SkipCode::Unreadable, "a symbolic link to nothing"};
-      } else if (ec || !inside(root, canonical)) {
-        file.skip = Skip{SkipCode::OutsideTree, "a symbolic link that leads out of the folder"};
-      } else {
-        walk.linked.push_back({walk.found.size(), canonical.string()});
-      }
-    } else {
-      walk.real_files.emplace(fs::weakly_canonical(path, ec).string(), path);
+    Walk::Entry entry{
+        .file = {.path = path, .submission = submission.empty() ? path : submission, .skip = std::nullopt},
+        .canonical = fs::weakly_canonical(path, ec).string(),
+        .link = is_link};
+    if (entry.canonical.empty()) entry.canonical = path;
+    if (is_link && !resolves) {
+      entry.file.skip = Skip{SkipCode::Unreadable, "a symbolic link to nothing"};
+    } else if (is_link && (ec || !inside(root, entry.canonical))) {
+      entry.file.skip = Skip{SkipCode::OutsideTree, "a symbolic link that leads out of the folder"};
     }
-    walk.found.push_back(std::move(file));
+    walk.found.push_back(std::move(entry));
   }
 }
 
@@ -99,45 +93,55 @@ std::string_view skip_code_name(SkipCode code) noexcept {
     case SkipCode::Blank: return "BLANK";
     case SkipCode::OutsideTree: return "OUTSIDE_TREE";
     case SkipCode::LinkedTwice: return "LINKED_TWICE";
+    case SkipCode::FoundTwice: return "FOUND_TWICE";
   }
   return "UNREADABLE";
 }
 
 std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkRequest& request) {
-  Walk walk{.request = request, .found = {}, .real_files = {}, .linked = {}, .entered = {}};
+  Walk walk{.request = request, .found = {}, .entered = {}};
   for (const std::string& operand : request.paths) {
     struct stat status {};
     if (::stat(operand.c_str(), &status) != 0) {
       return std::unexpected("cannot use '" + operand + "': " + std::strerror(errno));
     }
+    std::error_code ec;
     if (!S_ISDIR(status.st_mode)) {
       // A file named on the command line is taken whatever its name.
-      std::error_code ec;
-      walk.real_files.emplace(fs::weakly_canonical(operand, ec).string(), operand);
-      walk.found.push_back({.path = operand, .submission = operand, .skip = std::nullopt});
+      std::string canonical = fs::weakly_canonical(operand, ec).string();
+      walk.found.push_back({.file = {.path = operand, .submission = operand, .skip = std::nullopt},
+                            .canonical = canonical.empty() ? operand : std::move(canonical),
+                            .link = false});
       continue;
     }
-    std::error_code ec;
     const fs::path root = fs::canonical(operand, ec);
     if (ec) return std::unexpected("cannot use '" + operand + "': " + ec.message());
     if (!fs::is_directory(operand, ec) || ec) return std::unexpected("cannot list '" + operand + "'");
     walk.entered.insert({status.st_dev, status.st_ino});
     walk_folder(walk, root, operand, "", request.by_folder);
   }
-  // A link to a file that is also found under its own path would compare
-  // the file with itself.
-  for (const Walk::LinkedFile& link : walk.linked) {
-    const auto real = walk.real_files.find(link.canonical);
-    if (real != walk.real_files.end()) {
-      walk.found[link.index].skip = Skip{SkipCode::LinkedTwice, "a symbolic link to '" + real->second + "'"};
+  std::sort(walk.found.begin(), walk.found.end(),
+            [](const Walk::Entry& a, const Walk::Entry& b) { return a.file.path < b.file.path; });
+  walk.found.erase(std::unique(walk.found.begin(), walk.found.end(),
+                               [](const Walk::Entry& a, const Walk::Entry& b) { return a.file.path == b.file.path; }),
+                   walk.found.end());
+  // One file reached by two routes would be compared with itself: it is
+  // compared under its first path (a real one before any link to it), and
+  // every other route is listed with the path it repeats.
+  std::map<std::string, std::string> compared;  // resolved path -> shown path
+  for (const bool links : {false, true}) {
+    for (Walk::Entry& entry : walk.found) {
+      if (entry.link != links || entry.file.skip) continue;
+      const auto [first, added] = compared.emplace(entry.canonical, entry.file.path);
+      if (added) continue;
+      entry.file.skip = links ? Skip{SkipCode::LinkedTwice, "a symbolic link to '" + first->second + "'"}
+                              : Skip{SkipCode::FoundTwice, "the same file as '" + first->second + "'"};
     }
   }
-  std::sort(walk.found.begin(), walk.found.end(),
-            [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
-  walk.found.erase(std::unique(walk.found.begin(), walk.found.end(),
-                               [](const FoundFile& a, const FoundFile& b) { return a.path == b.path; }),
-                   walk.found.end());
-  return walk.found;
+  std::vector<FoundFile> files;
+  files.reserve(walk.found.size());
+  for (Walk::Entry& entry : walk.found) files.push_back(std::move(entry.file));
+  return files;
 }
 
 }  // namespace tessil::cli

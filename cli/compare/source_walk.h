@@ -5,8 +5,9 @@
 // (a name starting with '.') and __pycache__ are not entered. A symbolic
 // link is followed only when its target lies inside the PATH's own tree; a
 // folder already entered (a loop, or a second link to it) is not entered
-// again. A link out of the tree, a dangling link and a link to a file that
-// is found anyway are kept as found files with the reason they are not used.
+// again. A link out of the tree, a dangling link, a link to a file that is
+// found anyway and a second spelling of a file's path (overlapping PATHs)
+// are kept as found files with the reason they are not used.
 #pragma once
 
 #include <expected>
@@ -24,10 +25,12 @@ enum class SkipCode : std::uint8_t {
   NotUtf8,      // not well-formed UTF-8
   Blank,        // nothing but white space
   OutsideTree,  // a symbolic link that leads out of the walked tree
-  LinkedTwice,  // a symbolic link to a file that is compared under its own path
+  LinkedTwice,  // a symbolic link to a file that is compared under another path
+  FoundTwice,   // a file compared under another spelling of its path (PATHs that overlap)
 };
 
-// "UNREADABLE", "TOO_LARGE", "NOT_UTF8", "BLANK", "OUTSIDE_TREE", "LINKED_TWICE".
+// "UNREADABLE", "TOO_LARGE", "NOT_UTF8", "BLANK", "OUTSIDE_TREE", "LINKED_TWICE",
+// "FOUND_TWICE".
 [[nodiscard]] std::string_view skip_code_name(SkipCode code) noexcept;
 
 struct Skip {

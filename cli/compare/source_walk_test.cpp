@@ -50,6 +50,35 @@ TEST(SourceWalk, FollowsLinksOnlyInsideTheTreeAndNeverRoundALoop) {
   EXPECT_EQ((*found)[1].skip->code, SkipCode::OutsideTree);
 }
 
+TEST(SourceWalk, AFileReachedTwiceIsComparedOnceAndTheOtherRouteListed) {
+  tessil::testing::ScratchDirectory dir;
+  write_file(dir, "t/a.py", "x = 1\n");
+  write_file(dir, "t/.hidden/h.py", "y = 2\n");
+  namespace fs = std::filesystem;
+  fs::create_symlink(dir.path() / "t/.hidden/h.py", dir.path() / "t/link1.py");  // two links to one file
+  fs::create_symlink(dir.path() / "t/.hidden/h.py", dir.path() / "t/link2.py");
+  const std::string root = (dir.path() / "t").string();
+  // The same folder and file under other spellings, and one named twice.
+  const auto found = find_source_files(
+      {.paths = {root, root + "/.", root + "/a.py", root + "/a.py"}, .include = {"*.py"}, .by_folder = false});
+  ASSERT_TRUE(found.has_value());
+  std::vector<std::string> described;
+  for (const FoundFile& file : *found) {
+    described.push_back(
+        file.path.substr(root.size()) +
+        (file.skip ? " " + std::string(skip_code_name(file.skip->code)) + " " + file.skip->message : ""));
+  }
+  // The first path in byte order is the one compared.
+  EXPECT_EQ(described, (std::vector<std::string>{
+                           "/./a.py",
+                           "/./link1.py",
+                           "/./link2.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
+                           "/a.py FOUND_TWICE the same file as '" + root + "/./a.py'",
+                           "/link1.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
+                           "/link2.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
+                       }));
+}
+
 TEST(SourceWalk, ByFolderMakesEachSubfolderOneSubmission) {
   tessil::testing::ScratchDirectory dir;
   for (const char* name : {"s/ann/main.py", "s/ann/lib/util.py", "s/ben/x.py", "s/loose.py"}) {
