@@ -176,6 +176,12 @@ TEST_F(CompareCommand, OutputFileIsCreatedNewAndNeverReplaced) {
   EXPECT_NE(again.err.find("already exists"), std::string::npos);
   EXPECT_EQ(tessil::testing::read_file(target), written);
 
+  // "-" is standard output, never a file of that name.
+  const auto dash = compare({folder, "--format", "csv", "--output", "-"});
+  EXPECT_EQ(dash.status, 0);
+  EXPECT_EQ(dash.out.rfind("kind,rank,score,", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists("-"));
+
   std::filesystem::create_symlink(dir_.path() / "elsewhere.json", dir_.path() / "link.json");
   EXPECT_EQ(compare({folder, "--output", (dir_.path() / "link.json").string()}).status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "elsewhere.json"));
@@ -203,22 +209,27 @@ TEST_F(CompareCommand, ListingRulesChooseThePairs) {
   struct Row {
     std::vector<std::string> options;
     std::size_t listed;
+    nlohmann::json at_or_above_min_score;
+    std::string summary_end;
   };
   // Ten pairs; alice, bob and carol score above the threshold with each other.
   const Row rows[] = {
-      {{}, 10},                       // at least the 50 highest
-      {{"--top", "2"}, 2},            // the 2 highest whatever they score
-      {{"--min-score", "0.991"}, 1},  // only the exact copy (the bias alone: 0.9914)
-      {{"--min-score", "0", "--top", "4"}, 4},
-      {{"--min-score=0", "--top=4"}, 4},  // the same, each value after "="
+      {{}, 10, 3, " listed\n"},                       // at least the 50 highest
+      {{"--top", "2"}, 2, nullptr, " listed\n"},      // the 2 highest whatever they score
+      {{"--min-score", "0.991"}, 1, 1, " listed\n"},  // only the exact copy (the bias alone: 0.9914)
+      {{"--min-score", "0", "--top", "4"}, 4, 10, "4 listed (the highest 4 of 10 scoring at least 0.0000)\n"},
+      {{"--min-score=0", "--top=4"}, 4, 10, "4 listed (the highest 4 of 10 scoring at least 0.0000)\n"},  // after "="
   };
   for (const Row& row : rows) {
-    std::vector<std::string> args = {folder, "--format", "json", "--quiet"};
+    SCOPED_TRACE(::testing::PrintToString(row.options));
+    std::vector<std::string> args = {folder, "--format", "json"};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const auto run = compare(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto document = nlohmann::json::parse(run.out);
-    EXPECT_EQ(document["pairs"].size(), row.listed) << ::testing::PrintToString(row.options);
+    EXPECT_EQ(document["pairs"].size(), row.listed);
+    EXPECT_EQ(document["summary"]["pairs_at_or_above_min_score"], row.at_or_above_min_score);
+    EXPECT_TRUE(run.err.ends_with(row.summary_end)) << run.err;
     EXPECT_EQ(document["summary"]["pairs_scored"], 10);
     std::uint64_t histogram = 0;
     for (const auto& count : document["histogram"]["counts"]) histogram += count.get<std::uint64_t>();

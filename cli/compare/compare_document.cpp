@@ -78,6 +78,12 @@ void write_summary(JsonWriter& w, const Comparison& run) {
   integer(w, "file_pairs_scored", run.ranking.file_pairs_scored);
   integer(w, "pairs_listed", run.ranking.listed.size());
   integer(w, "pairs_at_or_above_threshold", run.ranking.at_or_above_threshold);
+  w.key("pairs_at_or_above_min_score");
+  if (run.rule.floor) {
+    w.integer(run.ranking.at_or_above_floor);
+  } else {
+    w.null();
+  }
   number(w, "threshold", run.threshold);
   w.end_object();
 }

@@ -9,7 +9,9 @@
 //                   at_least, base, fingerprint: {k, window}} as used,
 //   summary        {files, usable, skipped, skipped_by_reason: {CODE: n},
 //                   submissions, base_files, pairs_scored, file_pairs_scored,
-//                   pairs_listed, pairs_at_or_above_threshold, threshold},
+//                   pairs_listed, pairs_at_or_above_threshold,
+//                   pairs_at_or_above_min_score (of options.min_score, null
+//                   when none), threshold},
 //   files          every file found, by path: {id, path, submission, bytes,
 //                   sha256, tokens, lines, skip: null | {code, message}};
 //                   sha256 null when not read whole, tokens and lines null

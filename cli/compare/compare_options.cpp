@@ -26,7 +26,8 @@ constexpr std::string_view kHelp =
     "                     at least the 50 highest, at most 1000)\n"
     "  --format F         table, json, csv or html (default: from the --output\n"
     "                     name, else table on a terminal and json otherwise)\n"
-    "  --output FILE      write there, created new (never replacing a file)\n"
+    "  --output FILE      write there, created new (never replacing a file);\n"
+    "                     - for standard output\n"
     "  --pretty           indented JSON\n"
     "  --jobs N           worker threads (default: the machine's cores); the\n"
     "                     output is the same for any N\n"
@@ -108,7 +109,7 @@ std::expected<CompareOptions, int> parse_compare_options(std::span<const std::st
       if (!options.format) return usage("--format is table, json, csv or html, not '" + text + "'");
     } else if (name == "--output") {
       if (text.empty()) return usage("--output needs a file name");
-      options.output = text;
+      if (text != "-") options.output = text;  // "-": standard output
     } else if (name == "--jobs") {
       options.jobs = parse_count(value);
       if (!options.jobs || *options.jobs == 0 || *options.jobs > 1024) {

@@ -65,16 +65,17 @@ std::string summary_line(const Comparison& run) {
   line += "; " + std::to_string(run.ranking.pairs_scored) + " pairs scored, " +
           std::to_string(run.ranking.at_or_above_threshold) + " at or above the threshold " + fixed(run.threshold, 4) +
           ", " + std::to_string(run.ranking.listed.size()) + " listed";
+  // A listing cut short by its bound says so, with how to see the rest.
+  if (run.rule.floor && run.ranking.at_or_above_floor > run.ranking.listed.size()) {
+    line += " (the highest " + std::to_string(run.ranking.listed.size()) + " of " +
+            std::to_string(run.ranking.at_or_above_floor) + " scoring at least " + fixed(*run.rule.floor, 4) +
+            (run.options.top ? ")" : "; --top K lists more)");
+  }
   return line;
 }
 
 std::string compare_table(const Comparison& run) {
   std::string out = summary_line(run) + "\n";
-  for (const SourceRecord& record : run.records) {
-    if (!record.skip) continue;
-    out += "skipped " + record.path + ": " + std::string(skip_code_name(record.skip->code)) + ", " +
-           record.skip->message + "\n";
-  }
   std::size_t width = 1;
   for (const ScoredPair& pair : run.ranking.listed) {
     width = std::max(width, std::min<std::size_t>(60, run.submissions[pair.a].name.size()));
@@ -91,6 +92,15 @@ std::string compare_table(const Comparison& run) {
            run.submissions[pair.b].name + "\n";
   }
   if (run.ranking.listed.empty()) out += "(no pair listed)\n";
+  // The skipped files after the ranking, which a long list would push off
+  // the screen.
+  bool first_skip = true;
+  for (const SourceRecord& record : run.records) {
+    if (!record.skip) continue;
+    out += std::string(first_skip ? "\n" : "") + "skipped " + record.path + ": " +
+           std::string(skip_code_name(record.skip->code)) + ", " + record.skip->message + "\n";
+    first_skip = false;
+  }
   out.pop_back();  // the writer ends the output with its own line feed
   return out;
 }

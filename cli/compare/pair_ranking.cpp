@@ -24,6 +24,7 @@ struct Tally {
   std::uint64_t pairs = 0;
   std::uint64_t file_pairs = 0;
   std::uint64_t at_or_above = 0;
+  std::uint64_t at_or_above_floor = 0;
   UnionFind groups;
   std::vector<std::uint64_t> edges;  // pairs at or above the threshold, counted at their first submission
   std::vector<double> best;          // each submission's highest score at or above the threshold
@@ -41,10 +42,11 @@ void keep_highest(std::vector<ScoredPair>& heap, const ScoredPair& pair, std::si
   }
 }
 
-void tally_pair(Tally& tally, const ScoredPair& pair, double threshold, std::size_t limit) {
+void tally_pair(Tally& tally, const ScoredPair& pair, double threshold, const ListingRule& rule) {
   ++tally.pairs;
   ++tally.histogram[histogram_bin(pair.output.score)];
-  keep_highest(tally.heap, pair, limit);
+  keep_highest(tally.heap, pair, rule.limit);
+  if (rule.floor && pair.output.score >= *rule.floor) ++tally.at_or_above_floor;
   if (pair.output.score >= threshold) {
     ++tally.at_or_above;
     tally.groups.unite(pair.a, pair.b);
@@ -165,7 +167,7 @@ std::expected<Ranking, std::string> rank_pairs(const Engine& engine, const std::
         tally.failure = pair.error();
         return;
       }
-      tally_pair(tally, *pair, threshold, rule.limit);
+      tally_pair(tally, *pair, threshold, rule);
     }
     tally.file_pairs += span.file_pairs;
     progress.advance(span.b_end - span.b_begin);
@@ -178,6 +180,7 @@ std::expected<Ranking, std::string> rank_pairs(const Engine& engine, const std::
     ranking.pairs_scored += tally.pairs;
     ranking.file_pairs_scored += tally.file_pairs;
     ranking.at_or_above_threshold += tally.at_or_above;
+    ranking.at_or_above_floor += tally.at_or_above_floor;
     for (std::size_t i = 0; i < kHistogramBins; ++i) ranking.histogram[i] += tally.histogram[i];
     highest.insert(highest.end(), tally.heap.begin(), tally.heap.end());
   }

@@ -54,7 +54,8 @@ struct Ranking {
   std::uint64_t pairs_scored = 0;                         // submission pairs
   std::uint64_t file_pairs_scored = 0;                    // file pairs behind them
   std::uint64_t at_or_above_threshold = 0;
-  std::vector<Group> groups;  // size >= 2, largest first
+  std::uint64_t at_or_above_floor = 0;  // pairs scoring at least the rule's floor, listed or not
+  std::vector<Group> groups;            // size >= 2, largest first
 };
 
 // A submission pair's score: its best file pair's (the first in file order
