@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "cli/command.h"
@@ -56,6 +58,23 @@ std::expected<void, std::string> deliver(const std::optional<std::string>& outpu
   return {};
 }
 
+// Why `--output path` cannot be written, found before the comparison runs.
+std::optional<std::string> output_refused(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    return "'" + path + "' already exists; compare never replaces a file, name a new one";
+  }
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
+  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return "cannot write '" + path + "': no folder '" + folder + "'";
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "cannot write '" + path + "': the folder '" + folder + "' is not writable";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_compare_command(const studio::StudioState& state, std::span<const std::string_view> args, std::ostream& out,
@@ -69,10 +88,10 @@ int run_compare_command(const studio::StudioState& state, std::span<const std::s
   if (format == OutputFormat::Html && !html_report_available()) {
     return fail(err, "the HTML report is not built into this program yet; use --format json");
   }
-  // Refused before any work; the file is created new when the output is written.
-  struct stat existing {};
-  if (options->output && ::lstat(options->output->c_str(), &existing) == 0) {
-    return fail(err, "'" + *options->output + "' already exists; compare never replaces a file, name a new one");
+  // Refused before any work, which can take minutes; the file is created new
+  // when the output is written.
+  if (options->output) {
+    if (const auto refused = output_refused(*options->output)) return fail(err, *refused);
   }
 
   const ThreadBudget budget{.jobs = options->jobs.value_or(available_cores()), .exact = options->jobs.has_value()};

@@ -185,6 +185,18 @@ TEST_F(CompareCommand, OutputFileIsCreatedNewAndNeverReplaced) {
   std::filesystem::create_symlink(dir_.path() / "elsewhere.json", dir_.path() / "link.json");
   EXPECT_EQ(compare({folder, "--output", (dir_.path() / "link.json").string()}).status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "elsewhere.json"));
+
+  // A folder that is missing, or is a file, is named before any work.
+  for (const std::string& folder_name : {std::string("missing"), std::string("ranked.csv")}) {
+    const std::string inside = (dir_.path() / folder_name / "out.json").string();
+    const auto refused = compare({folder, "--output", inside});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(
+        refused.err.find("cannot write '" + inside + "': no folder '" + (dir_.path() / folder_name).string() + "'"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("files,"), std::string::npos) << "no summary: nothing was compared";
+  }
 }
 
 // A stream that refuses every byte, as a full disk does.
