@@ -44,13 +44,16 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-void walk_folder(Walk& walk, const fs::path& root, const std::string& shown, const std::string& submission,
-                 bool submissions_here) {
+// Walks the folder `shown`; an error when it cannot be listed (its files,
+// if any, are then unknown).
+std::optional<std::string> walk_folder(Walk& walk, const fs::path& root, const std::string& shown,
+                                       const std::string& submission, bool submissions_here) {
   std::error_code ec;
   std::vector<std::string> names;
   for (fs::directory_iterator it(shown, ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path().filename().string());
   }
+  if (ec) return ec.message();
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string path = joined(shown, name);
@@ -65,7 +68,16 @@ void walk_folder(Walk& walk, const fs::path& root, const std::string& shown, con
       if (name.front() == '.' || name == "__pycache__") continue;
       if (is_link && !inside(root, fs::weakly_canonical(path, ec))) continue;  // no file to account for
       if (!walk.entered.insert({target.st_dev, target.st_ino}).second) continue;
-      walk_folder(walk, root, path, submissions_here ? path : submission, false);
+      const std::string folder_submission = submissions_here ? path : submission;
+      if (const auto unlisted = walk_folder(walk, root, path, folder_submission, false)) {
+        // Whatever it holds is missing from the comparison: it is listed.
+        walk.found.push_back(
+            {.file = {.path = path + "/",
+                      .submission = folder_submission.empty() ? path : folder_submission,
+                      .skip = Skip{SkipCode::Unreadable, "a folder that cannot be listed: " + *unlisted}},
+             .canonical = {},
+             .link = false});
+      }
       continue;
     }
     if (!name_included(walk.request, name)) continue;
@@ -81,6 +93,7 @@ void walk_folder(Walk& walk, const fs::path& root, const std::string& shown, con
     }
     walk.found.push_back(std::move(entry));
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -118,7 +131,9 @@ std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkR
     if (ec) return std::unexpected("cannot use '" + operand + "': " + ec.message());
     if (!fs::is_directory(operand, ec) || ec) return std::unexpected("cannot list '" + operand + "'");
     walk.entered.insert({status.st_dev, status.st_ino});
-    walk_folder(walk, root, operand, "", request.by_folder);
+    if (const auto unlisted = walk_folder(walk, root, operand, "", request.by_folder)) {
+      return std::unexpected("cannot list '" + operand + "': " + *unlisted);
+    }
   }
   std::sort(walk.found.begin(), walk.found.end(),
             [](const Walk::Entry& a, const Walk::Entry& b) { return a.file.path < b.file.path; });

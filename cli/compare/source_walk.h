@@ -20,7 +20,8 @@ namespace tessil::cli {
 
 // Why a found file takes no part in the comparison.
 enum class SkipCode : std::uint8_t {
-  Unreadable,   // cannot be opened or read, or is no regular file (a dangling link)
+  Unreadable,   // cannot be opened or read, or is no regular file (a dangling link), or a
+                // folder that cannot be listed
   TooLarge,     // over the deployment's source limit
   NotUtf8,      // not well-formed UTF-8
   Blank,        // nothing but white space
@@ -54,8 +55,10 @@ struct WalkRequest {
   bool by_folder = false;
 };
 
-// Every file found, sorted by path, each path once. A PATH that does not
-// exist or cannot be listed is an error: one line naming it.
+// Every file found, sorted by path, each path once; a folder inside a PATH
+// that cannot be listed is found as its path with a '/' at the end,
+// UNREADABLE. A PATH that does not exist or cannot be listed is an error:
+// one line naming it.
 [[nodiscard]] std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkRequest& request);
 
 }  // namespace tessil::cli

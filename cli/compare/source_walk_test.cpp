@@ -1,5 +1,7 @@
 #include "cli/compare/source_walk.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "cli/compare/compare_test_support.h"
@@ -90,6 +92,24 @@ TEST(SourceWalk, ByFolderMakesEachSubfolderOneSubmission) {
   std::vector<std::string> submissions;
   for (const FoundFile& file : *found) submissions.push_back(file.submission);
   EXPECT_EQ(submissions, (std::vector<std::string>{root + "/ann", root + "/ann", root + "/ben", root + "/loose.py"}));
+}
+
+TEST(SourceWalk, AFolderThatCannotBeListedIsFoundUnreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every folder can be listed by root";
+  tessil::testing::ScratchDirectory dir;
+  write_file(dir, "t/a.py", "x = 1\n");
+  write_file(dir, "t/locked/b.py", "y = 2\n");
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path() / "t/locked", fs::perms::none);
+  const std::string root = (dir.path() / "t").string();
+  const auto found = find_source_files({.paths = {root}, .include = {"*.py"}, .by_folder = false});
+  const auto listed = find_source_files({.paths = {root + "/locked"}, .include = {"*.py"}, .by_folder = false});
+  fs::permissions(dir.path() / "t/locked", fs::perms::owner_all);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(paths_of(*found), (std::vector<std::string>{root + "/a.py", root + "/locked/ !"}));
+  EXPECT_EQ((*found)[1].skip->message, "a folder that cannot be listed: Permission denied");
+  ASSERT_FALSE(listed.has_value());
+  EXPECT_EQ(listed.error(), "cannot list '" + root + "/locked': Permission denied");
 }
 
 TEST(SourceWalk, AMissingPathIsAnError) {
