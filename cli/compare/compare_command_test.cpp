@@ -152,6 +152,18 @@ TEST_F(CompareCommand, EverySkippedFileIsListedWithItsReasonInEveryFormat) {
   EXPECT_EQ(json.err.find('\r'), std::string::npos);
 }
 
+TEST_F(CompareCommand, AFileNameThatIsNotUtf8LeavesTheDocumentValid) {
+  write_file(dir_, "names/caf\xE9.py", testing::kGraph);
+  write_file(dir_, "names/plain.py", testing::kTokenizer);
+  const std::string folder = (dir_.path() / "names").string();
+  const auto run = compare({folder, "--format", "json", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto document = nlohmann::json::parse(run.out);  // throws on ill-formed UTF-8
+  EXPECT_EQ(document["files"][0]["path"], folder + "/caf\uFFFD.py");
+  EXPECT_EQ(document["pairs"][0]["a"], folder + "/caf\uFFFD.py");
+  EXPECT_EQ(document["command_line"][2], folder);
+}
+
 TEST_F(CompareCommand, FewerThanTwoUsableFilesIsAnError) {
   write_file(dir_, "one/only.py", testing::kGraph);
   write_file(dir_, "one/blank.py", "\n");

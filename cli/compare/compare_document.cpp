@@ -8,6 +8,7 @@
 
 #include "engine/hex.h"
 #include "engine/records.h"
+#include "engine/utf8.h"
 
 namespace tessil::cli {
 namespace {
@@ -24,9 +25,27 @@ void integer(JsonWriter& w, std::string_view key, std::uint64_t value) {
   w.integer(value);
 }
 
+// A JSON text is UTF-8, and a file name need not be: each ill-formed part
+// of a name (or of an argument) is shown as U+FFFD; the file's id and its
+// SHA-256 still tell it apart.
+void string(JsonWriter& w, std::string_view value) {
+  if (!check_utf8(value)) {
+    w.string(value);
+    return;
+  }
+  std::string shown;
+  while (const auto fault = check_utf8(value)) {
+    shown.append(value.substr(0, fault->valid_prefix));
+    shown += "\xEF\xBF\xBD";
+    value.remove_prefix(fault->valid_prefix + fault->sequence_length);
+  }
+  shown.append(value);
+  w.string(shown);
+}
+
 void text(JsonWriter& w, std::string_view key, std::string_view value) {
   w.key(key);
-  w.string(value);
+  string(w, value);
 }
 
 void write_options(JsonWriter& w, const Comparison& run) {
@@ -36,7 +55,7 @@ void write_options(JsonWriter& w, const Comparison& run) {
   w.boolean(run.options.by_folder);
   w.key("include");
   w.begin_array();
-  for (const std::string& glob : run.options.include) w.string(glob);
+  for (const std::string& glob : run.options.include) string(w, glob);
   w.end_array();
   w.key("min_score");
   if (run.rule.floor) {
@@ -48,7 +67,7 @@ void write_options(JsonWriter& w, const Comparison& run) {
   integer(w, "at_least", run.rule.at_least);
   w.key("base");
   w.begin_array();
-  for (const BaseFile& file : run.base) w.string(file.path);
+  for (const BaseFile& file : run.base) string(w, file.path);
   w.end_array();
   w.key("fingerprint");
   w.begin_object();
@@ -156,7 +175,7 @@ void write_histogram_and_groups(JsonWriter& w, const Comparison& run) {
     w.begin_object();
     w.key("submissions");
     w.begin_array();
-    for (const std::uint32_t s : group.submissions) w.string(run.submissions[s].name);
+    for (const std::uint32_t s : group.submissions) string(w, run.submissions[s].name);
     w.end_array();
     integer(w, "pairs", group.pairs);
     number(w, "max_score", group.max_score);
@@ -304,7 +323,7 @@ std::string compare_document(const Comparison& run, const Provenance& provenance
   text(w, "generated_at", provenance.generated_at);
   w.key("command_line");
   w.begin_array();
-  for (const std::string& arg : provenance.command_line) w.string(arg);
+  for (const std::string& arg : provenance.command_line) string(w, arg);
   w.end_array();
   w.key("deployment");
   write_json(w, provenance.deployment);
