@@ -30,6 +30,11 @@ inline constexpr std::size_t kKernelWidth = 3;
 inline constexpr std::size_t kWindowPositions = kSequenceLength - kKernelWidth + 1;  // 1022
 inline constexpr std::size_t kHeadTokens = 512;
 inline constexpr std::size_t kTailTokens = 512;
+static_assert(kHeadTokens + kTailTokens == kSequenceLength);
+// The two windows that straddle the join of a truncated sequence's kept head
+// (slots 0..511) and tail (512..1023): never valid.
+inline constexpr std::size_t kFirstJoinWindow = kHeadTokens - kKernelWidth + 1;  // 510
+inline constexpr std::size_t kLastJoinWindow = kHeadTokens - 1;                  // 511
 inline constexpr std::size_t kPairPayloadBytes = 2 * kSequenceLength;
 
 // Why a representation failed. Declared order and lower-case codes are fixed;
@@ -105,9 +110,7 @@ class TokenSequence {
   // Window w in 0..1021 is valid (false for any w outside that range).
   [[nodiscard]] bool is_valid_window(std::size_t window) const noexcept {
     if (window >= kWindowPositions || window + kKernelWidth > retained_tokens()) return false;
-    // The two windows that straddle the join of a truncated sequence's kept
-    // head (slots 0..511) and tail (512..1023).
-    return !truncated() || (window != kHeadTokens - 2 && window != kHeadTokens - 1);
+    return !truncated() || (window != kFirstJoinWindow && window != kLastJoinWindow);
   }
   // Bit w is is_valid_window(w).
   [[nodiscard]] WindowMask valid_window_mask() const noexcept;

@@ -5,14 +5,11 @@
 namespace tessil::studio {
 namespace {
 
+using representation::kFirstJoinWindow;
 using representation::kKernelWidth;
+using representation::kLastJoinWindow;
 using representation::kSequenceLength;
 using representation::kWindowPositions;
-
-// The two windows that straddle slots 511 and 512, where a truncated
-// sequence joins its kept head and tail.
-constexpr std::size_t kFirstJoinWindow = representation::kHeadTokens - kKernelWidth + 1;  // 510
-constexpr std::size_t kLastJoinWindow = representation::kHeadTokens - 1;                  // 511
 
 representation::WindowMask window_mask(std::uint64_t token_count) {
   representation::WindowMask mask;
