@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Benchmark of `tessil compare` against a peer tool of the field, in one run
 and on the same folders: wall time, peak memory (maximum resident set of the
 process) and their ratios.
