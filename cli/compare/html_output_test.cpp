@@ -14,14 +14,15 @@ namespace {
 using testing::run_compare;
 using testing::write_file;
 
-constexpr std::string_view kDataOpen = "<script type=\"application/json\" id=\"tessil-compare-document\">";
+constexpr std::string_view kDataOpen = "<template id=\"tessil-compare-document\">";
+constexpr std::string_view kDataClose = "</template>";
 
 // The document the page carries, parsed.
 nlohmann::json embedded_document(const std::string& page) {
   const auto start = page.find(kDataOpen);
   if (start == std::string::npos) return nullptr;
   const auto from = start + kDataOpen.size();
-  const auto end = page.find("</script>", from);
+  const auto end = page.find(kDataClose, from);
   if (end == std::string::npos) return nullptr;
   return nlohmann::json::parse(page.substr(from, end - from), nullptr, false);
 }
@@ -42,7 +43,7 @@ class CompareHtml : public ::testing::Test {
     write_file(dir_, "class/alice.py", testing::kInventory);
     write_file(dir_, "class/bob.py", testing::renamed_reordered_inventory());
     write_file(dir_, "class/<img src=x onerror=alert(1)>.py", testing::kInventory);
-    write_file(dir_, "class/dave.py", testing::kTokenizer + "s = '</script><!-- &amp;'\n");
+    write_file(dir_, "class/dave.py", testing::kTokenizer + "s = '</template></script><!-- &amp;'\n");
     write_file(dir_, "class/blank.py", "\n");
   }
 
@@ -90,7 +91,7 @@ TEST_F(CompareHtml, ThePageIsTheSameForAnyNumberOfJobs) {
   // The page apart from its data element, and the data apart from the command line.
   const auto split = [](const std::string& page) {
     const auto start = page.find(kDataOpen);
-    const auto end = page.find("</script>", start);
+    const auto end = page.find(kDataClose, start);
     return std::pair{page.substr(0, start) + page.substr(end), without_command_line(embedded_document(page))};
   };
   const auto one = compare({folder_, "--format", "html", "--jobs", "1", "--quiet"});

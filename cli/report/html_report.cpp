@@ -84,7 +84,7 @@ std::string_view html_report_error_message(HtmlReportError error) noexcept {
   return "unknown report error";
 }
 
-std::string escape_json_for_script_element(std::string_view json) {
+std::string escape_json_for_html(std::string_view json) {
   std::ostringstream escaped;
   write_escaped_json(escaped, json);
   return std::move(escaped).str();
@@ -116,10 +116,10 @@ std::expected<void, HtmlReportError> write_html_report(std::ostream& out, std::s
          "<body>\n"
          "<noscript><p>This report needs JavaScript to show its pages; the data is inside this file.</p></noscript>\n"
          "<div id=\"app\"></div>\n"
-         "<script type=\"application/json\" id=\""
+         "<template id=\""
       << kDocumentElementId << "\">";
   write_escaped_json(out, document_json);
-  out << "</script>\n"
+  out << "</template>\n"
          "<script>"
       << script
       << "</script>\n"

@@ -5,8 +5,10 @@
 // Nothing in the page is fetched. A Content-Security-Policy meta element
 // allows no source of any kind (`default-src 'none'`) besides the one inline
 // script and the one inline style, each named by its SHA-256 hash. The
-// document travels inside <script type="application/json">, escaped so that
-// no text of it (a source, a file name) can ever become markup.
+// document travels as the text of a <template> element (inert, never shown,
+// and parsed at the speed of ordinary text, where a script element's text is
+// several times slower in some engines), escaped so that no text of it (a
+// source, a file name) can ever become markup.
 //
 //   std::string document = ...;  // the compare document with its `sources`
 //   if (auto written = write_html_report(out, document); !written)
@@ -35,11 +37,12 @@ enum class HtmlReportError {
 //                  may have been written.
 [[nodiscard]] std::expected<void, HtmlReportError> write_html_report(std::ostream& out, std::string_view document_json);
 
-// The JSON text made inert inside a <script> element: every '<', '>' and '&'
-// becomes its \u escape, and so do U+2028 and U+2029. In JSON these can only
+// The JSON text made inert as the text of an HTML element: every '<', '>'
+// and '&' becomes its \u escape (no tag, end tag, comment or character
+// reference can start), and so do U+2028 and U+2029. In JSON these can only
 // stand inside strings, where the escape means the same character, so the
 // page reads back exactly the document it was given.
-[[nodiscard]] std::string escape_json_for_script_element(std::string_view json);
+[[nodiscard]] std::string escape_json_for_html(std::string_view json);
 
 // The policy the page carries: nothing allowed but the given inline script
 // and style, each by its hash ('sha256-' and the base64 of the digest).

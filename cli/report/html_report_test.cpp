@@ -16,7 +16,7 @@ using ::testing::Not;
 
 // A document whose texts try every way out of the data element.
 const std::string kHostileDocument =
-    R"({"kind":"tessil-compare","files":[{"path":"</script><img src=x onerror=alert(1)>.py"}],)"
+    R"({"kind":"tessil-compare","files":[{"path":"</template></script><img src=x onerror=alert(1)>.py"}],)"
     R"("sources":{"0":"a = '<!-- & -->'\u2028# \u2029 \u2027 é\n</SCRIPT >"}})";
 
 // The text between `open` and the next `close` after it, or "" if absent.
@@ -33,13 +33,13 @@ std::size_t count(const std::string& text, std::string_view needle) {
   return n;
 }
 
-TEST(EscapeJsonForScriptElement, EscapesMarkupCharactersAndLineSeparatorsOnly) {
+TEST(EscapeJsonForHtml, EscapesMarkupCharactersAndLineSeparatorsOnly) {
   struct Row {
     std::string_view json;
     std::string_view escaped;
   };
   const Row rows[] = {
-      {R"("</script>")", R"("\u003c/script\u003e")"},
+      {R"("</template>")", R"("\u003c/template\u003e")"},
       {R"("a&b")", R"("a\u0026b")"},
       {"\"\xE2\x80\xA8\xE2\x80\xA9\"", R"("\u2028\u2029")"},
       {"\"\xE2\x80\xA7 \xC3\xA9 \xE2\x80\"", "\"\xE2\x80\xA7 \xC3\xA9 \xE2\x80\""},  // neighbours stay
@@ -47,12 +47,12 @@ TEST(EscapeJsonForScriptElement, EscapesMarkupCharactersAndLineSeparatorsOnly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.json);
-    EXPECT_EQ(escape_json_for_script_element(row.json), row.escaped);
+    EXPECT_EQ(escape_json_for_html(row.json), row.escaped);
   }
 }
 
-TEST(EscapeJsonForScriptElement, ReadsBackAsTheSameDocument) {
-  const std::string escaped = escape_json_for_script_element(kHostileDocument);
+TEST(EscapeJsonForHtml, ReadsBackAsTheSameDocument) {
+  const std::string escaped = escape_json_for_html(kHostileDocument);
   EXPECT_EQ(nlohmann::json::parse(escaped), nlohmann::json::parse(kHostileDocument));
   EXPECT_EQ(escaped.find_first_of("<>&"), std::string::npos);
 }
@@ -73,13 +73,15 @@ TEST(WriteHtmlReport, WritesOnePageWhoseOnlyScriptAndStyleAreAllowedByHash) {
   EXPECT_THAT(policy, HasSubstr("default-src 'none'; script-src 'sha256-"));
   EXPECT_LT(page.find("Content-Security-Policy"), page.find("<style>"));
 
-  // Two script elements and one style element: the data and the page.
-  EXPECT_EQ(count(page, "<script"), 2u);
-  EXPECT_EQ(count(page, "</script"), 2u);
+  // One script, one style and the data's template: nothing of the document's.
+  EXPECT_EQ(count(page, "<script"), 1u);
+  EXPECT_EQ(count(page, "</script"), 1u);
   EXPECT_EQ(count(page, "<style"), 1u);
+  EXPECT_EQ(count(page, "<template"), 1u);
+  EXPECT_EQ(count(page, "</template"), 1u);
   EXPECT_THAT(page, Not(HasSubstr("<img")));
 
-  const std::string data = between(page, "id=\"tessil-compare-document\">", "</script>");
+  const std::string data = between(page, "<template id=\"tessil-compare-document\">", "</template>");
   EXPECT_EQ(nlohmann::json::parse(data), nlohmann::json::parse(kHostileDocument));
 }
 

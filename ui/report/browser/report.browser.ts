@@ -175,10 +175,11 @@ describe('the report of the fixture document', () => {
     await open(fixtureUrl, '#pair-2');
     const pair = doc.pairs[1]!;
     expect(await driver.findElements(By.css('img'))).toHaveLength(0);
-    expect(await driver.findElements(By.css('script'))).toHaveLength(2);
+    expect(await driver.findElements(By.css('script'))).toHaveLength(1);
+    expect(await script<number>('return document.getElementById("tessil-compare-document").content.childElementCount')).toBe(0);
     expect(await driver.getTitle()).toMatch(/^Comparison report/);
     const code = await script<string>('return document.querySelector(".pane-a .code").textContent');
-    expect(code).toContain('BANNER = "</script><script>document.title = \\"owned\\"</script>"');
+    expect(code).toContain('BANNER = "</template></script><script>document.title = \\"owned\\"</script>"');
     expect(code).toContain('<img src=\\"http://127.0.0.1:9/x.png\\" onerror=');
     expect(code).toContain('line\u2028separator and paragraph\u2029separator');
     expect(await driver.findElement(By.css('h2#view-title')).getText()).toContain(pair.a);
@@ -264,7 +265,7 @@ describe.runIf(realPath !== undefined)('the report that tessil compare writes', 
   it('shows the fragments and filter windows of the renamed, reordered copy, on the source text', async () => {
     await driver.manage().window().setRect({ width: 1400, height: 1000 });
     await open(realUrl);
-    const real = await script<CompareDocument>('return JSON.parse(document.getElementById("tessil-compare-document").textContent)');
+    const real = await script<CompareDocument>('return JSON.parse(document.getElementById("tessil-compare-document").content.textContent)');
     expect(real.kind).toBe('tessil-compare');
     const pair = real.pairs.find((p) => p.a === 'subs/alice.py' && p.b === 'subs/bob.py');
     expect(pair).toBeDefined();

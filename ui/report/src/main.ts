@@ -95,7 +95,9 @@ function main(): void {
   const data = document.getElementById('tessil-compare-document');
   if (!app) return;
   try {
-    start(app, readDocument(data?.textContent ?? ''));
+    // The document is the text of a <template>, which lives in its content.
+    const text = data instanceof HTMLTemplateElement ? data.content.textContent : data?.textContent;
+    start(app, readDocument(text ?? ''));
   } catch (error) {
     replaceChildren(app, h('p', { role: 'alert' }, `This report cannot be shown: ${error instanceof Error ? error.message : String(error)}`));
   }
