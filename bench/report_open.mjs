@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Size and opening time of the compare HTML report at scale, in headless
-// chromium. Usage: node bench/report_open.mjs [BUILD] [REPORT.html...]
+// chromium and, when there is a display, in the web engine the studio uses
+// (WebKitGTK's MiniBrowser through WebKitWebDriver).
+// Usage: [xvfb-run -a] node bench/report_open.mjs [BUILD] [REPORT.html...]
 //
 // Writes synthetic compare documents (201 files with 60 listed pairs, and
 // 2,000 files with 1,000 listed pairs: the sizes the report must handle),
@@ -12,15 +14,15 @@
 // the same run, and the ratio of the two, which is what the report's own
 // script costs; time to open pair 1 (two sources of 46 KB in the synthetic
 // reports) and the groups view until painted; and time to re-sort the table.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(join(root, 'ui', 'package.json'));
-const { Builder } = require('selenium-webdriver');
+const { Builder, Capabilities } = require('selenium-webdriver');
 const chrome = require('selenium-webdriver/chrome');
 
 const build = resolve(process.argv[2] ?? join(root, 'build'));
@@ -122,7 +124,7 @@ function syntheticDocument(fileCount, pairCount) {
   };
 }
 
-async function startBrowser() {
+async function startChromium() {
   const options = new chrome.Options();
   options.setChromeBinaryPath(process.env.TESSIL_CHROMIUM ?? '/usr/bin/chromium');
   options.addArguments('--headless=new', '--window-size=1400,1000', '--disable-background-networking', '--disable-component-update',
@@ -130,6 +132,29 @@ async function startBrowser() {
   if (process.getuid?.() === 0) options.addArguments('--no-sandbox');
   return new Builder().forBrowser('chrome').setChromeOptions(options)
     .setChromeService(new chrome.ServiceBuilder(process.env.TESSIL_CHROMEDRIVER ?? '/usr/bin/chromedriver')).build();
+}
+
+const WEBKIT_DRIVER = '/usr/bin/WebKitWebDriver';
+const MINI_BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const WEBKIT_PORT = 4471;
+
+// WebKitWebDriver serves on a port of its own; it is stopped with the session.
+async function startWebKit() {
+  const server = spawn(WEBKIT_DRIVER, [`--port=${WEBKIT_PORT}`], { stdio: 'ignore' });
+  await new Promise((done) => setTimeout(done, 1000));
+  const capabilities = new Capabilities();
+  capabilities.set('browserName', 'MiniBrowser');
+  capabilities.set('webkitgtk:browserOptions', { binary: MINI_BROWSER, args: ['--automation'] });
+  try {
+    const driver = await new Builder().usingServer(`http://127.0.0.1:${WEBKIT_PORT}`).withCapabilities(capabilities).build();
+    await driver.manage().window().setRect({ width: 1400, height: 1000 });
+    const quit = driver.quit.bind(driver);
+    driver.quit = async () => { try { await quit(); } finally { server.kill(); } };
+    return driver;
+  } catch (error) {
+    server.kill();
+    throw error;
+  }
 }
 
 const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
@@ -145,10 +170,12 @@ async function openTimes(driver, path, readyScript) {
 }
 
 // Until the page is ready and its first content is painted (the later of the
-// two: nothing of the page is visible before its script has run).
-const READY = `return new Promise((done) => { const wait = () => { const mark = performance.getEntriesByName('tessil-report-ready')[0];
+// two: nothing of the page is visible before its script has run); an engine
+// without paint timing gives the ready mark alone.
+const READY = `const paints = (PerformanceObserver.supportedEntryTypes || []).includes('paint');
+  return new Promise((done) => { const wait = () => { const mark = performance.getEntriesByName('tessil-report-ready')[0];
   const paint = performance.getEntriesByName('first-contentful-paint')[0];
-  if (mark && paint) done(Math.max(mark.startTime, paint.startTime)); else setTimeout(wait, 5); }; wait(); });`;
+  if (mark && (paint || !paints)) done(Math.max(mark.startTime, paint ? paint.startTime : 0)); else setTimeout(wait, 5); }; wait(); });`;
 const LOADED = 'return performance.getEntriesByType("navigation")[0].loadEventEnd || performance.now();';
 
 async function measure(driver, name, path) {
@@ -192,10 +219,15 @@ for (const [files, pairs] of [[201, 60], [2000, 1000]]) {
 }
 for (const path of extraReports) reports.push([path.split('/').pop(), path]);
 
-const driver = await startBrowser();
-try {
-  console.log(`median of ${RUNS} opens in headless chromium, time from navigation until the report is ready and painted`);
-  for (const [name, path] of reports) await measure(driver, name, path);
-} finally {
-  await driver.quit();
+const engines = [['headless chromium', startChromium]];
+if (process.env.DISPLAY && existsSync(WEBKIT_DRIVER) && existsSync(MINI_BROWSER)) engines.push(['WebKitGTK MiniBrowser', startWebKit]);
+else console.log('WebKitGTK: not measured (it needs a display: run under xvfb-run -a)');
+for (const [engine, start] of engines) {
+  const driver = await start();
+  try {
+    console.log(`median of ${RUNS} opens in ${engine}, time from navigation until the report is ready and painted`);
+    for (const [name, path] of reports) await measure(driver, name, path);
+  } finally {
+    await driver.quit();
+  }
 }
