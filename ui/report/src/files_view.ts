@@ -4,7 +4,7 @@
 import type { CompareDocument } from './document';
 import { h, replaceChildren } from './dom';
 import { formatBytes, formatCount } from './format';
-import { pageOf, pagerView } from './pager';
+import { pageOf, pagerView, renderWholeForPrint, wholePage } from './pager';
 
 export function createFilesView(doc: CompareDocument): HTMLElement {
   const byFolder = doc.options['by_folder'] === true;
@@ -12,8 +12,10 @@ export function createFilesView(doc: CompareDocument): HTMLElement {
   const pager = h('div', {});
   const number = (value: number | null) => h('td', { class: 'number' }, value === null ? '\u2014' : formatCount(value));
 
-  function render(index: number): void {
-    const page = pageOf(doc.files.length, index);
+  let shown = 0;
+  function render(index: number, whole = false): void {
+    const page = whole ? wholePage(doc.files.length) : pageOf(doc.files.length, index);
+    if (!whole) shown = page.index;
     replaceChildren(body, ...doc.files.slice(page.first, page.end).map((file) =>
       h('tr', { class: file.skip ? 'skipped' : undefined },
         h('td', { class: 'path' }, file.path),
@@ -28,7 +30,7 @@ export function createFilesView(doc: CompareDocument): HTMLElement {
   render(0);
 
   const header = (label: string, numeric = false) => h('th', { scope: 'col', class: numeric ? 'number' : undefined }, label);
-  return h(
+  const element = h(
     'section',
     { class: 'view', 'aria-labelledby': 'view-title' },
     h('h2', { id: 'view-title', tabindex: -1 }, 'Files'),
@@ -41,4 +43,6 @@ export function createFilesView(doc: CompareDocument): HTMLElement {
         header('Lines', true), header('Tokens', true), header('SHA-256'), header('Status'))),
       body),
   );
+  renderWholeForPrint(element, (whole) => render(shown, whole));
+  return element;
 }

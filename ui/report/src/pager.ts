@@ -19,6 +19,18 @@ export function pageOf(rows: number, index: number, size = PAGE_SIZE): Page {
   return { index: clamped, count, first: clamped * size, end: Math.min(rows, (clamped + 1) * size) };
 }
 
+/** Every row on one page: what a printed list shows. */
+export const wholePage = (rows: number): Page => ({ index: 0, count: 1, first: 0, end: rows });
+
+/**
+ * Calls `render(true)` before the page is printed and `render(false)` after,
+ * while `element` is shown: a printed list holds every row, not one page.
+ */
+export function renderWholeForPrint(element: Element, render: (whole: boolean) => void): void {
+  window.addEventListener('beforeprint', () => { if (element.isConnected) render(true); });
+  window.addEventListener('afterprint', () => { if (element.isConnected) render(false); });
+}
+
 /** "Rows 1–100 of 250" and the two page buttons. */
 export function pagerView(page: Page, rows: number, noun: string, go: (index: number) => void): HTMLElement {
   const previous = h('button', { type: 'button', disabled: page.index === 0 }, 'Previous page');

@@ -4,7 +4,7 @@
 import type { CompareDocument, Pair } from './document';
 import { h, replaceChildren } from './dom';
 import { countOf, formatCount, formatPercent, formatScore, formatSigned } from './format';
-import { pageOf, pagerView } from './pager';
+import { pageOf, pagerView, renderWholeForPrint, wholePage } from './pager';
 import { DEFAULT_QUERY, type PairQuery, type SortKey, selectPairs } from './pair_query';
 
 interface Column {
@@ -72,10 +72,10 @@ export function createPairsView(doc: CompareDocument): PairsView {
     }, button);
   }
 
-  function render(): void {
+  function render(whole = false): void {
     const rows = selectPairs(doc.pairs, query);
-    const page = pageOf(rows.length, pageIndex);
-    pageIndex = page.index;
+    const page = whole ? wholePage(rows.length) : pageOf(rows.length, pageIndex);
+    if (!whole) pageIndex = page.index;
     replaceChildren(head, h('tr', {}, ...COLUMNS.map(headerCell), h('th', { scope: 'col' }, h('span', { class: 'visually-hidden' }, 'Pair view'))));
     replaceChildren(body, ...rows.slice(page.first, page.end).map((pair) => row(pair, threshold)));
     const go = (index: number) => update(query, index);
@@ -117,6 +117,7 @@ export function createPairsView(doc: CompareDocument): PairsView {
     table,
     pagerBottom,
   );
+  renderWholeForPrint(element, render);
   return {
     element,
     searchFor(text: string) {
