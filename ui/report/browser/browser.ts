@@ -1,10 +1,12 @@
 // Headless Chromium (Debian's chromium and chromium-driver) driven through
 // WebDriver, with every network request of the page recorded from the
 // browser's performance log, so a test can show that the report fetches
-// nothing but itself.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// nothing but itself; and WebKitGTK's MiniBrowser, the studio's own engine.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
-import { Builder, logging, type WebDriver } from 'selenium-webdriver';
+import { Builder, Capabilities, logging, type WebDriver } from 'selenium-webdriver';
 import chrome from 'selenium-webdriver/chrome';
 
 export const CHROMIUM = process.env['TESSIL_CHROMIUM'] ?? '/usr/bin/chromium';
@@ -73,4 +75,58 @@ export async function fullPageScreenshot(driver: WebDriver, name: string, width 
   const height = await driver.executeScript<number>('return Math.min(6000, document.documentElement.scrollHeight)');
   await driver.manage().window().setRect({ width, height: height + 100 });
   await screenshot(driver, name);
+}
+
+export const WEBKIT_DRIVER = process.env['TESSIL_WEBKIT_DRIVER'] ?? '/usr/bin/WebKitWebDriver';
+export const MINI_BROWSER = process.env['TESSIL_MINI_BROWSER'] ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+/** Whether the studio's own web engine can be driven here: its driver, its browser and a display. */
+export const webKitAvailable = (): boolean =>
+  Boolean(process.env['DISPLAY']) && existsSync(WEBKIT_DRIVER) && existsSync(MINI_BROWSER);
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
+    });
+  });
+}
+
+/**
+ * WebKitGTK's MiniBrowser through WebKitWebDriver, the engine of the studio's
+ * window. The driver's process ends with the session.
+ */
+export async function startWebKit(width = 1400, height = 1000): Promise<WebDriver> {
+  const port = await freePort();
+  const server = spawn(WEBKIT_DRIVER, [`--port=${port}`], { stdio: 'ignore' });
+  try {
+    const capabilities = new Capabilities();
+    capabilities.set('browserName', 'MiniBrowser');
+    capabilities.set('webkitgtk:browserOptions', { binary: MINI_BROWSER, args: ['--automation'] });
+    let driver: WebDriver | null = null;
+    for (let attempt = 0; driver === null; attempt++) {
+      try {
+        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+      } catch (error) {
+        if (attempt >= 50) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
+    await driver.manage().window().setRect({ width, height });
+    const quit = driver.quit.bind(driver);
+    driver.quit = async () => {
+      try {
+        await quit();
+      } finally {
+        server.kill();
+      }
+    };
+    return driver;
+  } catch (error) {
+    server.kill();
+    throw error;
+  }
 }

@@ -3,8 +3,9 @@
 # Writes the report of the hand-made fixture document with REPORT_TOOL
 # (tessil_report_from_document) and, when TESSIL has the compare command, the
 # report of the fixture's sources by `tessil compare`; then runs the browser
-# suite on them. Screenshots go to $TESSIL_REPORT_SCREENSHOTS, by default
-# report-screenshots/ in the build tree.
+# suites on them (Chromium, and WebKitGTK when its driver is installed).
+# Screenshots go to $TESSIL_REPORT_SCREENSHOTS, by default report-screenshots/
+# in the build tree.
 set -euo pipefail
 if [ $# -ne 2 ] || [ ! -x "$1" ]; then
   echo "usage: $0 REPORT_TOOL TESSIL" >&2
@@ -38,4 +39,8 @@ fi
 export TESSIL_REPORT_SCREENSHOTS=${TESSIL_REPORT_SCREENSHOTS:-$build/report-screenshots}
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 cd "$here/../.."
+# Chromium runs headless; the WebKitGTK suite needs a display (xvfb).
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+  exec xvfb-run -a -s "-screen 0 1440x1000x24 -nolisten tcp" npx --no-install vitest run --config report/browser/vitest.config.ts
+fi
 exec npx --no-install vitest run --config report/browser/vitest.config.ts

@@ -1,4 +1,5 @@
-// The HTML report in a real browser: Debian's chromium through chromium-driver.
+// The HTML report in real browsers: Debian's chromium through chromium-driver,
+// and WebKitGTK's MiniBrowser through WebKitWebDriver.
 // Run by report/browser/run.sh, which builds the reports under test.
 import { defineConfig } from 'vitest/config';
 
