@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -423,9 +424,63 @@ std::expected<Vocabulary, VocabularyError> Vocabulary::build(std::vector<Vocabul
   return vocabulary;
 }
 
+namespace {
+
+// The file form that serialize_vocabulary writes (every vocabulary the
+// training exports is in it), read without the general JSON reader. Nothing
+// here is trusted: the entries go through build() like any others, and the
+// file must be byte for byte what serialize_vocabulary writes for what was
+// read, its digest included. Anything else is left to the general reader,
+// which gives the verdict (and the error) for every other file.
+std::optional<Vocabulary> read_file_form(std::string_view file) {
+  std::string_view rest = file;
+  const auto take = [&rest](std::string_view literal) {
+    if (!rest.starts_with(literal)) return false;
+    rest.remove_prefix(literal.size());
+    return true;
+  };
+  const auto take_decimal = [&rest](std::uint64_t& value) {
+    const auto [end, fault] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (fault != std::errc{}) return false;
+    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+    return true;
+  };
+  if (!take(R"({"schema_version":1,"lexical_spec":")") || !take(lexer::kLexicalSpecId) ||
+      !take(R"(","vocabulary_size":128,"pad_id":0,"unk_id":1,"entries":[)")) {
+    return std::nullopt;
+  }
+  try {
+    std::vector<VocabularyEntry> entries;
+    while (!rest.starts_with(']')) {
+      if (entries.size() == kMaxEntries || (!entries.empty() && !take(","))) return std::nullopt;
+      std::uint64_t id = 0;
+      VocabularyEntry& entry = entries.emplace_back();
+      if (!take(R"({"id":)") || !take_decimal(id) || id > 0xFF || !take(R"(,"token_hex":")")) return std::nullopt;
+      const std::size_t hex_digits = rest.find('"');
+      if (hex_digits == std::string_view::npos) return std::nullopt;
+      entry.id = static_cast<std::uint8_t>(id);
+      entry.token.resize(hex_digits / 2);
+      const std::span token(reinterpret_cast<std::uint8_t*>(entry.token.data()), entry.token.size());
+      if (!decode_hex(rest.substr(0, hex_digits), token)) return std::nullopt;
+      rest.remove_prefix(hex_digits);
+      if (!take(R"(","frequency":)") || !take_decimal(entry.frequency) || !take("}")) return std::nullopt;
+    }
+    auto vocabulary = Vocabulary::build(std::move(entries));
+    if (!vocabulary || serialize_vocabulary(*vocabulary) != file) return std::nullopt;
+    return *std::move(vocabulary);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 std::expected<Vocabulary, VocabularyError> Vocabulary::parse(std::span<const std::uint8_t> file) {
   if (file.size() > kMaxVocabularyFileBytes) {
     return std::unexpected(VocabularyError{.reason = Reason::FileTooLarge, .value = file.size()});
+  }
+  if (auto vocabulary = read_file_form(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
+    return *std::move(vocabulary);
   }
   auto serialized = read_json(file);
   if (!serialized) return std::unexpected(serialized.error());

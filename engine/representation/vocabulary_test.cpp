@@ -370,6 +370,52 @@ TEST(Vocabulary, LookupFindsExactKeysOnly) {
   }
 }
 
+// Files in the form serialize_vocabulary writes are read by a direct path;
+// it must take or refuse exactly what the general reader does. A blank
+// before the first byte sends the same file to the general reader.
+TEST(Vocabulary, TheFileFormIsReadAsTheGeneralReaderReadsIt) {
+  const std::vector<VocabularyEntry> valid = {{"def", 7, 2}, {"IDENT", 3, 3}, {"\xC3\xA9", 3, 4}};
+  std::vector<VocabularyEntry> too_many;
+  for (std::size_t i = 0; i <= kMaxEntries; ++i) {
+    too_many.push_back({"k" + std::to_string(i), 1000 - i, static_cast<std::uint8_t>(2 + i)});
+  }
+  const struct {
+    const char* name;
+    std::vector<VocabularyEntry> entries;
+    bool true_digest = true;
+  } cases[] = {
+      {"valid", valid},
+      {"none", {}},
+      {"wrong digest", valid, false},
+      {"ids out of sequence", {{"def", 7, 3}}},
+      {"repeated token", {{"a", 2, 2}, {"a", 1, 3}}},
+      {"out of rank", {{"a", 1, 2}, {"b", 2, 3}}},
+      {"empty token", {{"", 1, 2}}},
+      {"zero frequency", {{"a", 0, 2}}},
+      {"too many", too_many},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file =
+        serialize_vocabulary(c.entries, c.true_digest ? vocabulary_digest(c.entries) : vocabulary_digest({}));
+    const auto direct = Vocabulary::parse(file);
+    const auto general = Vocabulary::parse(" " + file);
+    ASSERT_EQ(direct.has_value(), general.has_value());
+    if (direct) {
+      EXPECT_EQ(std::vector(direct->entries().begin(), direct->entries().end()),
+                std::vector(general->entries().begin(), general->entries().end()));
+      EXPECT_EQ(direct->digest(), general->digest());
+    } else {
+      EXPECT_EQ(direct.error(), general.error());
+    }
+  }
+  // No part of the file form is a vocabulary, until the final line break.
+  const std::string file = serialize_vocabulary(valid, vocabulary_digest(valid));
+  for (std::size_t length = 0; length + 1 < file.size(); ++length) {
+    ASSERT_FALSE(Vocabulary::parse(file.substr(0, length)).has_value()) << length;
+  }
+}
+
 TEST(Vocabulary, SerializedFormIsCompactAndReadsBack) {
   const Vocabulary vocabulary = *Vocabulary::build({{"def", 7, 2}, {"IDENT", 3, 3}});
   const std::string text = serialize_vocabulary(vocabulary);
