@@ -336,6 +336,7 @@ std::expected<ModelArtifact, ModelError> ModelArtifact::verify(std::span<const s
   const auto payload = file.subspan(kHeaderBytes, static_cast<std::size_t>(header.payload_length));
   const std::size_t consumed = split_payload(payload, block->parameters);
   if (auto ok = check_parameters(block->parameters); !ok) return std::unexpected(ok.error());
+  block->lanes = FilterLanes::of(block->parameters);
   block->vocabulary_digest = header.vocabulary_digest;
   block->threshold = header.threshold;
 

@@ -106,6 +106,18 @@ struct E10Parameters {
   friend bool operator==(const E10Parameters&, const E10Parameters&) = default;
 };
 
+// The convolution's parameters laid out for the kernels: for each (channel,
+// tap) step, the 32 filters' kernel values side by side, so one step updates
+// every filter's sum from consecutive memory.
+struct alignas(64) FilterLanes {
+  std::array<std::array<std::array<float, kFilters>, kTaps>, kEmbeddingWidth> kernel{};  // [c][k][f] = K[f][c][k]
+  std::array<float, kFilters> bias{};                                                    // b[f]
+  const float* embedding = nullptr;                                                      // E, [128][16]
+
+  // Borrows `parameters.embedding`, which must outlive the lanes.
+  [[nodiscard]] static FilterLanes of(const E10Parameters& parameters) noexcept;
+};
+
 // SHA-256 of the 92-byte schema message: schema domain tag, 0, u64 27,
 // inference specification id, u64 32, representation specification id. Same on every call.
 [[nodiscard]] const Digest& schema_digest() noexcept;
@@ -164,12 +176,15 @@ class ModelArtifact {
   [[nodiscard]] double threshold() const noexcept { return model_->threshold; }
   [[nodiscard]] const Digest& vocabulary_digest() const noexcept { return model_->vocabulary_digest; }
   [[nodiscard]] const E10Parameters& parameters() const noexcept { return model_->parameters; }
+  // The parameters laid out for the convolution kernels, once, at load.
+  [[nodiscard]] const FilterLanes& lanes() const noexcept { return model_->lanes; }
 
  private:
   struct Block {
     Digest vocabulary_digest;
     double threshold;
     E10Parameters parameters;
+    FilterLanes lanes;  // borrows parameters.embedding: the block never moves
   };
   explicit ModelArtifact(std::unique_ptr<const Block> model) noexcept : model_(std::move(model)) {}
 

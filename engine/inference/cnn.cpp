@@ -18,6 +18,12 @@ ModelError non_finite(Stage stage, std::size_t index) {
 // embedding, so it is refused before any arithmetic.
 std::expected<void, ModelError> check_ids(const TokenSequence& sequence) {
   const auto& ids = sequence.ids();
+  // Every id below 128 has its high bit clear: one pass without a branch
+  // (it vectorises) says so; only then is the first bad slot looked for.
+  std::uint8_t high = 0;
+  for (const std::uint8_t id : ids) high |= id;
+  static_assert(kTokenIds == 0x80);
+  if ((high & 0x80) == 0) return {};
   for (std::size_t slot = 0; slot < ids.size(); ++slot) {
     if (ids[slot] >= kTokenIds) {
       return std::unexpected(
@@ -128,19 +134,23 @@ std::expected<Encoding, ModelError> encode_reference(const E10Parameters& parame
   return pooled;
 }
 
-std::expected<Encoding, ModelError> encode_distinct_trigrams(const E10Parameters& parameters,
-                                                             const TokenSequence& sequence, ConvolutionIsa isa,
-                                                             TrigramCache* cache) {
+namespace {
+
+// encode_distinct_trigrams with `lanes` of `parameters` already laid out
+// (null: lay them out here, when a window needs the kernel).
+std::expected<Encoding, ModelError> encode_distinct(const E10Parameters& parameters, const FilterLanes* lanes,
+                                                    const TokenSequence& sequence, ConvolutionIsa isa,
+                                                    TrigramCache* cache) {
   if (auto ids_ok = check_ids(sequence); !ids_ok) return std::unexpected(ids_ok.error());
   if (cache != nullptr && !cache->serves(parameters)) cache = nullptr;
+  if (lanes == nullptr && cache != nullptr) lanes = &cache->lanes();
   std::array<Trigram, representation::kWindowPositions> distinct;
   const std::size_t count = collect_distinct_trigrams(sequence, distinct);
 
   // Windows that the cache does not hold wait here in order and go through
-  // the kernel a batch at a time; the lanes are laid out only when needed.
+  // the kernel a batch at a time.
   const ConvolveWindows convolve = convolution_kernel(isa);
   std::optional<FilterLanes> own_lanes;
-  const FilterLanes* lanes = cache != nullptr ? &cache->lanes() : nullptr;
   std::array<Trigram, kBatch> pending;
   std::array<float, kBatch * kFilters> outputs;
   std::size_t waiting = 0;
@@ -175,13 +185,21 @@ std::expected<Encoding, ModelError> encode_distinct_trigrams(const E10Parameters
   return pooled;
 }
 
+}  // namespace
+
+std::expected<Encoding, ModelError> encode_distinct_trigrams(const E10Parameters& parameters,
+                                                             const TokenSequence& sequence, ConvolutionIsa isa,
+                                                             TrigramCache* cache) {
+  return encode_distinct(parameters, nullptr, sequence, isa, cache);
+}
+
 std::expected<Encoding, ModelError> SiameseCnn::encode(const ModelArtifact& model, const TokenSequence& sequence) {
-  return encode_distinct_trigrams(model.parameters(), sequence, active_convolution_isa());
+  return encode_distinct(model.parameters(), &model.lanes(), sequence, active_convolution_isa(), nullptr);
 }
 
 std::expected<Encoding, ModelError> SiameseCnn::encode(const ModelArtifact& model, const TokenSequence& sequence,
                                                        TrigramCache& cache) {
-  return encode_distinct_trigrams(model.parameters(), sequence, active_convolution_isa(), &cache);
+  return encode_distinct(model.parameters(), &model.lanes(), sequence, active_convolution_isa(), &cache);
 }
 
 std::expected<ModelOutput, ModelError> SiameseCnn::evaluate(const ModelArtifact& model,

@@ -38,18 +38,6 @@ inline constexpr std::size_t kTrigramBits = 21;
   return (trigram >> (7 * tap)) & 0x7F;
 }
 
-// The convolution's parameters laid out for the kernels: for each (channel,
-// tap) step, the 32 filters' kernel values side by side, so one step updates
-// every filter's sum from consecutive memory.
-struct alignas(64) FilterLanes {
-  std::array<std::array<std::array<float, kFilters>, kTaps>, kEmbeddingWidth> kernel{};  // [c][k][f] = K[f][c][k]
-  std::array<float, kFilters> bias{};                                                    // b[f]
-  const float* embedding = nullptr;                                                      // E, [128][16]
-
-  // Borrows `parameters.embedding`, which must outlive the lanes.
-  [[nodiscard]] static FilterLanes of(const E10Parameters& parameters) noexcept;
-};
-
 // The rectified outputs of `count` windows, in the order above:
 // outputs[32 * i + f] is r of filter f for trigrams[i]. Stops at the first
 // window with a sum that is not finite and returns its index, its 32 sums
