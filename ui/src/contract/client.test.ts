@@ -25,6 +25,15 @@ describe('createStudioClient', () => {
     ]);
   });
 
+  it('sends each lone surrogate as U+FFFD and keeps pairs, so the bridge gets well-formed text', async () => {
+    const invoke = vi.fn(() => Promise.resolve(null));
+    await createStudioClient(invoke).analyze('a = "\ud83d"\n', 'b = "\ud83d\ude00\udc00"');
+    expect(invoke).toHaveBeenCalledWith('analyze_sources', {
+      sourceA: 'a = "\ufffd"\n',
+      sourceB: 'b = "\ud83d\ude00\ufffd"',
+    });
+  });
+
   it('passes a failure through as it came back', async () => {
     const error = { code: 'STUDIO_BUSY', message: 'An analysis operation is already running.' };
     // The bridge rejects with the StudioError object itself, not an Error.

@@ -2,11 +2,15 @@
 // method sends one command and returns its result unchecked; the controller
 // passes every result through its check before anything is shown.
 import { bridgeInvoke, type Invoke } from './bridge';
+import { wellFormedText } from './source';
 
 export interface StudioClient {
   /** `engine_info`: a DeploymentDescriptor, to be checked. */
   info(): Promise<unknown>;
-  /** `analyze_sources` with `sourceA` and `sourceB`: an AnalysisResponse, to be checked. */
+  /**
+   * `analyze_sources` with `sourceA` and `sourceB`, each sent well-formed (a lone surrogate as
+   * U+FFFD, the same three bytes the counters count): an AnalysisResponse, to be checked.
+   */
   analyze(sourceA: string, sourceB: string): Promise<unknown>;
   /** `inspect_representation` with `analysisId`: a RepresentationDiagnostic, to be checked. */
   inspect(analysisId: string): Promise<unknown>;
@@ -22,7 +26,8 @@ export interface StudioClient {
 export function createStudioClient(invoke: Invoke = bridgeInvoke): StudioClient {
   return Object.freeze({
     info: () => invoke('engine_info', {}),
-    analyze: (sourceA: string, sourceB: string) => invoke('analyze_sources', { sourceA, sourceB }),
+    analyze: (sourceA: string, sourceB: string) =>
+      invoke('analyze_sources', { sourceA: wellFormedText(sourceA), sourceB: wellFormedText(sourceB) }),
     inspect: (analysisId: string) => invoke('inspect_representation', { analysisId }),
     clear: (analysisId: string) => invoke('clear_analysis', { analysisId }),
     importSource: () => invoke('import_source', {}),

@@ -34,6 +34,18 @@ export function utf8ByteLength(text: string): number {
   return bytes;
 }
 
+// In a `u` regular expression a surrogate that belongs to a pair is part of its code point,
+// so this matches only the lone ones.
+const LONE_SURROGATE = /[\ud800-\udfff]/gu;
+
+/**
+ * The text with each lone surrogate replaced by U+FFFD: what the bridge can carry as UTF-8,
+ * and exactly what `utf8ByteLength` already counted.
+ */
+export function wellFormedText(text: string): string {
+  return text.replace(LONE_SURROGATE, '\ufffd');
+}
+
 function isLowSurrogate(unit: number): boolean {
   return unit >= 0xdc00 && unit <= 0xdfff;
 }

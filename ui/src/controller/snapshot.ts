@@ -31,6 +31,11 @@ export interface StudioSnapshot {
   readonly sources: SourcePair;
   /** The checked deployment shown in the window; set once. */
   readonly info: DeploymentDescriptor | null;
+  /**
+   * Why the latest start-up attempt found no engine; kept while no deployment is shown, so
+   * that edits, examples and other errors never hide it.
+   */
+  readonly engineFailure: InterfaceError | null;
   /** The latest accepted analysis. */
   readonly analysis: AnalysisResponse | null;
   /** The accepted inspection of that analysis. */
@@ -57,6 +62,7 @@ export const EXAMPLE_SOURCES: SourcePair = [
 export const INITIAL_SNAPSHOT: StudioSnapshot = Object.freeze({
   sources: INITIAL_SOURCES,
   info: null,
+  engineFailure: null,
   analysis: null,
   diagnostic: null,
   busy: null,

@@ -52,6 +52,7 @@ describe('the store', () => {
         { text: '', name: 'source_b.py' },
       ],
       info: null,
+      engineFailure: null,
       analysis: null,
       diagnostic: null,
       busy: null,
@@ -122,16 +123,18 @@ describe('start and refresh', () => {
       upstream_code: 'ENGINE_ARTIFACT',
     };
     await client.fail('engine_info', failure);
-    expect(controller.getSnapshot()).toMatchObject({
-      info: null,
-      busy: null,
-      error: { code: failure.code, message: failure.message },
-    });
+    const engineFailure = { code: failure.code, message: failure.message };
+    expect(controller.getSnapshot()).toMatchObject({ info: null, busy: null, error: null, engineFailure });
+
+    // Edits and the example discard errors on show, never the reason there is no engine.
+    controller.edit(0, 'a = 1');
+    controller.example();
+    expect(controller.getSnapshot().engineFailure).toEqual(engineFailure);
 
     void controller.refresh();
-    expect(controller.getSnapshot().error).toBeNull();
+    expect(controller.getSnapshot()).toMatchObject({ busy: 'initialize', engineFailure });
     await client.answer('engine_info', deploymentFixture());
-    expect(controller.getSnapshot().info).not.toBeNull();
+    expect(controller.getSnapshot()).toMatchObject({ engineFailure: null, info: deploymentFixture() });
     expect(client.commands()).toEqual(['engine_info', 'engine_info']);
   });
 
@@ -139,7 +142,7 @@ describe('start and refresh', () => {
     const { client, controller } = fresh();
     void controller.start();
     await client.answer('engine_info', { ...deploymentFixture(), artifact_verified: false });
-    expect(controller.getSnapshot()).toMatchObject({ info: null, error: CONTRACT });
+    expect(controller.getSnapshot()).toMatchObject({ info: null, engineFailure: CONTRACT });
   });
 
   it('never fetches the deployment again once it is shown', async () => {

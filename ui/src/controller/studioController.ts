@@ -76,14 +76,20 @@ export class StudioController {
   }
 
   /**
-   * Fetches and checks the deployment ("initialize"). Once a deployment is
-   * shown it is never fetched again, so this then does nothing.
+   * Fetches and checks the deployment ("initialize"); a failure becomes
+   * `engineFailure`. Once a deployment is shown it is never fetched again, so
+   * this then does nothing.
    */
   async refresh(): Promise<void> {
     if (this.snapshot.info !== null) return;
     await this.runOperation('initialize', async () => {
-      const info = checkDeployment(await this.client.info());
-      this.update({ info });
+      try {
+        const info = checkDeployment(await this.client.info());
+        this.update({ info, engineFailure: null });
+      } catch (failure: unknown) {
+        // Kept apart from `error`: it stays on show for as long as there is no engine.
+        this.update({ engineFailure: normalizeError(failure) });
+      }
     });
   }
 

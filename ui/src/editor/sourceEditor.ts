@@ -3,6 +3,8 @@
 import * as monaco from 'monaco-editor/editor/editor.api';
 import 'monaco-editor/languages/definitions/python/register';
 import 'monaco-editor/features/codicon/register';
+// Ctrl+M (Ctrl+Shift+M on macOS): Tab moves the focus instead of indenting, in every editor.
+import 'monaco-editor/features/toggleTabFocusMode/register';
 import EditorWorker from 'monaco-editor/editor/editor.worker?worker';
 import {
   LANGUAGE_ID,
@@ -14,6 +16,7 @@ import {
   runActionId,
   type PaneLetter,
 } from './editorConfig';
+import { tabbableBeside } from './focusOrder';
 
 // Every kind of background work runs in the one local editor worker; nothing is fetched.
 self.MonacoEnvironment = { getWorker: () => new EditorWorker() };
@@ -26,6 +29,8 @@ export interface SourceEditorSetup {
   readonly onUserChange: (text: string) => void;
   /** Called by the pane's Ctrl/Command+Enter action. */
   readonly onRun: () => void;
+  /** The element whose text tells how the keyboard leaves the editor; it describes the editor. */
+  readonly keyHelpId: string;
 }
 
 export interface SourceEditor {
@@ -43,12 +48,20 @@ export interface SourceEditor {
 
 let runtimeReady: Promise<void> | undefined;
 
+/** Resolves just after the next frame has been drawn. */
+function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
 /**
  * Prepares the editor once per page: the theme, and the monospace face, so that the editor
- * measures its glyphs in the face it will draw with. Resolves even when the face fails to load.
+ * measures its glyphs in the face it will draw with. Resolves even when the face fails to load,
+ * and never before the page's first frame is drawn: building the editors takes the page's
+ * thread for a while, and the window shows the engine's state first.
  */
 export function loadEditorRuntime(): Promise<void> {
   runtimeReady ??= (async () => {
+    await afterNextFrame();
     monaco.editor.defineTheme(THEME_NAME, {
       base: TESSIL_LIGHT.base,
       inherit: TESSIL_LIGHT.inherit,
@@ -67,6 +80,34 @@ export function loadEditorRuntime(): Promise<void> {
   return runtimeReady;
 }
 
+/**
+ * Tab indents inside the editor; Escape followed by Tab or Shift+Tab leaves it for the control
+ * after or before it, as keyboard users expect of a code editor. Any other key in between
+ * cancels the way out.
+ */
+function leaveOnEscapeThenTab(editor: monaco.editor.IStandaloneCodeEditor, region: HTMLElement): monaco.IDisposable {
+  const modifiers = [monaco.KeyCode.Shift, monaco.KeyCode.Ctrl, monaco.KeyCode.Alt, monaco.KeyCode.Meta];
+  let escaped = false;
+  return editor.onKeyDown((event) => {
+    // Shift on its way to Shift+Tab is no other key.
+    if (modifiers.includes(event.keyCode)) return;
+    const leaving = escaped && event.keyCode === monaco.KeyCode.Tab && !event.ctrlKey && !event.altKey && !event.metaKey;
+    escaped = event.keyCode === monaco.KeyCode.Escape;
+    if (!leaving) return;
+    const target = tabbableBeside(region, event.shiftKey);
+    if (target === null) return;
+    // Keeps the key from the editor's own Tab command, which would indent.
+    event.preventDefault();
+    event.stopPropagation();
+    target.focus();
+  });
+}
+
+/** Points the editor's text input at the help on leaving it; the editor sets only its name. */
+function describeEditor(container: HTMLElement, helpId: string): void {
+  container.querySelector('textarea, [role="textbox"]')?.setAttribute('aria-describedby', helpId);
+}
+
 /** Creates a pane's editor in `container`. Call after `loadEditorRuntime` has resolved. */
 export function createSourceEditor(setup: SourceEditorSetup): SourceEditor {
   const uri = monaco.Uri.parse(modelPath(setup.pane));
@@ -79,6 +120,8 @@ export function createSourceEditor(setup: SourceEditorSetup): SourceEditor {
   const contentListener = model.onDidChangeContent(() => {
     if (!replacing) setup.onUserChange(model.getValue());
   });
+  const keyListener = leaveOnEscapeThenTab(editor, setup.container);
+  describeEditor(setup.container, setup.keyHelpId);
   editor.addAction({
     id: runActionId(setup.pane),
     label: RUN_ACTION_LABEL,
@@ -104,6 +147,7 @@ export function createSourceEditor(setup: SourceEditorSetup): SourceEditor {
       }
     },
     dispose() {
+      keyListener.dispose();
       contentListener.dispose();
       editor.dispose();
       model.dispose();

@@ -1,7 +1,7 @@
 import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { analysisOf, deploymentFixture, renderStudio, settle } from '../testing/renderStudio';
+import { analysisOf, deploymentFixture, renderStudio, settle, typeInto } from '../testing/renderStudio';
 
 vi.mock('../../editor/sourceEditor');
 
@@ -44,11 +44,21 @@ describe('page frame', () => {
     expect(within(screen.getByRole('banner')).getByRole('status')).toHaveTextContent('UNAVAILABLE');
     expect(screen.getByRole('button', { name: RUN })).toBeDisabled();
 
+    expect(screen.getByText('Verified engine unavailable.')).toBeInTheDocument();
+
+    // The reason and the retry outlast an edit and the example, which clear other errors.
+    typeInto('A', 'a = 1');
+    await userEvent.click(screen.getByRole('button', { name: 'Load example' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('STUDIO_MODEL_INVALID');
+    expect(screen.getByText('Verified engine unavailable.')).toBeInTheDocument();
+
     await userEvent.click(screen.getByRole('button', { name: 'Retry engine status' }));
     expect(client.commands()).toEqual(['engine_info', 'engine_info']);
-    expect(screen.queryByRole('button', { name: 'Retry engine status' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Retry engine status' })).toBeDisabled();
+    expect(within(screen.getByRole('banner')).getByRole('status')).toHaveTextContent('INITIALIZING');
     await act(() => client.answer('engine_info', deploymentFixture()));
     expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Retry engine status' })).toBeNull();
   });
 
   it('shows the notice as a status until dismissed, and a contract error as an alert', async () => {

@@ -4,7 +4,8 @@ import { PredictionReport } from '../reports/PredictionReport';
 import type { StudioActions, StudioSnapshot, ViewName } from '../studioTypes';
 import { WorkspaceView } from '../workspace/WorkspaceView';
 import { Header } from './Header';
-import { NotificationBanner } from './NotificationBanner';
+import { engineState } from './engineState';
+import { ErrorBanner, NotificationBanner } from './NotificationBanner';
 import { RetryControl } from './RetryControl';
 import { StatusBar } from './StatusBar';
 
@@ -38,7 +39,8 @@ function useFocusViewHeading(view: ViewName, body: RefObject<HTMLElement | null>
 /** The page frame: header, body with the banner and the views, and the status bar. */
 export function AppShell({ snapshot, actions }: AppShellProps) {
   const body = useRef<HTMLElement>(null);
-  const { view, analysis, info, busy } = snapshot;
+  const { view, analysis, info, busy, engineFailure } = snapshot;
+  const engine = engineState(snapshot);
   useFocusViewHeading(view, body);
 
   useEffect(() => {
@@ -54,14 +56,17 @@ export function AppShell({ snapshot, actions }: AppShellProps) {
 
   return (
     <div className="app-shell">
-      <Header info={info} busy={busy} onHome={() => actions.navigate('workspace')} />
+      <Header info={info} state={engine} onHome={() => actions.navigate('workspace')} />
       <main ref={body} className="app-body">
+        {info === null && engineFailure !== null && <ErrorBanner error={engineFailure} />}
         <NotificationBanner
           error={snapshot.error}
           notice={snapshot.notice}
           onDismiss={actions.dismiss}
         />
-        {info === null && busy === null && <RetryControl onRetry={actions.refresh} />}
+        {info === null && engineFailure !== null && (
+          <RetryControl onRetry={actions.refresh} disabled={busy !== null} />
+        )}
         <WorkspaceView snapshot={snapshot} actions={actions} hidden={view !== 'workspace'} />
         {view === 'prediction' && analysis !== null && (
           <PredictionReport

@@ -1,11 +1,14 @@
+import { useEffect } from 'react';
 import type { DeploymentDescriptor } from '../../contract/types';
 import { humanizeToken } from '../../contract/format';
 import { LOGO_MARK_DATA_URL } from '../brand/logoMark';
 import { AlertIcon, LoaderIcon, ShieldCheckIcon } from '../icons';
+import { firstPaintFacesLoaded } from '../../firstPaint';
+import type { EngineState } from './engineState';
 
 export interface HeaderProps {
   readonly info: DeploymentDescriptor | null;
-  readonly busy: string | null;
+  readonly state: EngineState;
   readonly onHome: () => void;
 }
 
@@ -15,39 +18,41 @@ export function modelLabel(info: DeploymentDescriptor | null): string {
   return `${info.experiment_id} / ${humanizeToken(info.model_family).toUpperCase()}`;
 }
 
-function ReadyStatus({ info, busy }: Omit<HeaderProps, 'onHome'>) {
-  if (info !== null) {
-    return (
-      <>
-        <ShieldCheckIcon size={15} className="ready-icon-verified" aria-hidden="true" />
-        VERIFIED LOCAL
-      </>
-    );
-  }
-  if (busy !== null) {
-    return (
-      <>
-        <LoaderIcon size={15} className="spin" aria-hidden="true" />
-        INITIALIZING
-      </>
-    );
-  }
+const READY_STATUS = {
+  verified: { text: 'VERIFIED LOCAL', icon: <ShieldCheckIcon size={15} className="ready-icon-verified" aria-hidden="true" /> },
+  initializing: { text: 'INITIALIZING', icon: <LoaderIcon size={15} className="spin" aria-hidden="true" /> },
+  unavailable: { text: 'UNAVAILABLE', icon: <AlertIcon size={15} className="ready-icon-unavailable" aria-hidden="true" /> },
+} as const;
+
+/**
+ * The ready status. Each state it shows is marked on the page's performance timeline
+ * ("engine-state:" and its text, with whether the first paint's faces were loaded) in the
+ * frame that first draws it; the start-up benchmark and the end-to-end tests read the marks.
+ */
+function ReadyStatus({ state }: { readonly state: EngineState }) {
+  const { text, icon } = READY_STATUS[state];
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => {
+      performance.mark(`engine-state:${text}`, { detail: { facesLoaded: firstPaintFacesLoaded() } });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [text]);
   return (
-    <>
-      <AlertIcon size={15} className="ready-icon-unavailable" aria-hidden="true" />
-      UNAVAILABLE
-    </>
+    <span role="status" className="ready-status">
+      {icon}
+      {text}
+    </span>
   );
 }
 
 /** The dark page header: the brand button on the left, the engine state on the right. */
-export function Header({ info, busy, onHome }: HeaderProps) {
+export function Header({ info, state, onHome }: HeaderProps) {
   return (
     <header className="app-header">
       <button
         type="button"
         className="brand-button"
-        aria-label="Tessil Studio workspace"
+        aria-label="Tessil AI. Studio / Brevander Engine workspace"
         onClick={onHome}
       >
         <img className="brand-logo" src={LOGO_MARK_DATA_URL} alt="" width={38} height={38} />
@@ -60,9 +65,7 @@ export function Header({ info, busy, onHome }: HeaderProps) {
       </button>
       <div className="header-engine">
         <span className="model-label">{modelLabel(info)}</span>
-        <span role="status" className="ready-status">
-          <ReadyStatus info={info} busy={busy} />
-        </span>
+        <ReadyStatus state={state} />
       </div>
     </header>
   );

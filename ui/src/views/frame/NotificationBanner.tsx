@@ -7,10 +7,8 @@ export interface NotificationBannerProps {
   readonly onDismiss: () => void;
 }
 
-/** The error on show, or else the notice; absent when there is neither. */
-export function NotificationBanner({ error, notice, onDismiss }: NotificationBannerProps) {
-  if (error === null && notice === '') return null;
-  const dismiss = (
+function DismissButton({ onDismiss }: { readonly onDismiss: () => void }) {
+  return (
     <button
       type="button"
       className="icon-button banner-dismiss"
@@ -20,25 +18,33 @@ export function NotificationBanner({ error, notice, onDismiss }: NotificationBan
       <CloseIcon size={16} aria-hidden="true" />
     </button>
   );
-  if (error !== null) {
-    return (
-      <div role="alert" className="banner banner-error">
-        <WarningIcon size={18} className="banner-icon" aria-hidden="true" />
-        <div className="banner-body">
-          <p className="banner-message">{error.message}</p>
-          <p className="banner-code">{error.code}</p>
-        </div>
-        {dismiss}
+}
+
+/** An error's message and code; with `onDismiss`, a close button too. */
+export function ErrorBanner({ error, onDismiss }: { readonly error: InterfaceError; readonly onDismiss?: () => void }) {
+  return (
+    <div role="alert" className="banner banner-error">
+      <WarningIcon size={18} className="banner-icon" aria-hidden="true" />
+      <div className="banner-body">
+        <p className="banner-message">{error.message}</p>
+        <p className="banner-code">{error.code}</p>
       </div>
-    );
-  }
+      {onDismiss !== undefined && <DismissButton onDismiss={onDismiss} />}
+    </div>
+  );
+}
+
+/** The error on show, or else the notice; absent when there is neither. */
+export function NotificationBanner({ error, notice, onDismiss }: NotificationBannerProps) {
+  if (error !== null) return <ErrorBanner error={error} onDismiss={onDismiss} />;
+  if (notice === '') return null;
   return (
     <div role="status" className="banner banner-notice">
       <ArrowUpRightIcon size={18} className="banner-icon" aria-hidden="true" />
       <div className="banner-body">
         <p className="banner-message">{notice}</p>
       </div>
-      {dismiss}
+      <DismissButton onDismiss={onDismiss} />
     </div>
   );
 }

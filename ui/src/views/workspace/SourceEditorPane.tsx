@@ -12,6 +12,12 @@ export interface SourceEditorPaneProps {
   readonly onReady: () => void;
 }
 
+/** How the keyboard gets out of an editor, read out as the editor's description. */
+export const EDITOR_KEY_HELP =
+  'Tab indents. To leave the editor, press Escape and then Tab or Shift+Tab, or press Ctrl+M to switch Tab between indenting and moving focus.';
+
+const keyHelpId = (pane: PaneLetter) => `source-editor-keys-${pane}`;
+
 /**
  * One pane's code editor. The user's changes go out through `onEdit`; a text that changes
  * from elsewhere (example, swap, import, clear) comes in as one undoable replacement.
@@ -44,6 +50,7 @@ export function SourceEditorPane({ pane, text, onEdit, onRun, onReady }: SourceE
           latest.current.onEdit(changed);
         },
         onRun: () => latest.current.onRun(),
+        keyHelpId: keyHelpId(pane),
       });
       editorRef.current = editor;
       setReady(true);
@@ -65,6 +72,9 @@ export function SourceEditorPane({ pane, text, onEdit, onRun, onReady }: SourceE
 
   return (
     <div className="source-editor">
+      <p id={keyHelpId(pane)} className="visually-hidden">
+        {EDITOR_KEY_HELP}
+      </p>
       <div ref={containerRef} className="source-editor-host" data-code-editor="" />
       {!ready && (
         <div className="source-editor-loading">

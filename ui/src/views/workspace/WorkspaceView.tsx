@@ -40,8 +40,7 @@ export function WorkspaceView({ snapshot, actions, hidden }: WorkspaceViewProps)
         title="Similarity analysis"
         subtitle="Compare Python source code. Your intelligence stays on your device."
         aside={
-          <span className="page-index" aria-hidden="true">
-            00
+          <span className="page-index" aria-hidden="true" data-index="00">
             <ArrowUpRightIcon size={40} className="page-index-arrow" />
           </span>
         }

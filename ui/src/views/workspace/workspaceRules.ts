@@ -2,6 +2,7 @@
 // which editors have finished loading.
 import { sourceLimit, validateSource } from '../../contract/source';
 import { formatDuration } from '../../contract/format';
+import { engineState } from '../frame/engineState';
 import type { StudioSnapshot } from '../studioTypes';
 
 const PANE_LETTERS = ['A', 'B'] as const;
@@ -21,7 +22,9 @@ function validationHint(snapshot: StudioSnapshot): string | undefined {
 /** The hint line under the run controls: the first case that applies. */
 export function hintText(snapshot: StudioSnapshot, editorsReady: boolean): string {
   if (snapshot.busy === 'analysis') return 'Running native inference…';
-  if (snapshot.info === null) return 'Waiting for verified engine.';
+  if (snapshot.info === null) {
+    return engineState(snapshot) === 'unavailable' ? 'Verified engine unavailable.' : 'Waiting for verified engine.';
+  }
   const invalid = validationHint(snapshot);
   if (invalid !== undefined) return invalid;
   if (!editorsReady) return 'Loading local editors…';
