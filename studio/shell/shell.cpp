@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "studio/commands/dialog_service.h"
@@ -28,6 +29,8 @@ struct Shell::Parts {
   GObjectPtr<WebKitUserContentManager> content_manager;
   GtkWidget* window = nullptr;  // a toplevel: GTK owns it
   WebKitWebView* view = nullptr;
+  // Last, so that it is joined before the catalog it fills goes.
+  std::jthread warm_up;
 };
 
 namespace {
@@ -48,6 +51,15 @@ GObjectPtr<GdkPixbuf> decode_icon(EmbeddedAssetSet icon_set) {
     return nullptr;
   }
   return GObjectPtr<GdkPixbuf>(GDK_PIXBUF(g_object_ref(pixbuf)));
+}
+
+// Decompresses the page, its script and style sheet and the editor's files while the web
+// process starts, so that the main thread serves them at once when the page asks. Fonts,
+// small and many, of which a page uses a few, decompress on first use.
+void warm_up(const AssetCatalog& catalog, EmbeddedAssetSet set) {
+  for (const EmbeddedAsset& asset : set.assets) {
+    if (!asset.path.ends_with(".woff2") && !asset.path.ends_with(".woff")) (void)catalog.find(asset.path);
+  }
 }
 
 WebKitSettings* locked_settings() {
@@ -113,6 +125,7 @@ std::expected<Shell, ShellBuildError> ShellBuilder::build(const ShellConfig& con
   if (!parts->catalog.find(config.window.page)) return std::unexpected(ShellBuildError::BadAssets);
   const auto icon = decode_icon(config.icon);
   if (!icon) return std::unexpected(ShellBuildError::BadIcon);
+  parts->warm_up = std::jthread([catalog = &parts->catalog, set = config.assets] { warm_up(*catalog, set); });
 
   parts->setup = std::move(setup_);
   parts->commands = std::move(commands_);
@@ -159,10 +172,13 @@ Shell::~Shell() = default;
 
 void Shell::run() {
   Parts& parts = *parts_;
-  if (parts.setup) parts.setup(parts.app);
+  // The navigation starts the web process, the longest step of start-up, so it goes first;
+  // the setup hook loads the model meanwhile. The bridge is served by the main loop, which
+  // only runs after the hook has returned: no command is answered before the setup result.
   webkit_web_view_load_uri(parts.view, app_url(parts.config.window.page).c_str());
   gtk_widget_show_all(parts.window);
   gtk_window_present(GTK_WINDOW(parts.window));
+  if (parts.setup) parts.setup(parts.app);
   gtk_main();
   // Jobs may still run on the pool; the process ends with them.
   std::exit(EXIT_SUCCESS);

@@ -54,7 +54,8 @@ class ShellApp {
   std::unordered_map<std::type_index, std::shared_ptr<void>> managed_;
 };
 
-// Runs once on the main thread before the page loads, so before any command.
+// Runs once on the main thread while the page starts to load, before the main
+// loop runs, so before any command is served.
 using SetupHook = std::function<void(ShellApp& app)>;
 
 // Called on the main thread for every bridge call with its command name and
@@ -109,8 +110,8 @@ class Shell {
   Shell& operator=(Shell&&) noexcept;
   ~Shell();
 
-  // Runs the setup hook, loads the page, shows the window and runs the main
-  // loop; ends the process when the window is closed.
+  // Starts loading the page, shows the window, runs the setup hook and then
+  // the main loop; ends the process when the window is closed.
   [[noreturn]] void run();
 
  private:

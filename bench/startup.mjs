@@ -1,0 +1,155 @@
+// Start-up phases of the real program, measured over several launches through
+// WebKitWebDriver (plain WebDriver HTTP). Run by startup.sh inside Xvfb.
+//
+// The program is launched through a wrapper that notes the spawn time; the X window is
+// watched with xdotool; the page's own timeline gives navigation start, DOMContentLoaded
+// and the "engine-state:" marks that the header sets as its ready status changes.
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const [binary, runsArgument] = process.argv.slice(2);
+const RUNS = Number(runsArgument);
+const WINDOW_TITLE = '^Tessil Studio / Brevander Engine$';
+const READY_MARK = 'engine-state:VERIFIED LOCAL';
+const WAIT_MS = 20_000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function request(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+async function waitFor(probe, what) {
+  const deadline = Date.now() + WAIT_MS;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch {
+      // Not there yet.
+    }
+    await sleep(20);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+function windowVisible() {
+  try {
+    execFileSync('xdotool', ['search', '--onlyvisible', '--name', WINDOW_TITLE], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// A shell loop that prints the wall-clock time (seconds) at which the window first shows.
+function watchWindow() {
+  const script = `until xdotool search --onlyvisible --name '${WINDOW_TITLE}' >/dev/null 2>&1; do sleep 0.005; done
+printf '%s' "$EPOCHREALTIME"`;
+  const watcher = spawn('bash', ['-c', script], { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, LC_ALL: 'C' } });
+  let output = '';
+  watcher.stdout.on('data', (chunk) => (output += chunk));
+  const mapped = new Promise((resolve) => watcher.on('exit', () => resolve(Number(output) * 1000)));
+  return { mapped, stop: () => watcher.kill() };
+}
+
+// One launch: the wall-clock times (ms since the epoch) and page timings of each phase.
+async function launchOnce(folder) {
+  const spawnedFile = join(folder, 'spawned');
+  const launcher = join(folder, 'launch');
+  writeFileSync(launcher, `#!/bin/bash\nLC_ALL=C printf '%s' "$EPOCHREALTIME" > '${spawnedFile}'\nexec '${binary}' "$@"\n`);
+  chmodSync(launcher, 0o755);
+
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+  const watcher = watchWindow();
+  let session;
+  try {
+    await waitFor(async () => (await fetch(`${base}/status`)).ok, 'WebKitWebDriver');
+    ({ sessionId: session } = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          browserName: 'tessil-studio',
+          'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] },
+        },
+      },
+    }));
+    const timeline = await waitFor(
+      () =>
+        request(base, 'POST', `/session/${session}/execute/sync`, {
+          script: `const ready = performance.getEntriesByName(${JSON.stringify(READY_MARK)});
+            if (ready.length === 0) return null;
+            const [navigation] = performance.getEntriesByType('navigation');
+            return {
+              origin: performance.timeOrigin,
+              domContentLoaded: navigation.domContentLoadedEventEnd,
+              scriptStart: performance.getEntriesByName('ui-script-start')[0]?.startTime ?? null,
+              initializing: performance.getEntriesByName('engine-state:INITIALIZING')[0]?.startTime ?? null,
+              verified: ready[0].startTime,
+            };`,
+          args: [],
+        }),
+      READY_MARK,
+    );
+    const mapped = await Promise.race([watcher.mapped, sleep(WAIT_MS).then(() => NaN)]);
+    const spawned = Number(readFileSync(spawnedFile, 'utf8')) * 1000;
+    return {
+      'window mapped (from spawn)': mapped - spawned,
+      'navigation start (from spawn)': timeline.origin - spawned,
+      'DOMContentLoaded (from navigation)': timeline.domContentLoaded,
+      'script running (from navigation)': timeline.scriptStart ?? NaN,
+      'INITIALIZING shown (from navigation)': timeline.initializing ?? NaN,
+      'VERIFIED LOCAL (from navigation)': timeline.verified,
+      'VERIFIED LOCAL (from spawn)': timeline.origin + timeline.verified - spawned,
+    };
+  } finally {
+    watcher.stop();
+    if (session !== undefined) await request(base, 'DELETE', `/session/${session}`).catch(() => {});
+    driver.kill();
+    await waitFor(() => !windowVisible(), 'the window to close').catch(() => {});
+  }
+}
+
+function quantile(sorted, q) {
+  const position = (sorted.length - 1) * q;
+  const low = Math.floor(position);
+  const high = Math.ceil(position);
+  return sorted[low] + (sorted[high] - sorted[low]) * (position - low);
+}
+
+const folder = mkdtempSync(join(tmpdir(), 'tessil-startup-'));
+try {
+  const runs = [];
+  for (let i = 0; i < RUNS; i += 1) runs.push(await launchOnce(folder));
+  console.log(`start-up phases over ${RUNS} launches, milliseconds`);
+  console.log('phase'.padEnd(40), 'median', '   p25', '   p75', '   min', '   max');
+  for (const phase of Object.keys(runs[0])) {
+    const values = runs.map((run) => run[phase]).sort((a, b) => a - b);
+    const cells = [0.5, 0.25, 0.75, 0, 1].map((q) => quantile(values, q).toFixed(0).padStart(6));
+    console.log(phase.padEnd(40), ...cells);
+  }
+} finally {
+  rmSync(folder, { recursive: true, force: true });
+}
