@@ -2,6 +2,7 @@
 // that launches the program under test, screenshots, and the native file dialog.
 import { type ChildProcess, execFile, spawn } from 'node:child_process';
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
@@ -97,6 +98,54 @@ export async function startSession(binary: string): Promise<Session> {
     webdriver.kill();
     throw failure;
   }
+}
+
+/** The window sizes every state is looked at in: the initial size and the minimum. */
+export const WINDOW_SIZES = [
+  { width: 1280, height: 850 },
+  { width: 900, height: 650 },
+] as const;
+
+/** Resizes the window and waits until the page has the new size. */
+export async function setWindowSize(driver: WebDriver, width: number, height: number): Promise<void> {
+  await driver.manage().window().setRect({ width, height });
+  await driver.wait(
+    async () => {
+      const size: unknown = await driver.executeScript('return [innerWidth, innerHeight];');
+      return Array.isArray(size) && size[0] === width && size[1] === height;
+    },
+    WAIT_MS,
+    `the page never got ${width} x ${height}`,
+  );
+}
+
+/**
+ * Saves the page as `name`-WIDTHxHEIGHT.png at each of the window sizes, leaving the window
+ * at the first.
+ */
+export async function screenshotAtEachSize(driver: WebDriver, name: string): Promise<void> {
+  for (const { width, height } of [...WINDOW_SIZES].reverse()) {
+    await setWindowSize(driver, width, height);
+    await screenshot(driver, `${name}-${width}x${height}`);
+  }
+}
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+/**
+ * Runs axe-core in the page as it is and returns its serious and critical violations, one
+ * line each: the rule, then the elements that break it.
+ */
+export async function seriousAccessibilityViolations(driver: WebDriver): Promise<string[]> {
+  await driver.executeScript(`${axeSource}\nwindow.axe = axe;`);
+  const violations: unknown = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.axe.run(document, { resultTypes: ['violations'] }).then(
+      (result) => done(result.violations
+        .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+        .map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))),
+      (failure) => done(['axe-core failed: ' + failure]));`);
+  if (!Array.isArray(violations)) throw new Error('axe-core gave no result');
+  return violations.map(String);
 }
 
 /** Saves the page as `name`.png in the output folder. */

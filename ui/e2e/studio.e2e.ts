@@ -1,7 +1,7 @@
 // The real program: its window, its bridge and the deployed model, driven like a user would.
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, Key, error, until, type WebDriver } from 'selenium-webdriver';
+import { By, Key, until, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   WAIT_MS,
@@ -13,43 +13,15 @@ import {
   removeScratchFolders,
   scratchFolder,
   screenshot,
+  screenshotAtEachSize,
+  seriousAccessibilityViolations,
   startSession,
   textOf,
   waitEnabled,
   waitForText,
   type Session,
 } from './harness';
-
-const resultValues = async (driver: WebDriver) =>
-  Promise.all([1, 2].map((n) => textOf(driver, `.result-card:nth-child(${n}) .result-card-value`)));
-
-const byteCounter = async (driver: WebDriver, pane: 'A' | 'B') =>
-  textOf(driver, `section[aria-label="Source ${pane}"] .byte-counter`);
-
-/** The lines pane `pane`'s editor shows, as plain text. */
-const editorText = async (driver: WebDriver, pane: 'A' | 'B') =>
-  textOf(driver, `section[aria-label="Source ${pane}"] .monaco-editor .view-lines`);
-
-const hintText = async (driver: WebDriver) => textOf(driver, '.run-hint');
-
-/** Clicks into the first line of pane `pane`'s code editor so that keys go to it. */
-async function focusEditor(driver: WebDriver, pane: 'A' | 'B') {
-  // The editor redraws its lines at will, so a line found a moment ago may be gone: retry.
-  for (let attempt = 1; ; attempt += 1) {
-    try {
-      const line = await driver.findElement(
-        By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-line`),
-      );
-      await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', line);
-      // A pointer click, as a person would: the editor's layers make the line itself refuse
-      // the driver's element click.
-      await driver.actions().move({ origin: line }).click().perform();
-      return;
-    } catch (failure) {
-      if (attempt === 3 || !(failure instanceof error.StaleElementReferenceError)) throw failure;
-    }
-  }
-}
+import { byteCounter, editorText, focusEditor, hintText, resultValues } from './workspacePage';
 
 describe('the studio window with the deployed model', () => {
   let session: Session;
@@ -73,7 +45,22 @@ describe('the studio window with the deployed model', () => {
     await driver.wait(async () => (await driver.findElements(By.css('.monaco-editor'))).length === 2, WAIT_MS);
     expect(await driver.getTitle()).toBe('Tessil Studio');
     expect(await textOf(driver, 'footer')).toMatch(/MODEL \+ VOCAB \/ (DEVELOPMENT|RELEASE)/);
-    await screenshot(driver, '01-ready');
+    expect(await seriousAccessibilityViolations(driver)).toEqual([]);
+    await screenshotAtEachSize(driver, '01-ready');
+  });
+
+  it('shows only the initializing state, in its own faces, until the engine has answered', async () => {
+    // The header marks each state it draws on the page's timeline, from the first frame on.
+    const shown = await driver.executeScript<{ state: string; facesLoaded: boolean }[]>(
+      `return performance.getEntriesByType('mark').filter((m) => m.name.startsWith('engine-state:'))
+        .map((m) => ({ state: m.name.slice('engine-state:'.length), facesLoaded: m.detail.facesLoaded }));`,
+    );
+    const untilVerified = shown.slice(0, shown.findIndex(({ state }) => state === 'VERIFIED LOCAL') + 1);
+    expect(untilVerified.at(-1)?.state).toBe('VERIFIED LOCAL');
+    expect(untilVerified.map(({ state }) => state).filter((state) => state !== 'INITIALIZING')).toEqual([
+      'VERIFIED LOCAL',
+    ]);
+    expect(untilVerified.every(({ facesLoaded }) => facesLoaded)).toBe(true);
   });
 
   it('drops the model label at 980 px wide and slims both bars at 730 px high', async () => {
@@ -116,7 +103,8 @@ describe('the studio window with the deployed model', () => {
     expect(score).toMatch(/^\d{1,3}\.\d{2}%$/);
     expect(['Similar', 'Not similar']).toContain(verdict);
     expect(await hintText(driver)).toMatch(/^Analysis complete · \d+\.\d+ (µs|ms|s)$|^Analysis complete · \d+ ns$/);
-    await screenshot(driver, '02-result');
+    expect(await seriousAccessibilityViolations(driver)).toEqual([]);
+    await screenshotAtEachSize(driver, '02-result');
   });
 
   it('opens the prediction report with the engine timings and the verified deployment', async () => {
@@ -126,7 +114,8 @@ describe('the studio window with the deployed model', () => {
     expect(report).toContain('3,649');
     expect(report).toContain('14,756 B');
     expect(report).toContain('Verified');
-    await screenshot(driver, '03-prediction');
+    expect(await seriousAccessibilityViolations(driver)).toEqual([]);
+    await screenshotAtEachSize(driver, '03-prediction');
   });
 
   it('shows both sequences of 1024 cells in the classification report', async () => {
@@ -145,7 +134,8 @@ describe('the studio window with the deployed model', () => {
       );
       expect(await grid.findElements(By.css('[data-cell]'))).toHaveLength(1024);
     }
-    await screenshot(driver, '04-classification');
+    expect(await seriousAccessibilityViolations(driver)).toEqual([]);
+    await screenshotAtEachSize(driver, '04-classification');
   });
 
   it('exports a report file through the native save dialog', async () => {
@@ -231,10 +221,31 @@ describe('the studio window with a corrupted model', () => {
     const retry = await button(driver, 'Retry engine status');
     expect(await (await button(driver, 'Run analysis')).isEnabled()).toBe(false);
     expect(await textOf(driver, 'footer')).toContain('ENGINE NOT READY');
-    await screenshot(driver, '07-unavailable');
+    expect(await hintText(driver)).toBe('Verified engine unavailable.');
+    expect(await seriousAccessibilityViolations(driver)).toEqual([]);
+    await screenshotAtEachSize(driver, '07-unavailable');
 
     await retry.click();
     await waitForText(driver, 'UNAVAILABLE');
     expect(await textOf(driver, '[role="alert"]')).toBe(banner);
+  });
+
+  it('keeps the reason and the retry after an edit and after Load example', async () => {
+    const banner = await textOf(driver, '[role="alert"]');
+    const stillUnavailable = async () => {
+      expect(await textOf(driver, '[role="alert"]')).toBe(banner);
+      expect(await (await button(driver, 'Retry engine status')).isEnabled()).toBe(true);
+      expect(await textOf(driver, 'header .ready-status')).toBe('UNAVAILABLE');
+      expect(await hintText(driver)).toBe('Verified engine unavailable.');
+    };
+    await focusEditor(driver, 'A');
+    await driver.actions().sendKeys('x = 1').perform();
+    await driver.wait(async () => (await byteCounter(driver, 'A')) === '5 B / 64.00 KiB', WAIT_MS);
+    await stillUnavailable();
+    await (await button(driver, 'Load example')).click();
+    await waitForText(driver, 'square.py');
+    await stillUnavailable();
+    expect(await seriousAccessibilityViolations(driver)).toEqual([]);
+    await screenshotAtEachSize(driver, '07-unavailable-after-example');
   });
 });
