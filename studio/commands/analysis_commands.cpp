@@ -102,6 +102,19 @@ std::expected<RepresentationDiagnostic, StudioError> inspect_representation(Stud
   return *(*record)->cached_diagnostic;
 }
 
+std::expected<TokenCounts, StudioError> count_tokens(StudioState& state, std::string_view analysis_id) {
+  auto slot = state.analysis().try_lock();
+  if (!slot) return std::unexpected(lock_refusal_error(slot.error()));
+  const auto record = latest_record(**slot, analysis_id);
+  if (!record) return std::unexpected(record.error());
+  if (!state.engine()) return std::unexpected(state.engine().error());
+  const AnalysisRecord& latest = **record;
+  if (!validate_sources(latest.source_a, latest.source_b)) return std::unexpected(reconstruction_source_failure());
+  const auto pair = state.engine()->represent(latest.source_a, latest.source_b);
+  if (!pair) return std::unexpected(reconstruction_failure(pair.error()));
+  return TokenCounts{latest.response.analysis_id, pair->first.token_count(), pair->second.token_count()};
+}
+
 std::expected<void, StudioError> clear_analysis(StudioState& state, std::string_view analysis_id) {
   auto slot = state.analysis().try_lock();
   if (!slot) return std::unexpected(lock_refusal_error(slot.error()));

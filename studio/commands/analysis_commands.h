@@ -4,6 +4,7 @@
 //   engine_info             main thread, no lock
 //   analyze_sources         blocking job, holds the lock for the whole job
 //   inspect_representation  blocking job, holds the lock for the whole job
+//   count_tokens            blocking job, holds the lock for the whole job
 //   clear_analysis          main thread, holds the lock for one comparison
 //
 // The lock is only tried: held gives STUDIO_BUSY at once, poisoned gives
@@ -39,6 +40,11 @@ namespace tessil::studio {
 // STUDIO_STALE_ANALYSIS when that analysis is not the latest.
 [[nodiscard]] std::expected<RepresentationDiagnostic, StudioError> inspect_representation(
     StudioState& state, std::string_view analysis_id, const MonotonicClock& clock = read_monotonic_clock);
+
+// The token counts of the two stored texts of the latest analysis named
+// `analysis_id`, scanned again. STUDIO_STALE_ANALYSIS when that analysis is
+// not the latest; the other failures as ensure_diagnostic's.
+[[nodiscard]] std::expected<TokenCounts, StudioError> count_tokens(StudioState& state, std::string_view analysis_id);
 
 // Drops the latest analysis if it is `analysis_id`; any other identifier is
 // not an error and changes nothing.

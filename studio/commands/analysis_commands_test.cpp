@@ -181,6 +181,17 @@ TEST(InspectRepresentation, DurationAboveTheSafeRangeIsInternalAndCachesNothing)
   EXPECT_TRUE(inspect_representation(studio.state(), "1").has_value());
 }
 
+TEST(CountTokens, CountsBothStoredSourcesBeforeTheWindowForTheLatestAnalysisOnly) {
+  StartedStudio studio;
+  ASSERT_TRUE(analyze_sources(studio.state(), source_of_tokens(5000), source_of_tokens(7)).has_value());
+  const auto counts = count_tokens(studio.state(), "1");
+  ASSERT_TRUE(counts.has_value()) << counts.error().code();
+  EXPECT_EQ(*counts, (TokenCounts{"1", 5000, 7}));
+  EXPECT_EQ(count_tokens(studio.state(), "2").error(), error_of(StudioFailure::StaleAnalysis));
+  ASSERT_TRUE(clear_analysis(studio.state(), "1").has_value());
+  EXPECT_EQ(count_tokens(studio.state(), "1").error(), error_of(StudioFailure::StaleAnalysis));
+}
+
 TEST(ClearAnalysis, DropsOnlyTheNamedLatestAnalysis) {
   StartedStudio studio;
   StudioState& state = studio.state();
@@ -207,6 +218,7 @@ TEST(LockTakingCommands, RefuseAtOnceWhileTheLockIsHeld) {
     const StudioError busy = error_of(StudioFailure::Busy);
     EXPECT_EQ(analyze_sources(state, "x", "y").error(), busy);
     EXPECT_EQ(inspect_representation(state, "1").error(), busy);
+    EXPECT_EQ(count_tokens(state, "1").error(), busy);
     EXPECT_EQ(clear_analysis(state, "1").error(), busy);
     EXPECT_EQ(busy.message(), "An analysis operation is already running.");
     EXPECT_TRUE(engine_info(state).has_value());

@@ -70,6 +70,13 @@ Dispatch inspect_representation_command(Json& arguments, StatePtr state, Dialogs
   });
 }
 
+Dispatch count_tokens_command(Json& arguments, StatePtr state, DialogsPtr) {
+  auto analysis_id = string_argument(arguments, "analysisId");
+  if (!analysis_id) return BridgeRefusal::BadArguments;
+  return CommandJob(
+      [state = std::move(state), id = std::move(*analysis_id)] { return as_result(count_tokens(*state, id)); });
+}
+
 Dispatch import_source_command(Json&, StatePtr, DialogsPtr dialogs) {
   return CommandJob([dialogs = std::move(dialogs)]() -> CommandResult {
     const auto imported = import_source(*dialogs);
@@ -100,6 +107,7 @@ constexpr CommandEntry kCommands[] = {
     {"engine_info", engine_info_command},
     {"analyze_sources", analyze_sources_command},
     {"inspect_representation", inspect_representation_command},
+    {"count_tokens", count_tokens_command},
     {"clear_analysis", clear_analysis_command},
     {"import_source", import_source_command},
     {"export_report", export_report_command},

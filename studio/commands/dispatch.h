@@ -1,4 +1,4 @@
-// The bridge's view of the six commands: find a command by name, decode its
+// The bridge's view of the seven commands: find a command by name, decode its
 // arguments, and either answer at once (main-thread commands) or hand back
 // one job for the blocking pool.
 #pragma once
@@ -29,7 +29,7 @@ using Dispatch = std::variant<BridgeRefusal, CommandResult, CommandJob>;
 
 // Called on the main thread for every bridge message. `arguments_json` is the
 // JSON text of the argument object. engine_info and clear_analysis answer
-// with a CommandResult; the other four return a CommandJob that holds its own
+// with a CommandResult; the other five return a CommandJob that holds its own
 // references to `state` and `dialogs`.
 [[nodiscard]] Dispatch dispatch(std::string_view name, std::string_view arguments_json,
                                 std::shared_ptr<StudioState> state, std::shared_ptr<DialogService> dialogs);

@@ -33,7 +33,7 @@ class DispatchTest : public ::testing::Test {
   std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
-TEST_F(DispatchTest, MatchesTheSixNamesAsWholeByteStrings) {
+TEST_F(DispatchTest, MatchesTheSevenNamesAsWholeByteStrings) {
   using namespace std::string_view_literals;
   for (const std::string_view name : {"Engine_info"sv, "engine_info "sv, "engine_inf"sv, "engine_info\0"sv, ""sv,
                                       "ENGINE_INFO"sv, "analyze"sv, "__proto__"sv}) {
@@ -49,6 +49,7 @@ TEST_F(DispatchTest, MainThreadCommandsAnswerAtOnceAndTheOthersAreJobs) {
   EXPECT_TRUE(std::holds_alternative<CommandResult>(call("clear_analysis", R"({"analysisId":"1"})")));
   EXPECT_TRUE(std::holds_alternative<CommandJob>(call("analyze_sources", R"({"sourceA":"x","sourceB":"y"})")));
   EXPECT_TRUE(std::holds_alternative<CommandJob>(call("inspect_representation", R"({"analysisId":"1"})")));
+  EXPECT_TRUE(std::holds_alternative<CommandJob>(call("count_tokens", R"({"analysisId":"1"})")));
   EXPECT_TRUE(std::holds_alternative<CommandJob>(call("import_source", "{}")));
   EXPECT_TRUE(
       std::holds_alternative<CommandJob>(call("export_report", R"({"analysisId":"1","includeRepresentation":true})")));
@@ -71,6 +72,7 @@ TEST_F(DispatchTest, RefusesMissingOrMistypedArguments) {
       {"analyze_sources", R"({"sourcea":"x","sourceB":"y"})"},
       {"inspect_representation", R"({"analysisId":1})"},
       {"inspect_representation", "{}"},
+      {"count_tokens", R"({"analysisId":1})"},
       {"clear_analysis", R"({"analysisId":["1"]})"},
       {"export_report", R"({"analysisId":"1"})"},
       {"export_report", R"({"analysisId":"1","includeRepresentation":"true"})"},
@@ -96,6 +98,9 @@ TEST_F(DispatchTest, ResultsAreCompactJson) {
   ASSERT_TRUE(inspected.has_value());
   EXPECT_EQ(
       inspected->rfind(R"({"schema_version":1,"analysis_id":"1","reconstruction":"canonical_reconstruction",)", 0), 0u);
+
+  EXPECT_EQ(run("count_tokens", R"({"analysisId":"1"})"),
+            CommandResult(R"({"schema_version":1,"analysis_id":"1","source_a_tokens":8,"source_b_tokens":1})"));
 
   EXPECT_EQ(run("import_source", "{}"), CommandResult("null"));  // the dialog is cancelled
   EXPECT_EQ(run("export_report", R"({"analysisId":"1","includeRepresentation":false})"), CommandResult("false"));

@@ -171,6 +171,19 @@ void write_json(JsonWriter& w, const SourceFile& imported) {
   w.end_object();
 }
 
+void write_json(JsonWriter& w, const TokenCounts& counts) {
+  w.begin_object();
+  w.key("schema_version");
+  w.integer(kSchemaVersion);
+  w.key("analysis_id");
+  w.string(counts.analysis_id);
+  w.key("source_a_tokens");
+  w.integer(counts.source_a_tokens);
+  w.key("source_b_tokens");
+  w.integer(counts.source_b_tokens);
+  w.end_object();
+}
+
 std::string report_document(const AnalysisResponse& analysis,
                             const std::optional<RepresentationDiagnostic>& diagnostic) {
   JsonWriter w(JsonForm::Indented);

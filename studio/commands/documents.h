@@ -94,10 +94,23 @@ struct RepresentationDiagnostic {
   friend bool operator==(const RepresentationDiagnostic&, const RepresentationDiagnostic&) = default;
 };
 
+// How many tokens each source of an analysis has, before the model's window
+// keeps the first and last 512 of a longer one (count_tokens). Its own
+// document: the response and report documents have no room for it.
+struct TokenCounts {
+  std::string analysis_id;
+  std::uint64_t source_a_tokens = 0;
+  std::uint64_t source_b_tokens = 0;
+
+  friend bool operator==(const TokenCounts&, const TokenCounts&) = default;
+};
+
 void write_json(JsonWriter& writer, const DeploymentDescriptor& descriptor);
 void write_json(JsonWriter& writer, const AnalysisResponse& response);
 void write_json(JsonWriter& writer, const RepresentationDiagnostic& diagnostic);
 void write_json(JsonWriter& writer, const SourceFile& imported);
+// {"schema_version":1,"analysis_id":...,"source_a_tokens":...,"source_b_tokens":...}
+void write_json(JsonWriter& writer, const TokenCounts& counts);
 
 // `document` written in the compact form of the command bridge.
 template <typename Document>

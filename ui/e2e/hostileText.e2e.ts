@@ -7,8 +7,10 @@ import {
   button,
   programPath,
   screenshotAtEachSize,
+  seriousAccessibilityViolations,
   setWindowSize,
   startSession,
+  textOf,
   waitEnabled,
   waitForText,
   type Session,
@@ -45,6 +47,21 @@ describe('the studio window with hostile text and at its minimum size', () => {
     await driver.wait(async () => (await byteCounter(driver, 'A')) === '10 B / 64.00 KiB', WAIT_MS);
     await runAnalysis(driver);
     expect(await driver.executeScript('return document.querySelector(".banner-error")?.textContent ?? null;')).toBeNull();
+  });
+
+  it('says which source was longer than the model window, in the workspace and the prediction report', async () => {
+    // 3000 identifiers: the model sees the first and last 512 of them.
+    await pasteInto(driver, 'A', "'a '.repeat(3000)");
+    await pasteInto(driver, 'B', "'b = 2\\n'");
+    await runAnalysis(driver);
+    const note = 'Source A has 3,000 tokens; only its first and last 512 were compared.';
+    expect((await textOf(driver, '.result-cards .truncation-note')).trim()).toBe(note);
+    await screenshotAtEachSize(driver, '10-truncated-result');
+    await (await button(driver, 'Open prediction report')).click();
+    expect((await textOf(driver, 'section[aria-label="Prediction report"] .truncation-note')).trim()).toBe(note);
+    expect(await seriousAccessibilityViolations(driver)).toEqual([]);
+    await screenshotAtEachSize(driver, '10-truncated-prediction');
+    await (await button(driver, 'Workspace')).click();
   });
 
   it('keeps twelve lines in each editor at 900 x 650, with a notice, and nothing under the status bar', async () => {

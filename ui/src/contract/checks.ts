@@ -13,6 +13,7 @@ import type {
   ImportedSource,
   RepresentationDiagnostic,
   SequenceDiagnostic,
+  TokenCounts,
 } from './types';
 
 /** The fields of T, each still to be checked. */
@@ -230,6 +231,24 @@ export function checkImportedSource(value: unknown, limit: number): ImportedSour
     IMPORT_CONTRACT_MESSAGE,
   );
   return value as ImportedSource;
+}
+
+/**
+ * The check of a `count_tokens` result against the analysis it counts: the same identifier,
+ * and for each source a count of at most its bytes (every token is at least one byte).
+ */
+export function checkTokenCounts(value: unknown, counted: AnalysisResponse): TokenCounts {
+  const c = asUnchecked<TokenCounts>(value);
+  requireContract(
+    c !== null &&
+      c.schema_version === 1 &&
+      c.analysis_id === counted.analysis_id &&
+      isCount(c.source_a_tokens) &&
+      isCount(c.source_b_tokens) &&
+      c.source_a_tokens <= counted.source_a_bytes &&
+      c.source_b_tokens <= counted.source_b_bytes,
+  );
+  return value as TokenCounts;
 }
 
 /** The check of an `export_report` result: exactly true or exactly false. */

@@ -14,6 +14,8 @@ export interface StudioClient {
   analyze(sourceA: string, sourceB: string): Promise<unknown>;
   /** `inspect_representation` with `analysisId`: a RepresentationDiagnostic, to be checked. */
   inspect(analysisId: string): Promise<unknown>;
+  /** `count_tokens` with `analysisId`: the TokenCounts of that analysis, to be checked. */
+  tokenCounts(analysisId: string): Promise<unknown>;
   /** `clear_analysis` with `analysisId`; the result is of no interest. */
   clear(analysisId: string): Promise<unknown>;
   /** `import_source`: an ImportedSource or null (cancelled), to be checked. */
@@ -29,6 +31,7 @@ export function createStudioClient(invoke: Invoke = bridgeInvoke): StudioClient 
     analyze: (sourceA: string, sourceB: string) =>
       invoke('analyze_sources', { sourceA: wellFormedText(sourceA), sourceB: wellFormedText(sourceB) }),
     inspect: (analysisId: string) => invoke('inspect_representation', { analysisId }),
+    tokenCounts: (analysisId: string) => invoke('count_tokens', { analysisId }),
     clear: (analysisId: string) => invoke('clear_analysis', { analysisId }),
     importSource: () => invoke('import_source', {}),
     exportReport: (analysisId: string, includeRepresentation: boolean) =>

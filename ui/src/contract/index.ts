@@ -17,3 +17,4 @@ export {
 export * from './timing';
 export * from './bridge';
 export * from './client';
+export * from './modelWindow';

@@ -1,4 +1,4 @@
-// The documents that the six native commands return, as the interface reads
+// The documents that the native commands return, as the interface reads
 // them once they have passed their checks. Field names are the JSON names.
 
 /** What is deployed; the result of `engine_info`. */
@@ -92,10 +92,19 @@ export interface InterfaceError {
 }
 
 /** The six command names the bridge accepts. */
+/** The result of `count_tokens`: how many tokens each source has before the model's window. */
+export interface TokenCounts {
+  readonly schema_version: 1;
+  readonly analysis_id: string;
+  readonly source_a_tokens: number;
+  readonly source_b_tokens: number;
+}
+
 export type StudioCommand =
   | 'engine_info'
   | 'analyze_sources'
   | 'inspect_representation'
+  | 'count_tokens'
   | 'clear_analysis'
   | 'import_source'
   | 'export_report';

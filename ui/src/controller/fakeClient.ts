@@ -24,6 +24,7 @@ export class FakeClient implements StudioClient {
     this.call('analyze_sources', { sourceA, sourceB });
   inspect = (analysisId: string): Promise<unknown> =>
     this.call('inspect_representation', { analysisId });
+  tokenCounts = (analysisId: string): Promise<unknown> => this.call('count_tokens', { analysisId });
   clear = (analysisId: string): Promise<unknown> => this.call('clear_analysis', { analysisId });
   importSource = (): Promise<unknown> => this.call('import_source', {});
   exportReport = (analysisId: string, includeRepresentation: boolean): Promise<unknown> =>

@@ -5,6 +5,7 @@ import type {
   DeploymentDescriptor,
   InterfaceError,
   RepresentationDiagnostic,
+  TokenCounts,
 } from '../contract/types';
 
 /** One pane's source; `name` is only shown, never opened. */
@@ -38,6 +39,11 @@ export interface StudioSnapshot {
   readonly engineFailure: InterfaceError | null;
   /** The latest accepted analysis. */
   readonly analysis: AnalysisResponse | null;
+  /**
+   * How many tokens each source of that analysis has; fetched only when a source is long
+   * enough to exceed the model's window, else null.
+   */
+  readonly tokenCounts: TokenCounts | null;
   /** The accepted inspection of that analysis. */
   readonly diagnostic: RepresentationDiagnostic | null;
   readonly busy: OperationKind | null;
@@ -64,6 +70,7 @@ export const INITIAL_SNAPSHOT: StudioSnapshot = Object.freeze({
   info: null,
   engineFailure: null,
   analysis: null,
+  tokenCounts: null,
   diagnostic: null,
   busy: null,
   error: null,

@@ -54,6 +54,7 @@ describe('the store', () => {
       info: null,
       engineFailure: null,
       analysis: null,
+      tokenCounts: null,
       diagnostic: null,
       busy: null,
       error: null,
@@ -238,6 +239,38 @@ describe('run', () => {
     expect(controller.getSnapshot()).toMatchObject({ busy: 'analysis', analysis: { analysis_id: '2' } });
     await client.answer('clear_analysis', null);
     expect(controller.getSnapshot().busy).toBeNull();
+  });
+});
+
+describe('token counts of a long pair', () => {
+  const LONG = 'a '.repeat(600); // 1200 bytes: room for more tokens than the model's window
+  const longAnalysis = (id: string) => ({ ...analysisFixture(id), source_a_bytes: 1200 });
+  const counts = (id: string, a: number) => ({ schema_version: 1, analysis_id: id, source_a_tokens: a, source_b_tokens: 3 });
+
+  it('shows a result with a source over 1024 bytes only with its token counts', async () => {
+    const { client, controller } = await ready();
+    controller.edit(0, LONG);
+    void controller.run();
+    await client.answer('analyze_sources', longAnalysis('1'));
+    expect(client.pending('count_tokens').args).toEqual({ analysisId: '1' });
+    expect(controller.getSnapshot().analysis).toBeNull();
+
+    await client.answer('count_tokens', counts('1', 600));
+    expect(controller.getSnapshot()).toMatchObject({ analysis: { analysis_id: '1' }, tokenCounts: counts('1', 600) });
+    controller.edit(1, 'b = 3');
+    expect(controller.getSnapshot()).toMatchObject({ analysis: null, tokenCounts: null });
+  });
+
+  it('refuses counts of another analysis or above the byte length, and clears the analysis natively', async () => {
+    for (const wrong of [counts('2', 600), counts('1', 1201), { ...counts('1', 600), source_b_tokens: -1 }]) {
+      const { client, controller } = await ready();
+      controller.edit(0, LONG);
+      void controller.run();
+      await client.answer('analyze_sources', longAnalysis('1'));
+      await client.answer('count_tokens', wrong);
+      expect(controller.getSnapshot()).toMatchObject({ analysis: null, tokenCounts: null, error: CONTRACT });
+      expect(client.clearedIds()).toEqual(['1']);
+    }
   });
 });
 

@@ -8,7 +8,9 @@ import {
   checkExportResult,
   checkImportedSource,
   checkInspection,
+  checkTokenCounts,
 } from '../contract/checks';
+import { mayExceedWindow } from '../contract/modelWindow';
 import type { StudioClient } from '../contract/client';
 import { normalizeError } from '../contract/errors';
 import { sourceLimit, validateSource } from '../contract/source';
@@ -134,15 +136,21 @@ export class StudioController {
     const generation = this.editGeneration;
     const [textA, textB] = [sources[0].text, sources[1].text];
     this.discardShownAnalysis();
-    this.update({ analysis: null, diagnostic: null, view: 'workspace' });
+    this.update({ analysis: null, tokenCounts: null, diagnostic: null, view: 'workspace' });
 
     await this.runOperation('analysis', async () => {
       let response: unknown;
       try {
         response = await this.client.analyze(textA, textB);
         const analysis = checkAnalysis(response, info, textA, textB);
+        // A result is shown with its token counts or not at all: a source cut to the model's
+        // window must never look as if it had been compared whole.
+        const longSource = mayExceedWindow(analysis.source_a_bytes) || mayExceedWindow(analysis.source_b_bytes);
+        const tokenCounts = longSource
+          ? checkTokenCounts(await this.client.tokenCounts(analysis.analysis_id), analysis)
+          : null;
         if (generation === this.editGeneration) {
-          this.update({ analysis, notice: ANALYSIS_COMPLETE_NOTICE });
+          this.update({ analysis, tokenCounts, notice: ANALYSIS_COMPLETE_NOTICE });
         } else {
           this.pendingClears.add(analysis.analysis_id);
         }
@@ -267,6 +275,7 @@ export class StudioController {
     this.update({
       sources: Object.freeze([Object.freeze({ ...a }), Object.freeze({ ...b })] as const),
       analysis: null,
+      tokenCounts: null,
       diagnostic: null,
       view: 'workspace',
       error: null,

@@ -72,6 +72,7 @@ export function AppShell({ snapshot, actions }: AppShellProps) {
           <PredictionReport
             key={analysis.analysis_id}
             analysis={analysis}
+            tokenCounts={snapshot.tokenCounts}
             busy={busy !== null}
             actions={actions}
           />

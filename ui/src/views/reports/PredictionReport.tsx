@@ -1,10 +1,11 @@
-import type { AnalysisResponse } from '../../contract/types';
+import type { AnalysisResponse, TokenCounts } from '../../contract/types';
 import { classLabel, formatBytes, formatRaw, formatSignedMargin } from '../../contract/format';
 import { InfoTip } from '../shared/InfoTip';
 import { Metric } from '../shared/Metric';
 import { PageHeading } from '../shared/PageHeading';
 import { Panel } from '../shared/Panel';
 import { Tag } from '../shared/Tag';
+import { TruncationNote } from '../shared/TruncationNote';
 import type { StudioActions } from '../studioTypes';
 import { DecisionSpace } from './DecisionSpace';
 import { DeploymentList } from './DeploymentList';
@@ -15,12 +16,14 @@ import { TimingBreakdown } from './TimingBreakdown';
 
 export interface PredictionReportProps {
   readonly analysis: AnalysisResponse;
+  /** The analysis's token counts, when a source was long enough to be counted. */
+  readonly tokenCounts: TokenCounts | null;
   readonly busy: boolean;
   readonly actions: Pick<StudioActions, 'navigate' | 'exportReport'>;
 }
 
 /** The numbers of the latest analysis, its stage timings and the verified deployment. */
-export function PredictionReport({ analysis, busy, actions }: PredictionReportProps) {
+export function PredictionReport({ analysis, tokenCounts, busy, actions }: PredictionReportProps) {
   const { prediction, deployment } = analysis;
   return (
     <section className="view report-view" aria-label="Prediction report">
@@ -34,6 +37,7 @@ export function PredictionReport({ analysis, busy, actions }: PredictionReportPr
         title="Prediction report"
         subtitle="The numerical decision, execution profile and verified model identity."
       />
+      <TruncationNote counts={tokenCounts} />
       <div className="report-grid">
         <Panel
           className="score-panel"

@@ -1,11 +1,14 @@
-import type { AnalysisResponse } from '../../contract/types';
+import type { AnalysisResponse, TokenCounts } from '../../contract/types';
 import { classLabel, formatPercent } from '../../contract/format';
 import { ArrowUpRightIcon } from '../icons';
 import { InfoTip } from '../shared/InfoTip';
+import { TruncationNote } from '../shared/TruncationNote';
 import type { ViewName } from '../studioTypes';
 
 export interface ResultCardsProps {
   readonly analysis: AnalysisResponse | null;
+  /** Its token counts, when a source was long enough to be counted. */
+  readonly tokenCounts: TokenCounts | null;
   /** The shown deployment's threshold, for the class card's tick before any analysis. */
   readonly threshold: number | null;
   readonly busy: boolean;
@@ -62,7 +65,7 @@ function ResultCard(card: CardProps) {
 }
 
 /** The score and class cards under the run controls. */
-export function ResultCards({ analysis, threshold, busy, onOpen }: ResultCardsProps) {
+export function ResultCards({ analysis, tokenCounts, threshold, busy, onOpen }: ResultCardsProps) {
   const linkEnabled = analysis !== null && !busy;
   const prediction = analysis?.prediction;
   const valueKey = analysis?.analysis_id ?? 'none';
@@ -94,6 +97,7 @@ export function ResultCards({ analysis, threshold, busy, onOpen }: ResultCardsPr
         fill={prediction?.score ?? 0}
         tick={prediction?.threshold ?? threshold}
       />
+      <TruncationNote counts={tokenCounts} />
     </div>
   );
 }

@@ -41,6 +41,25 @@ describe('workspace', () => {
     expect(hint()).toHaveTextContent('Source A: Enter Python source code. Source B: Enter Python source code.');
   });
 
+  it('says, with the result and in the prediction report, which source was cut to the model window', async () => {
+    const { client } = await renderStudio();
+    const long = 'a '.repeat(1500);
+    typeInto('A', long);
+    typeInto('B', 'b = 2');
+    await userEvent.click(runButton());
+    await act(() => client.answer('analyze_sources', analysisOf(long, 'b = 2', '3')));
+    await act(() =>
+      client.answer('count_tokens', { schema_version: 1, analysis_id: '3', source_a_tokens: 1500, source_b_tokens: 3 }),
+    );
+    await settle();
+    const note = 'Source A has 1,500 tokens; only its first and last 512 were compared.';
+    // Inside the cards' live region, so that it is read out with the result.
+    expect(screen.getByText(note).closest('[aria-live="polite"]')).toHaveClass('result-cards');
+    expect(screen.queryByText(/Source B has/)).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'Open prediction report' }));
+    expect(within(screen.getByRole('region', { name: 'Prediction report' })).getByText(note)).toBeInTheDocument();
+  });
+
   it('fills the cards after a run and discards the result when pane A is typed into', async () => {
     const { client } = await renderStudio();
     typeInto('A', 'a = 1');

@@ -89,6 +89,7 @@ export function WorkspaceView({ snapshot, actions, hidden }: WorkspaceViewProps)
       />
       <ResultCards
         analysis={snapshot.analysis}
+        tokenCounts={snapshot.tokenCounts}
         threshold={snapshot.info?.threshold ?? null}
         busy={busy}
         onOpen={actions.navigate}
