@@ -3,14 +3,15 @@
 //
 // The program is launched through a wrapper that notes the spawn time; the X window is
 // watched with xdotool; the page's own timeline gives navigation start, DOMContentLoaded
-// and the "engine-state:" marks that the header sets as its ready status changes.
+// and the "engine-state:" marks that the header sets in the frame that first draws each
+// ready status; the header's text is also polled, which works for builds without marks.
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const [binary, runsArgument] = process.argv.slice(2);
+const [binary, runsArgument, reference] = process.argv.slice(2);
 const RUNS = Number(runsArgument);
 const WINDOW_TITLE = '^Tessil Studio / Brevander Engine$';
 const READY_MARK = 'engine-state:VERIFIED LOCAL';
@@ -75,7 +76,7 @@ printf '%s' "$EPOCHREALTIME"`;
 }
 
 // One launch: the wall-clock times (ms since the epoch) and page timings of each phase.
-async function launchOnce(folder) {
+async function launchOnce(folder, binary) {
   const spawnedFile = join(folder, 'spawned');
   const launcher = join(folder, 'launch');
   writeFileSync(launcher, `#!/bin/bash\nLC_ALL=C printf '%s' "$EPOCHREALTIME" > '${spawnedFile}'\nexec '${binary}' "$@"\n`);
@@ -96,23 +97,36 @@ async function launchOnce(folder) {
         },
       },
     }));
-    const timeline = await waitFor(
+    // Polled as a person would see it, for any build; the marks give the exact frame.
+    const seen = await waitFor(async () => {
+      const shown = await request(base, 'POST', `/session/${session}/execute/sync`, {
+        script: `return document.querySelector('header')?.innerText.includes('VERIFIED LOCAL') === true;`,
+        args: [],
+      });
+      return shown ? Date.now() : null;
+    }, 'VERIFIED LOCAL');
+    // The mark comes with the frame that draws the state, a moment after the text is there.
+    await waitFor(
       () =>
         request(base, 'POST', `/session/${session}/execute/sync`, {
-          script: `const ready = performance.getEntriesByName(${JSON.stringify(READY_MARK)});
-            if (ready.length === 0) return null;
-            const [navigation] = performance.getEntriesByType('navigation');
-            return {
-              origin: performance.timeOrigin,
-              domContentLoaded: navigation.domContentLoadedEventEnd,
-              scriptStart: performance.getEntriesByName('ui-script-start')[0]?.startTime ?? null,
-              initializing: performance.getEntriesByName('engine-state:INITIALIZING')[0]?.startTime ?? null,
-              verified: ready[0].startTime,
-            };`,
+          script: `return performance.getEntriesByName('ui-script-start').length === 0 ||
+            performance.getEntriesByName(${JSON.stringify(READY_MARK)}).length > 0;`,
           args: [],
         }),
       READY_MARK,
     );
+    const timeline = await request(base, 'POST', `/session/${session}/execute/sync`, {
+      script: `const [navigation] = performance.getEntriesByType('navigation');
+        const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
+        return {
+          origin: performance.timeOrigin,
+          domContentLoaded: navigation.domContentLoadedEventEnd,
+          scriptStart: at('ui-script-start'),
+          initializing: at('engine-state:INITIALIZING'),
+          verified: at(${JSON.stringify(READY_MARK)}),
+        };`,
+      args: [],
+    });
     const mapped = await Promise.race([watcher.mapped, sleep(WAIT_MS).then(() => NaN)]);
     const spawned = Number(readFileSync(spawnedFile, 'utf8')) * 1000;
     return {
@@ -121,8 +135,9 @@ async function launchOnce(folder) {
       'DOMContentLoaded (from navigation)': timeline.domContentLoaded,
       'script running (from navigation)': timeline.scriptStart ?? NaN,
       'INITIALIZING shown (from navigation)': timeline.initializing ?? NaN,
-      'VERIFIED LOCAL (from navigation)': timeline.verified,
-      'VERIFIED LOCAL (from spawn)': timeline.origin + timeline.verified - spawned,
+      'VERIFIED LOCAL (from navigation)': timeline.verified ?? NaN,
+      'VERIFIED LOCAL (from spawn)': (timeline.verified ?? NaN) + timeline.origin - spawned,
+      'VERIFIED LOCAL polled (from spawn)': seen - spawned,
     };
   } finally {
     watcher.stop();
@@ -139,16 +154,35 @@ function quantile(sorted, q) {
   return sorted[low] + (sorted[high] - sorted[low]) * (position - low);
 }
 
-const folder = mkdtempSync(join(tmpdir(), 'tessil-startup-'));
-try {
-  const runs = [];
-  for (let i = 0; i < RUNS; i += 1) runs.push(await launchOnce(folder));
-  console.log(`start-up phases over ${RUNS} launches, milliseconds`);
+const median = (values) => quantile([...values].sort((a, b) => a - b), 0.5);
+
+function printTable(title, runs) {
+  console.log(`${title}: start-up phases over ${runs.length} launches, milliseconds`);
   console.log('phase'.padEnd(40), 'median', '   p25', '   p75', '   min', '   max');
   for (const phase of Object.keys(runs[0])) {
     const values = runs.map((run) => run[phase]).sort((a, b) => a - b);
     const cells = [0.5, 0.25, 0.75, 0, 1].map((q) => quantile(values, q).toFixed(0).padStart(6));
     console.log(phase.padEnd(40), ...cells);
+  }
+}
+
+// With a reference build, the two are launched in turn, so that both see the same load on
+// a shared machine, and the ratio of their medians is printed.
+const programs = [{ title: 'program', binary }];
+if (reference !== undefined) programs.push({ title: 'reference', binary: reference });
+const folder = mkdtempSync(join(tmpdir(), 'tessil-startup-'));
+try {
+  const runs = programs.map(() => []);
+  for (let i = 0; i < RUNS; i += 1) {
+    for (const [index, program] of programs.entries()) runs[index].push(await launchOnce(folder, program.binary));
+  }
+  programs.forEach((program, index) => printTable(`${program.title} ${program.binary}`, runs[index]));
+  if (reference !== undefined) {
+    console.log('ratio of medians, program / reference');
+    for (const phase of Object.keys(runs[0][0])) {
+      const ratio = median(runs[0].map((run) => run[phase])) / median(runs[1].map((run) => run[phase]));
+      if (Number.isFinite(ratio)) console.log(phase.padEnd(40), ratio.toFixed(2).padStart(6));
+    }
   }
 } finally {
   rmSync(folder, { recursive: true, force: true });
