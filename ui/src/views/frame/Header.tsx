@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useLayoutEffect } from 'react';
 import type { DeploymentDescriptor } from '../../contract/types';
 import { humanizeToken } from '../../contract/format';
 import { LOGO_MARK_DATA_URL } from '../brand/logoMark';
@@ -31,7 +31,8 @@ const READY_STATUS = {
  */
 function ReadyStatus({ state }: { readonly state: EngineState }) {
   const { text, icon } = READY_STATUS[state];
-  useEffect(() => {
+  // Scheduled as the state is committed, so that the mark falls in the frame that paints it.
+  useLayoutEffect(() => {
     const frame = requestAnimationFrame(() => {
       performance.mark(`engine-state:${text}`, { detail: { facesLoaded: firstPaintFacesLoaded() } });
     });
