@@ -48,7 +48,12 @@ describe('the studio window by keyboard alone', () => {
   });
 
   it('reaches every control in order from the top, leaving each editor by Escape then Tab', async () => {
-    await driver.executeScript('document.activeElement?.blur();');
+    // The top of the page, as at launch: focus on the body itself. A blur alone would leave
+    // the next Tab to start from whatever was focused or clicked last.
+    await driver.executeScript(`document.activeElement?.blur();
+      document.body.tabIndex = -1;
+      document.body.focus();
+      document.body.removeAttribute('tabindex');`);
     const path: string[] = [];
     const tabUntil = async (stop: string) => {
       for (let step = 0; step < 12 && path.at(-1) !== stop; step += 1) path.push(await press(driver, Key.TAB));
