@@ -138,8 +138,15 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
  */
 export async function seriousAccessibilityViolations(driver: WebDriver): Promise<string[]> {
   await driver.executeScript(`${axeSource}\nwindow.axe = axe;`);
+  // The page as it settles: a banner fading in would be measured half transparent. Endless
+  // animations (the spinner) are left running.
   const violations: unknown = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    window.axe.run(document, { resultTypes: ['violations'] }).then(
+    const settling = document.getAnimations()
+      .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+      .map((a) => a.finished.catch(() => undefined));
+    Promise.all(settling)
+      .then(() => window.axe.run(document, { resultTypes: ['violations'] }))
+      .then(
       (result) => done(result.violations
         .filter((v) => v.impact === 'serious' || v.impact === 'critical')
         .map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))),
