@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "engine/testing/scratch_directory.h"
 
 namespace {
 
@@ -16,33 +15,26 @@ namespace fs = std::filesystem;
 
 class EmbedAssets : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tessil-embed-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "in");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directory(root() / "in"); }
+
+  const fs::path& root() const { return dir_.path(); }
 
   void add(const std::string& path, const std::string& content) {
-    fs::create_directories((root_ / "in" / path).parent_path());
-    std::ofstream(root_ / "in" / path, std::ios::binary) << content;
+    fs::create_directories((root() / "in" / path).parent_path());
+    tessil::testing::write_file(root() / "in" / path, content);
   }
 
   int run() {
-    const std::string command = std::string(TESSIL_EMBED_ASSETS) + " '" + (root_ / "in").string() + "' '" +
-                                (root_ / "out.cpp").string() + "' '" + (root_ / "out.blob").string() +
+    const std::string command = std::string(TESSIL_EMBED_ASSETS) + " '" + (root() / "in").string() + "' '" +
+                                (root() / "out.cpp").string() + "' '" + (root() / "out.blob").string() +
                                 "' embedded_test_assets 5 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string generated() const {
-    std::ifstream in(root_ / "out.cpp");
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string generated() const { return tessil::testing::read_file(root() / "out.cpp"); }
 
-  fs::path root_;
+  tessil::testing::ScratchDirectory dir_;
 };
 
 TEST_F(EmbedAssets, WritesASortedTableOfRootedPaths) {
@@ -62,7 +54,7 @@ TEST_F(EmbedAssets, WritesASortedTableOfRootedPaths) {
   EXPECT_NE(table.find("EmbeddedAssetSet embedded_test_assets()"), std::string::npos);
   EXPECT_NE(table.find(", 5000u},"), std::string::npos);  // the decompressed size
   // Brotli makes the 5000 repeated bytes far smaller than themselves.
-  EXPECT_LT(fs::file_size(root_ / "out.blob"), 200u);
+  EXPECT_LT(fs::file_size(root() / "out.blob"), 200u);
 }
 
 TEST_F(EmbedAssets, RefusesAFileItCouldNotServeWithItsType) {
