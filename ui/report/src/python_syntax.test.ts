@@ -13,6 +13,7 @@ describe('pythonSyntax', () => {
     ['@app.route\nclass C: print(len(self))', [['@app.route', 'decorator'], ['class', 'keyword'], ['C', 'name'],
       ['print', 'builtin'], ['len', 'builtin'], ['self', 'builtin']]],
     ['naïve = αβ', []],
+    ['a # one\r# two\n#', [['# one', 'comment'], ['# two', 'comment'], ['#', 'comment']]],
   ])('colours %j', (text, expected) => {
     expect(coloured(text)).toEqual(expected);
   });

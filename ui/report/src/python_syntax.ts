@@ -25,6 +25,7 @@ const BUILTINS = new Set(
 const STRING = /(?:[rRbBuUfF]{1,2})?(?:'''[\s\S]*?(?:'''|$(?![\s\S]))|"""[\s\S]*?(?:"""|$(?![\s\S]))|'(?:\\[\s\S]|[^'\\\n])*(?:'|$)|"(?:\\[\s\S]|[^"\\\n])*(?:"|$))/my;
 const NUMBER = /(?:0[xX][0-9a-fA-F_]+|0[bB][01_]+|0[oO][0-7_]+|(?:\d[\d_]*\.?[\d_]*|\.\d[\d_]*)(?:[eE][+-]?\d[\d_]*)?[jJ]?)/y;
 const IDENTIFIER = /[\p{L}\p{Nl}_][\p{L}\p{Nl}\p{Mn}\p{Mc}\p{Nd}\p{Pc}]*/uy;
+const COMMENT = /#[^\r\n]*/y;
 const DECORATOR = /@[\p{L}\p{Nl}_][\p{L}\p{Nl}\p{Mn}\p{Mc}\p{Nd}\p{Pc}.]*/uy;
 
 function matchAt(pattern: RegExp, text: string, at: number): number {
@@ -58,8 +59,7 @@ export function pythonSyntax(text: string): SyntaxSpan[] {
     const c = text.charAt(at);
     let end: number;
     if (c === '#') {
-      const newline = text.slice(at).search(/[\r\n]/);
-      end = newline < 0 ? text.length : at + newline;
+      end = matchAt(COMMENT, text, at);
       spans.push({ start: at, end, kind: 'comment' });
     } else if ((end = matchAt(STRING, text, at)) > at) {
       spans.push({ start: at, end, kind: 'string' });
