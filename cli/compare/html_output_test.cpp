@@ -103,6 +103,16 @@ TEST_F(CompareHtml, ThePageIsTheSameForAnyNumberOfJobs) {
   }
 }
 
+TEST_F(CompareHtml, AFileNameThatIsNotUtf8IsShownWithReplacementCharacters) {
+  write_file(dir_, "class/caf\xE9.py", testing::kGraph);
+  const auto html = compare({folder_, "--format", "html", "--quiet"});
+  ASSERT_EQ(html.status, 0) << html.err;
+  const nlohmann::json document = embedded_document(html.out);
+  std::set<std::string> paths;
+  for (const auto& file : document["files"]) paths.insert(file["path"].get<std::string>());
+  EXPECT_TRUE(paths.contains(folder_ + "/caf\uFFFD.py")) << ::testing::PrintToString(paths);
+}
+
 TEST_F(CompareHtml, TheReportFileIsCreatedNewAndNeverReplaced) {
   const std::string target = (dir_.path() / "report.html").string();
   const auto first = compare({folder_, "--output", target, "--quiet"});

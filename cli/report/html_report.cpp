@@ -6,6 +6,7 @@
 
 #include "cli/report/report_page.h"
 #include "engine/sha256.h"
+#include "engine/utf8.h"
 
 namespace tessil::cli {
 namespace {
@@ -68,6 +69,19 @@ void write_escaped_json(std::ostream& out, std::string_view json) {
   }
 }
 
+// `text` with each maximal ill-formed UTF-8 subpart replaced by U+FFFD, as
+// the studio shows a file name that is not UTF-8.
+std::string with_replacement_characters(std::string_view text) {
+  std::string out;
+  while (const auto fault = check_utf8(text)) {
+    out.append(text.substr(0, fault->valid_prefix));
+    out += "\xEF\xBF\xBD";
+    text.remove_prefix(fault->valid_prefix + fault->sequence_length);
+  }
+  out.append(text);
+  return out;
+}
+
 // A JSON object, and nothing else: the page can only start from one.
 bool is_json_object(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -96,6 +110,13 @@ std::string report_content_security_policy(std::string_view script, std::string_
 }
 
 std::expected<void, HtmlReportError> write_html_report(std::ostream& out, std::string_view document_json) {
+  // A file name need not be UTF-8 (sources always are); the copy is made
+  // only for a document that carries such a name.
+  std::string repaired;
+  if (check_utf8(document_json)) {
+    repaired = with_replacement_characters(document_json);
+    document_json = repaired;
+  }
   if (!is_json_object(document_json)) return std::unexpected(HtmlReportError::kNotADocument);
   const std::string_view script = report_page_script();
   const std::string_view style = report_page_style();

@@ -31,7 +31,9 @@ enum class HtmlReportError {
 [[nodiscard]] std::string_view html_report_error_message(HtmlReportError error) noexcept;
 
 // Writes the page for `document_json`, the compare document as JSON text
-// (compact or indented). Which error when:
+// (compact or indented). Bytes that are not UTF-8 (a file name may hold
+// them) are shown as U+FFFD, one for each maximal ill-formed subpart, as the
+// studio shows such a name. Which error when:
 //   kNotADocument  the text is not a well-formed JSON object; nothing is written;
 //   kWriteFailed   `out` went bad while writing or flushing; part of the page
 //                  may have been written.

@@ -105,6 +105,14 @@ TEST(WriteHtmlReport, NamesNothingToFetch) {
   EXPECT_THAT(page, Not(HasSubstr("@import")));
 }
 
+TEST(WriteHtmlReport, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
+  // A path of a file system that is not UTF-8: Latin-1 é, a lone continuation byte, a truncated sequence.
+  std::ostringstream out;
+  ASSERT_TRUE(write_html_report(out, "{\"files\":[{\"path\":\"caf\xE9 \x80 x\xE2\x82.py\"}]}").has_value());
+  const std::string data = between(out.str(), "<template id=\"tessil-compare-document\">", "</template>");
+  EXPECT_EQ(nlohmann::json::parse(data)["files"][0]["path"], "caf\uFFFD \uFFFD x\uFFFD.py");
+}
+
 TEST(WriteHtmlReport, RefusesTextThatIsNotOneJsonObject) {
   for (const std::string_view text : {"", "  ", "[1]", "\"text\"", "{", "{} {}", "{\"a\":1,}"}) {
     SCOPED_TRACE(text);
