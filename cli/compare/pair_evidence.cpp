@@ -48,6 +48,9 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(
     inference::TrigramCache* cache) {
   auto traced = engine.trace(text, cache);
   if (!traced) return std::unexpected(std::string(traced.error().code()));
+  // The scanner reserves a token for every byte; a prepared file is kept
+  // until its batch of pairs is done, so it keeps only the tokens it has.
+  traced->tokens.shrink_to_fit();
   KeyedTokens keyed = key_tokens(traced->tokens);
   std::vector<bool> starter = starter_tokens(keyed, starter_grams);
   return EvidenceSource{text, *std::move(traced), std::move(keyed), std::move(starter), TextPositions(text)};
