@@ -3,7 +3,7 @@
 // browser's performance log, so a test can show that the report fetches
 // nothing but itself; and WebKitGTK's MiniBrowser, the studio's own engine.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { Builder, Capabilities, logging, type WebDriver } from 'selenium-webdriver';
@@ -79,10 +79,6 @@ export async function fullPageScreenshot(driver: WebDriver, name: string, width 
 
 export const WEBKIT_DRIVER = process.env['TESSIL_WEBKIT_DRIVER'] ?? '/usr/bin/WebKitWebDriver';
 export const MINI_BROWSER = process.env['TESSIL_MINI_BROWSER'] ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-
-/** Whether the studio's own web engine can be driven here: its driver, its browser and a display. */
-export const webKitAvailable = (): boolean =>
-  Boolean(process.env['DISPLAY']) && existsSync(WEBKIT_DRIVER) && existsSync(MINI_BROWSER);
 
 async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {

@@ -8,12 +8,13 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { By, type WebDriver } from 'selenium-webdriver';
 import type { CompareDocument } from '../src/document';
 import { CONTRAST_PROBLEMS } from './contrast';
-import { screenshot, startWebKit, waitUntilReady, webKitAvailable } from './browser';
+import { screenshot, startWebKit, waitUntilReady } from './browser';
 
-const fixturePath = process.env['TESSIL_REPORT_FIXTURE'] ?? '';
-const fixtureDocument = process.env['TESSIL_REPORT_FIXTURE_DOCUMENT'] ?? '';
+const fixturePath = process.env['TESSIL_REPORT_FIXTURE'];
+const fixtureDocument = process.env['TESSIL_REPORT_FIXTURE_DOCUMENT'];
+if (!fixturePath || !fixtureDocument) throw new Error('TESSIL_REPORT_FIXTURE is not set; run report/browser/run.sh');
 
-describe.runIf(webKitAvailable() && fixturePath !== '')('the report in WebKitGTK', () => {
+describe('the report in WebKitGTK', () => {
   const url = pathToFileURL(fixturePath).href;
   const doc = JSON.parse(readFileSync(fixtureDocument, 'utf-8')) as CompareDocument;
   let driver: WebDriver;

@@ -3,7 +3,7 @@
 # Writes the report of the hand-made fixture document with REPORT_TOOL
 # (tessil_report_from_document) and, when TESSIL has the compare command, the
 # report of the fixture's sources by `tessil compare`; then runs the browser
-# suites on them (Chromium, and WebKitGTK when its driver is installed).
+# suites on them (Chromium, and WebKitGTK's MiniBrowser).
 # Screenshots go to $TESSIL_REPORT_SCREENSHOTS, by default report-screenshots/
 # in the build tree.
 set -euo pipefail
@@ -11,12 +11,18 @@ if [ $# -ne 2 ] || [ ! -x "$1" ]; then
   echo "usage: $0 REPORT_TOOL TESSIL" >&2
   exit 2
 fi
-for program in "${TESSIL_CHROMIUM:-/usr/bin/chromium}" "${TESSIL_CHROMEDRIVER:-/usr/bin/chromedriver}"; do
+for program in "${TESSIL_CHROMIUM:-/usr/bin/chromium}" "${TESSIL_CHROMEDRIVER:-/usr/bin/chromedriver}" \
+  "${TESSIL_WEBKIT_DRIVER:-/usr/bin/WebKitWebDriver}" \
+  "${TESSIL_MINI_BROWSER:-/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser}"; do
   if [ ! -x "$program" ]; then
-    echo "$0: $program is missing; 'make deps' installs chromium and chromium-driver" >&2
+    echo "$0: $program is missing; 'make deps' installs chromium, chromium-driver and webkit2gtk-driver" >&2
     exit 1
   fi
 done
+if [ -z "${DISPLAY:-}" ] && ! command -v xvfb-run > /dev/null; then
+  echo "$0: the WebKitGTK suite needs a display or xvfb-run; 'make deps' installs xvfb" >&2
+  exit 1
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 tool=$(realpath "$1")
 tessil=$(realpath "$2")
@@ -40,7 +46,7 @@ export TESSIL_REPORT_SCREENSHOTS=${TESSIL_REPORT_SCREENSHOTS:-$build/report-scre
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 cd "$here/../.."
 # Chromium runs headless; the WebKitGTK suite needs a display (xvfb).
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1440x1000x24 -nolisten tcp" npx --no-install vitest run --config report/browser/vitest.config.ts
 fi
 exec npx --no-install vitest run --config report/browser/vitest.config.ts
