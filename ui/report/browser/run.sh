@@ -45,8 +45,9 @@ fi
 export TESSIL_REPORT_SCREENSHOTS=${TESSIL_REPORT_SCREENSHOTS:-$build/report-screenshots}
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 cd "$here/../.."
-# Chromium runs headless; the WebKitGTK suite needs a display (xvfb).
+# Chromium runs headless; the WebKitGTK suite needs a display (xvfb), looked
+# for from :200 up so that it never races the window's tests for :99.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1440x1000x24 -nolisten tcp" npx --no-install vitest run --config report/browser/vitest.config.ts
+  exec xvfb-run -a -n 200 -s "-screen 0 1440x1000x24 -nolisten tcp" npx --no-install vitest run --config report/browser/vitest.config.ts
 fi
 exec npx --no-install vitest run --config report/browser/vitest.config.ts
