@@ -13,6 +13,9 @@ them less; only ratios from one run are worth quoting.
 
   /usr/bin/python3 bench/compare.py --build build [--baseline /path/to/old/build]
 
+Both builds must be configured as the shipped program is (RelWithDebInfo,
+no sanitizers, no extra flags); the script refuses any other.
+
 Not part of make test: nothing here asserts a time.
 """
 import argparse
@@ -42,6 +45,25 @@ WINDOWS_PER_PAIR = 2 * 1022
 # Per window and filter: 48 products, 48 sums and the bias.
 FLOP_PER_PAIR = WINDOWS_PER_PAIR * 32 * (2 * 48 + 1)
 AVX2_FLOP_PER_CYCLE = 8 * 2  # 8 lanes, 2 ports, multiply and add issued apart
+
+
+# What `make build` and `make package` configure: the shipped program's flags.
+SHIPPED_BUILD_TYPE = "RelWithDebInfo"
+
+
+def check_shipped_flags(build):
+    """Exits unless `build` was configured as the shipped program is."""
+    settings = {}
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            name, _, value = line.rstrip("\n").partition("=")
+            settings[name.split(":")[0]] = value
+    build_type, sanitize = settings.get("CMAKE_BUILD_TYPE", ""), settings.get("TESSIL_SANITIZE", "")
+    if build_type != SHIPPED_BUILD_TYPE or sanitize or settings.get("CMAKE_CXX_FLAGS", ""):
+        sys.exit(f"compare.py: {build} is configured with CMAKE_BUILD_TYPE={build_type!r}, "
+                 f"TESSIL_SANITIZE={sanitize!r}, CMAKE_CXX_FLAGS={settings.get('CMAKE_CXX_FLAGS', '')!r}; "
+                 f"the figures must come from the shipped program's flags "
+                 f"(-DCMAKE_BUILD_TYPE={SHIPPED_BUILD_TYPE}, no sanitizers, no extra flags)")
 
 
 def run_bench(binary, repetitions):
@@ -142,6 +164,8 @@ def main():
     parser.add_argument("--ghz", type=float, help="clock for the AVX2 bound (default: /proc/cpuinfo)")
     args = parser.parse_args()
     torch.set_num_threads(1)
+    for build in [args.build] + ([args.baseline] if args.baseline else []):
+        check_shipped_flags(build)
 
     ours = run_bench(os.path.join(args.build, "bench", "tessil_bench"), args.repetitions)
     old = run_bench(os.path.join(args.baseline, "bench", "tessil_bench"), args.repetitions) if args.baseline else {}
