@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 namespace tessil::lexer::keywords {
 
@@ -23,54 +22,28 @@ inline constexpr std::array<std::string_view, 35> kKeywords = {
 static_assert(std::ranges::is_sorted(kKeywords));
 static_assert(std::ranges::adjacent_find(kKeywords) == kKeywords.end());
 
-// Keywords by a perfect hash. A name of 2 to 8 bytes (every keyword's
-// length) is read as one word of four two-byte loads at offsets fixed by its
-// length, which together cover all of its bytes: the word and the length
-// name the text exactly, and no branch depends on the bytes. The word's hash
-// picks the one slot where that keyword would be.
+// Keywords by a perfect hash. Every keyword has 2 to 8 bytes, so a name is
+// read as one little-endian word of its bytes (zero above them), which with
+// the length names the text exactly; the word's hash picks the one slot
+// where that keyword would be, and one comparison decides.
 inline constexpr std::size_t kShortestKeyword = 2;
 inline constexpr std::size_t kLongestKeyword = 8;
 static_assert(std::ranges::all_of(kKeywords, [](std::string_view k) {
   return k.size() >= kShortestKeyword && k.size() <= kLongestKeyword;
 }));
 
-// Two little-endian bytes of `text` from `at` (one load on x86-64).
-constexpr std::uint64_t load_le16(std::string_view text, std::size_t at) noexcept {
-  if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
-    std::uint16_t pair = 0;
-    std::memcpy(&pair, text.data() + at, sizeof pair);
-    return pair;
-  }
-  return std::uint64_t{static_cast<unsigned char>(text[at])} | std::uint64_t{static_cast<unsigned char>(text[at + 1])}
-                                                                   << 8;
-}
-
-// Loads at 0, (n - 2) / 3, 2 (n - 2) / 3 and n - 2: for every n from 2 to 8
-// they leave no byte out. The offsets come from a table by length.
-struct WordOffsets {
-  std::uint8_t second = 0;
-  std::uint8_t third = 0;
-  std::uint8_t last = 0;
-};
-inline constexpr std::array<WordOffsets, kLongestKeyword + 1> kWordOffsets = [] {
-  std::array<WordOffsets, kLongestKeyword + 1> offsets{};
-  for (std::size_t n = kShortestKeyword; n <= kLongestKeyword; ++n) {
-    const std::size_t last = n - 2;
-    offsets[n] = {static_cast<std::uint8_t>(last / 3), static_cast<std::uint8_t>(2 * last / 3),
-                  static_cast<std::uint8_t>(last)};
-  }
-  return offsets;
-}();
-
+// The first min(size, 8) bytes of `name` as a word, byte i at bits 8i.
 constexpr std::uint64_t name_word(std::string_view name) noexcept {
-  const WordOffsets at = kWordOffsets[name.size()];
-  return load_le16(name, 0) | load_le16(name, at.second) << 16 | load_le16(name, at.third) << 32 |
-         load_le16(name, at.last) << 48;
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < name.size() && i < kLongestKeyword; ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return word;
 }
 
 // A multiplier under which the 35 keywords' words take 35 different slots of
 // 64 (found by trying; the static_assert below keeps it honest).
-inline constexpr std::uint64_t kKeywordHash = 0x4aa60973dbdb541f;
+inline constexpr std::uint64_t kKeywordHash = 0x6d62d38abccc2513;
 inline constexpr std::size_t kKeywordSlotBits = 6;
 constexpr std::size_t keyword_slot(std::uint64_t word) noexcept {
   return (word * kKeywordHash) >> (64 - kKeywordSlotBits);
@@ -83,8 +56,7 @@ struct KeywordSlot {
 inline constexpr std::array<KeywordSlot, std::size_t{1} << kKeywordSlotBits> kKeywordSlots = [] {
   std::array<KeywordSlot, std::size_t{1} << kKeywordSlotBits> slots{};
   for (const std::string_view keyword : kKeywords) {
-    KeywordSlot& slot = slots[keyword_slot(name_word(keyword))];
-    slot = {.word = name_word(keyword), .length = keyword.size()};
+    slots[keyword_slot(name_word(keyword))] = {.word = name_word(keyword), .length = keyword.size()};
   }
   return slots;
 }();
@@ -93,12 +65,33 @@ static_assert(static_cast<std::size_t>(std::ranges::count_if(kKeywordSlots,
                   kKeywords.size(),
               "two keywords share a slot: choose another kKeywordHash");
 
+constexpr bool is_keyword_word(std::uint64_t word, std::size_t length) noexcept {
+  const KeywordSlot& slot = kKeywordSlots[keyword_slot(word)];
+  return (slot.length == length) & (slot.word == word);
+}
+
 // True when `name` is exactly one of the 35 keywords (case-sensitive).
 constexpr bool is_keyword(std::string_view name) noexcept {
   if (name.size() < kShortestKeyword || name.size() > kLongestKeyword) return false;
-  const std::uint64_t word = name_word(name);
-  const KeywordSlot& slot = kKeywordSlots[keyword_slot(word)];
-  return (slot.length == name.size()) & (slot.word == word);
+  return is_keyword_word(name_word(name), name.size());
+}
+
+// Masks of a word's low n bytes, n = 0..8; none for a name longer than that.
+inline constexpr std::array<std::uint64_t, kLongestKeyword + 2> kLowBytes = [] {
+  std::array<std::uint64_t, kLongestKeyword + 2> masks{};
+  for (std::size_t n = 1; n <= kLongestKeyword; ++n) masks[n] = masks[n - 1] << 8 | 0xFF;
+  return masks;
+}();
+
+// The same for the name of `length` bytes at `start` of `text`, with one
+// eight-byte load where eight bytes are there to read (a name longer than
+// a keyword gives the word 0, which no keyword has): no branch on the name.
+inline bool is_keyword_at(std::string_view text, std::size_t start, std::size_t length) noexcept {
+  if (start + 8 > text.size()) return is_keyword(text.substr(start, length));
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data() + start, sizeof word);
+  if constexpr (std::endian::native != std::endian::little) word = std::byteswap(word);
+  return is_keyword_word(word & kLowBytes[std::min(length, kLongestKeyword + 1)], length);
 }
 
 }  // namespace tessil::lexer::keywords

@@ -295,7 +295,7 @@ std::size_t identifier_start_length(std::string_view source, std::size_t positio
     if (length == 0) break;
     end += length;
   }
-  const bool keyword = keywords::is_keyword(std::string_view(source.data() + start, end - start));
+  const bool keyword = keywords::is_keyword_at(source, start, end - start);
   return {end, keyword ? TokenClass::Keyword : TokenClass::Identifier};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/lexer/grammar.h"
+#include "engine/lexer/keywords.h"
 #include "engine/utf8.h"
 
 namespace tessil::lexer {
@@ -305,6 +306,37 @@ TEST(ScanTest, RunsEndAtTheSameByteAtEveryOffset) {
     const std::string symbol = std::string(k, 'a') + "\u20ac" + tail;
     EXPECT_EQ(scan_ok(letter)[0].text, letter);
     EXPECT_EQ(scan_ok(symbol)[0].text, std::string_view(symbol).substr(0, k));
+  }
+}
+
+// Names are told from keywords in place, with one wide load where the
+// source goes on far enough: every keyword and every one-byte change of it,
+// followed by nothing, by a little or by a lot of source, is a keyword
+// exactly when the grammar says so.
+TEST(ScanTest, KeywordsInPlaceAtEveryDistanceFromTheEnd) {
+  std::vector<std::string> names;
+  for (const std::string_view keyword : keywords::kKeywords) {
+    names.emplace_back(keyword);
+    names.push_back(std::string(keyword) + "s");
+    names.push_back(std::string(keyword) + "_" + std::string(keyword));
+    names.emplace_back(keyword.substr(0, keyword.size() - 1));
+    for (std::size_t at = 0; at < keyword.size(); ++at) {
+      for (const char c : std::string_view("AZaz09_q")) {
+        std::string changed(keyword);
+        changed[at] = c;
+        names.push_back(changed);
+      }
+    }
+  }
+  for (const std::string& name : names) {
+    if (!std::isalpha(static_cast<unsigned char>(name[0])) && name[0] != '_') continue;  // not a name
+    const C expected = is_keyword(name) ? C::Keyword : C::Identifier;
+    for (std::size_t after = 0; after <= 10; ++after) {
+      const std::string source = name + std::string(after, ' ');
+      SCOPED_TRACE(testing::PrintToString(source));
+      ASSERT_EQ(scan_ok(source), (std::vector<Expected>{{expected, name}}));
+      ASSERT_EQ(scan_ok(source + "(")[0], (Expected{expected, name}));
+    }
   }
 }
 
