@@ -7,9 +7,12 @@ training code's model with the shipped E10.bin loaded, 1 thread, batch 1 and
 batch 64, on the very ids the engine's full-pair benchmark uses) and CPython's
 tokenize over the same library files the scanner reads. With --baseline, the
 tessil_bench of another build (older code) runs in the same session and each
-figure it shares is compared. Times are CPU time of the measuring thread, the
-minimum over repetitions (the median beside it), so a busy machine distorts
-them less; only ratios from one run are worth quoting.
+figure it shares is compared. Every measurement runs once per round, all of
+them in turn, for --repetitions rounds. Times are CPU time of the measuring
+thread, the minimum over the rounds (the median beside it), so a busy machine
+distorts them less; only ratios from one run are worth quoting. On a machine
+whose other hardware threads are busy the engine loses more than the older
+code does (its kernels keep the shared vector units full).
 
   /usr/bin/python3 bench/compare.py --build build [--baseline /path/to/old/build]
 
@@ -66,18 +69,26 @@ def check_shipped_flags(build):
                  f"(-DCMAKE_BUILD_TYPE={SHIPPED_BUILD_TYPE}, no sanitizers, no extra flags)")
 
 
-def run_bench(binary, repetitions):
-    """{name: (min cpu seconds, median cpu seconds, counters)} of one tessil_bench."""
-    out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
-                          "--benchmark_report_aggregates_only=false"],
-                         check=True, capture_output=True, text=True).stdout
+def run_bench(binary):
+    """{name: ([cpu seconds], counters)} of one run of a tessil_bench."""
+    out = subprocess.run([binary, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     runs = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-        runs.setdefault(b["run_name"], []).append((b["cpu_time"] * scale, b))
-    return {name: (min(t for t, _ in r), statistics.median(t for t, _ in r), r[0][1]) for name, r in runs.items()}
+        runs[b["run_name"]] = ([b["cpu_time"] * scale], b)
+    return runs
+
+
+def merge(into, runs):
+    for name, (times, counters) in runs.items():
+        into.setdefault(name, ([], counters))[0].extend(times)
+
+
+def summary(runs):
+    """{name: (min, median, counters)}."""
+    return {name: (min(times), statistics.median(times), counters) for name, (times, counters) in runs.items()}
 
 
 def shipped_network(artifact_path):
@@ -111,11 +122,11 @@ def cpu_times(call, rounds):
         start = time.thread_time_ns()
         call()
         times.append((time.thread_time_ns() - start) * 1e-9)
-    return min(times), statistics.median(times)
+    return times
 
 
 def torch_forward(network, pairs, rounds):
-    """(min, median) seconds of one forward over `pairs` pairs in one call."""
+    """Seconds of each of `rounds` forwards over `pairs` pairs in one call."""
     ids_a = torch.tensor([bench_ids(2 * k + 1) for k in range(pairs)], dtype=torch.int64)
     ids_b = torch.tensor([bench_ids(2 * k + 2) for k in range(pairs)], dtype=torch.int64)
     mask = torch.from_numpy(e10.window_mask([1024] * pairs))
@@ -160,21 +171,30 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="build directory of this tree")
     parser.add_argument("--baseline", help="build directory of older code, for its tessil_bench")
-    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--repetitions", type=int, default=5, help="rounds of every measurement")
     parser.add_argument("--ghz", type=float, help="clock for the AVX2 bound (default: /proc/cpuinfo)")
     args = parser.parse_args()
     torch.set_num_threads(1)
     for build in [args.build] + ([args.baseline] if args.baseline else []):
         check_shipped_flags(build)
 
-    ours = run_bench(os.path.join(args.build, "bench", "tessil_bench"), args.repetitions)
-    old = run_bench(os.path.join(args.baseline, "bench", "tessil_bench"), args.repetitions) if args.baseline else {}
     network = shipped_network(os.path.join(ROOT, "resources", "models", "E10.bin"))
-    torch_1 = torch_forward(network, 1, 300)
-    torch_64 = torch_forward(network, 64, 20)
     texts = library_files()
     library_bytes = sum(n for _, n in texts)
-    tokenize_time = cpu_times(lambda: tokenize_all(texts), 3)
+    # Rounds of everything in turn, so that a change in the machine's load
+    # falls on all of them alike; each figure is its minimum over the rounds.
+    ours, old, torch_1, torch_64, tokenize_times = {}, {}, [], [], []
+    for _ in range(args.repetitions):
+        merge(ours, run_bench(os.path.join(args.build, "bench", "tessil_bench")))
+        if args.baseline:
+            merge(old, run_bench(os.path.join(args.baseline, "bench", "tessil_bench")))
+        torch_1 += torch_forward(network, 1, 60)
+        torch_64 += torch_forward(network, 64, 4)
+        tokenize_times += cpu_times(lambda: tokenize_all(texts), 1)
+    ours, old = summary(ours), summary(old)
+    torch_1 = min(torch_1), statistics.median(torch_1)
+    torch_64 = min(torch_64), statistics.median(torch_64)
+    tokenize_time = min(tokenize_times), statistics.median(tokenize_times)
 
     def t(name):
         return ours[name][0]
