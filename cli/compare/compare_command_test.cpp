@@ -302,6 +302,24 @@ TEST_F(CompareCommand, ByFolderScoresSubmissionsByTheirBestFilePair) {
   EXPECT_GE(best["file_pairs"][0]["score"], best["file_pairs"][1]["score"]);
 }
 
+TEST_F(CompareCommand, ByFolderListsTheFoldersWithNoUsableFileInEveryFormat) {
+  write_file(dir_, "subs/ann/main.py", testing::kInventory);
+  write_file(dir_, "subs/ben/solution.py", testing::kGraph);
+  write_file(dir_, "subs/dan/notes.txt", "handed in as text\n");  // nothing to compare
+  write_file(dir_, "subs/eve/blank.py", "\n");                    // a file, but blank
+  const std::string folder = (dir_.path() / "subs").string();
+  const auto json = compare({folder, "--by-folder", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["summary"]["submissions"], 2);
+  EXPECT_EQ(document["summary"]["empty_submissions"], nlohmann::json::array({folder + "/dan", folder + "/eve"}));
+  EXPECT_NE(json.err.find("; 2 submissions (2 more with no usable file);"), std::string::npos) << json.err;
+  const auto csv = compare({folder, "--by-folder", "--format", "csv"});
+  EXPECT_NE(csv.out.find("\nempty,,,,,," + folder + "/dan,,,,,no usable file"), std::string::npos) << csv.out;
+  const auto table = compare({folder, "--by-folder", "--format", "table"});
+  EXPECT_NE(table.out.find("\nno usable file in " + folder + "/eve\n"), std::string::npos) << table.out;
+}
+
 TEST_F(CompareCommand, ByFolderShowsTheBestFilePairsOfLargeFoldersWhateverTheJobs) {
   const std::string variants[] = {testing::kInventory, testing::renamed_reordered_inventory(), testing::kTokenizer,
                                   testing::kGraph, testing::kTokenizer + "\n\nprint(evaluate('1 + 2'))\n"};

@@ -92,6 +92,10 @@ void write_summary(JsonWriter& w, const Comparison& run) {
   for (const auto& [code, count] : reasons) integer(w, code, count);
   w.end_object();
   integer(w, "submissions", run.submissions.size());
+  w.key("empty_submissions");
+  w.begin_array();
+  for (const std::string& folder : run.empty_submissions) string(w, folder);
+  w.end_array();
   integer(w, "base_files", run.base.size());
   integer(w, "pairs_scored", run.ranking.pairs_scored);
   integer(w, "file_pairs_scored", run.ranking.file_pairs_scored);

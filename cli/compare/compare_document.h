@@ -8,7 +8,9 @@
 //   options        {by_folder, include, min_score (null: none), top,
 //                   at_least, base, fingerprint: {k, window}} as used,
 //   summary        {files, usable, skipped, skipped_by_reason: {CODE: n},
-//                   submissions, base_files, pairs_scored, file_pairs_scored,
+//                   submissions, empty_submissions (--by-folder: the
+//                   folders with no usable file), base_files, pairs_scored,
+//                   file_pairs_scored,
 //                   pairs_listed, pairs_at_or_above_threshold,
 //                   pairs_at_or_above_min_score (of options.min_score, null
 //                   when none), threshold},

@@ -60,7 +60,12 @@ std::string summary_line(const Comparison& run) {
     }
     line += ")";
   }
-  if (run.options.by_folder) line += "; " + std::to_string(run.submissions.size()) + " submissions";
+  if (run.options.by_folder) {
+    line += "; " + std::to_string(run.submissions.size()) + " submissions";
+    if (!run.empty_submissions.empty()) {
+      line += " (" + std::to_string(run.empty_submissions.size()) + " more with no usable file)";
+    }
+  }
   if (!run.base.empty()) line += "; " + std::to_string(run.base.size()) + " starter files";
   line += "; " + std::to_string(run.ranking.pairs_scored) + " pairs scored, " +
           std::to_string(run.ranking.at_or_above_threshold) + " at or above the threshold " + fixed(run.threshold, 4) +
@@ -101,6 +106,10 @@ std::string compare_table(const Comparison& run) {
            std::string(skip_code_name(record.skip->code)) + ", " + record.skip->message + "\n";
     first_skip = false;
   }
+  for (const std::string& folder : run.empty_submissions) {
+    out += std::string(first_skip ? "\n" : "") + "no usable file in " + folder + "\n";
+    first_skip = false;
+  }
   out.pop_back();  // the writer ends the output with its own line feed
   return out;
 }
@@ -119,6 +128,9 @@ std::string compare_csv(const Comparison& run) {
     if (!record.skip) continue;
     out += "\nskipped,,,,,," + csv_field(record.path) + ",,,," + std::string(skip_code_name(record.skip->code)) + "," +
            csv_field(record.skip->message);
+  }
+  for (const std::string& folder : run.empty_submissions) {
+    out += "\nempty,,,,,," + csv_field(folder) + ",,,,,no usable file";
   }
   return out;
 }

@@ -188,7 +188,9 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   if (!base) return std::unexpected(base.error());
   run.base = *std::move(base);
 
-  auto found = find_source_files({.paths = options.paths, .include = options.include, .by_folder = options.by_folder});
+  std::vector<std::string> folders;
+  auto found =
+      find_source_files({.paths = options.paths, .include = options.include, .by_folder = options.by_folder}, &folders);
   if (!found) return std::unexpected(found.error());
   // Starter code is never a submission of its own, even inside a PATH.
   std::set<std::filesystem::path> starter_paths;
@@ -200,6 +202,11 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   if (!records) return std::unexpected(records.error());
   run.records = *std::move(records);
   run.submissions = group_submissions(run.records);
+  std::set<std::string_view> compared;
+  for (const Submission& submission : run.submissions) compared.insert(submission.name);
+  for (std::string& folder : folders) {
+    if (!compared.contains(folder)) run.empty_submissions.push_back(std::move(folder));
+  }
   if (run.submissions.size() < 2) {
     return std::unexpected("fewer than two usable " + std::string(options.by_folder ? "submissions" : "files") +
                            " to compare (" + std::to_string(run.usable_files()) + " usable of " +

@@ -42,6 +42,8 @@ struct Comparison {
   std::vector<SourceRecord> records;  // every file found, by path
   std::vector<BaseFile> base;
   std::vector<Submission> submissions;
+  // --by-folder: submission folders holding no usable file, so in no pair.
+  std::vector<std::string> empty_submissions;
   Ranking ranking;
   // Per listed pair: its file pairs, best first (at most kMaxFilePairsShown),
   // and, when asked, its evidence.

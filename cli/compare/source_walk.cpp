@@ -27,6 +27,7 @@ struct Walk {
   };
   std::vector<Entry> found;
   std::set<FileIdentity> entered;
+  std::vector<std::string> folders;  // --by-folder: every submission folder entered
 };
 
 bool name_included(const WalkRequest& request, const std::string& name) {
@@ -69,6 +70,7 @@ std::optional<std::string> walk_folder(Walk& walk, const fs::path& root, const s
       if (is_link && !inside(root, fs::weakly_canonical(path, ec))) continue;  // no file to account for
       if (!walk.entered.insert({target.st_dev, target.st_ino}).second) continue;
       const std::string folder_submission = submissions_here ? path : submission;
+      if (submissions_here) walk.folders.push_back(path);
       if (const auto unlisted = walk_folder(walk, root, path, folder_submission, false)) {
         // Whatever it holds is missing from the comparison: it is listed.
         walk.found.push_back(
@@ -111,8 +113,9 @@ std::string_view skip_code_name(SkipCode code) noexcept {
   return "UNREADABLE";
 }
 
-std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkRequest& request) {
-  Walk walk{.request = request, .found = {}, .entered = {}};
+std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkRequest& request,
+                                                                     std::vector<std::string>* folders) {
+  Walk walk{.request = request, .found = {}, .entered = {}, .folders = {}};
   for (const std::string& operand : request.paths) {
     struct stat status {};
     if (::stat(operand.c_str(), &status) != 0) {
@@ -152,6 +155,10 @@ std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkR
       entry.file.skip = links ? Skip{SkipCode::LinkedTwice, "a symbolic link to '" + first->second + "'"}
                               : Skip{SkipCode::FoundTwice, "the same file as '" + first->second + "'"};
     }
+  }
+  if (folders != nullptr) {
+    std::sort(walk.folders.begin(), walk.folders.end());
+    *folders = std::move(walk.folders);
   }
   std::vector<FoundFile> files;
   files.reserve(walk.found.size());

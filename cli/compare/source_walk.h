@@ -59,6 +59,9 @@ struct WalkRequest {
 // that cannot be listed is found as its path with a '/' at the end,
 // UNREADABLE. A PATH that does not exist or cannot be listed is an error:
 // one line naming it.
-[[nodiscard]] std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkRequest& request);
+// With --by-folder, `folders` (when given) receives every submission folder
+// entered, sorted, whether or not a file was found in it.
+[[nodiscard]] std::expected<std::vector<FoundFile>, std::string> find_source_files(
+    const WalkRequest& request, std::vector<std::string>* folders = nullptr);
 
 }  // namespace tessil::cli
