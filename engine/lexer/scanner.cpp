@@ -299,19 +299,34 @@ std::size_t identifier_start_length(std::string_view source, std::size_t positio
   return {end, keyword ? TokenClass::Keyword : TokenClass::Identifier};
 }
 
+// The class of a one-byte operator or delimiter; Other for any other byte.
+constexpr std::array<TokenClass, 256> kSingleClasses = [] {
+  std::array<TokenClass, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    const char c = static_cast<char>(byte);
+    classes[byte] = has(c, chars::kSingleOperator)    ? TokenClass::Operator
+                    : has(c, chars::kSingleDelimiter) ? TokenClass::Delimiter
+                                                      : TokenClass::Other;
+  }
+  return classes;
+}();
+
 // Longest operator or delimiter, else one character of its own class.
 inline Lexeme read_operator_or_other(std::string_view source, std::size_t position) noexcept {
   const char c = source[position];
   // Brackets, "," and ";" never begin a longer token, and nothing longer
-  // begins unless its second byte can follow: no need to look on.
-  if (has(c, chars::kLongOpStart) && position + 1 < source.size() && has(source[position + 1], chars::kLongOpSecond)) {
+  // begins unless its second byte can follow: no need to look on. (One
+  // branch on both tests: most bytes that could begin one do not.)
+  const char next = position + 1 < source.size() ? source[position + 1] : '\0';
+  if (has(c, chars::kLongOpStart) & has(next, chars::kLongOpSecond)) {
     if (const std::optional<std::size_t> length = match_operator(source.substr(position, 3))) {
       // Of the longer tokens only the ellipsis is a delimiter.
       return {position + *length, c == '.' ? TokenClass::Delimiter : TokenClass::Operator};
     }
   }
-  if (has(c, chars::kSingleOperator)) return {position + 1, TokenClass::Operator};
-  if (has(c, chars::kSingleDelimiter)) return {position + 1, TokenClass::Delimiter};
+  // One byte: its class from a table, no branch between the two.
+  const TokenClass single = kSingleClasses[static_cast<unsigned char>(c)];
+  if (single != TokenClass::Other) return {position + 1, single};
   return {position + char_length_at(source, position), TokenClass::Other};
 }
 
