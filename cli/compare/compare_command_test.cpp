@@ -9,7 +9,7 @@
 #include <bit>
 #include <set>
 
-#include "cli/compare/compare_test_support.h"
+#include "cli/testing/compare_fixtures.h"
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/source_file.h"
 
@@ -38,7 +38,7 @@ class CompareCommand : public ::testing::Test {
     return (dir_.path() / "class").string();
   }
 
-  testing::CompareRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
+  testing::CliRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
 
   std::shared_ptr<studio::StudioState> state_;
   tessil::testing::ScratchDirectory dir_;

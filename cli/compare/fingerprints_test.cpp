@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/compare/compare_test_support.h"
 #include "cli/compare/pair_evidence.h"
+#include "cli/testing/compare_fixtures.h"
 #include "engine/lexer/grammar.h"
 
 namespace tessil::cli {

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "cli/compare/compare_test_support.h"
+#include "cli/testing/compare_fixtures.h"
 
 namespace tessil::cli {
 namespace {
@@ -47,7 +47,7 @@ class CompareHtml : public ::testing::Test {
     write_file(dir_, "class/blank.py", "\n");
   }
 
-  testing::CompareRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
+  testing::CliRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
 
   std::shared_ptr<studio::StudioState> state_;
   tessil::testing::ScratchDirectory dir_;

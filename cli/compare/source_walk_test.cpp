@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/compare/compare_test_support.h"
+#include "cli/testing/compare_fixtures.h"
 
 namespace tessil::cli {
 namespace {

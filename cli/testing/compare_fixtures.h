@@ -1,6 +1,6 @@
-// What the compare tests share: a folder of small Python sources written
-// for the tests, the studio started on the shipped model, and a runner of
-// `tessil compare` in-process.
+// What the compare tests share: small Python sources written for the tests,
+// the studio started on the shipped model, and a runner of `tessil compare`
+// in-process. Library `tessil_cli_testing`; no program links it.
 #pragma once
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/compare/compare_command.h"
+#include "cli/testing/cli_run.h"
 #include "engine/testing/scratch_directory.h"
 #include "studio/lib/startup.h"
 
@@ -140,13 +141,8 @@ inline std::shared_ptr<studio::StudioState> shipped_studio() {
   return studio::start_up(root ? std::optional<std::filesystem::path>(root) : std::nullopt);
 }
 
-struct CompareRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-inline CompareRun run_compare(const studio::StudioState& state, const std::vector<std::string>& args) {
+// Runs `tessil compare ARGS...` against `state`, as run() runs the others.
+inline CliRun run_compare(const studio::StudioState& state, const std::vector<std::string>& args) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out;
   std::ostringstream err;
