@@ -28,7 +28,20 @@ interface Pane {
   segments: RenderedSegment[];
   fragmentStarts: Map<number, HTMLElement>;
   toIndex(byte: number): number;
+  /** Puts every line of the source in the page now. */
+  complete(): void;
 }
+
+// A long source shows its first lines at once and the rest in batches once
+// the view is on screen, so its pair opens without waiting for thousands of
+// lines to be laid out. Whatever needs a later line (a jump to a fragment, a
+// filter's windows, printing) puts them all in first.
+export const FIRST_LINES = 400;
+const BATCH_LINES = 800;
+
+// The shown pair view's completion, for printing: one listener for the page.
+let completeShownPair: (() => void) | null = null;
+window.addEventListener('beforeprint', () => completeShownPair?.());
 
 const other = (side: Side): Side => (side === 'a' ? 'b' : 'a');
 const SIDE_NAME = { a: 'A', b: 'B' } as const;
@@ -75,6 +88,7 @@ function sourcePane(
       segments: [],
       fragmentStarts: new Map(),
       toIndex: () => 0,
+      complete: () => {},
     };
   }
   const map = utf16IndexOfByte(text);
@@ -119,8 +133,31 @@ function sourcePane(
     return h('div', { class: 'line' }, h('span', { class: 'ln', 'aria-hidden': 'true' }, String(line.number)),
       gutterMark(startingOn.get(line.number) ?? []), h('span', { class: 'text' }, ...pieces));
   });
-  const code = h('div', { class: 'code', role: 'region', tabindex: 0, 'aria-label': `Source ${SIDE_NAME[side]}: ${path}` }, ...lineElements);
-  return { element: h('section', { class: `pane pane-${side}` }, heading, code), segments, fragmentStarts, toIndex: (byte) => toIndex(map, byte) };
+  const code = h('div', { class: 'code', role: 'region', tabindex: 0, 'aria-label': `Source ${SIDE_NAME[side]}: ${path}` },
+    ...lineElements.slice(0, FIRST_LINES));
+  let shown = Math.min(FIRST_LINES, lineElements.length);
+  const complete = () => {
+    if (shown < lineElements.length) code.append(...lineElements.slice(shown));
+    shown = lineElements.length;
+  };
+  // Each batch waits for a frame to be painted, so the first lines show first.
+  const later = (work: () => void) => requestAnimationFrame(() => setTimeout(work, 0));
+  const more = () => {
+    // A view left before it was complete stops here.
+    if (shown >= lineElements.length || !code.isConnected) return;
+    const end = Math.min(lineElements.length, shown + BATCH_LINES);
+    code.append(...lineElements.slice(shown, end));
+    shown = end;
+    later(more);
+  };
+  if (shown < lineElements.length) later(more);
+  return {
+    element: h('section', { class: `pane pane-${side}` }, heading, code),
+    segments,
+    fragmentStarts,
+    toIndex: (byte) => toIndex(map, byte),
+    complete,
+  };
 }
 
 function facts(pair: Pair, evidence: Evidence): HTMLElement {
@@ -175,11 +212,17 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
     a: sourcePane('a', pathOf(pair.file_a, pair.a), sourceOf(pair.file_a), evidence, fragmentLabel),
     b: sourcePane('b', pathOf(pair.file_b, pair.b), sourceOf(pair.file_b), evidence, fragmentLabel),
   };
+  const completeBoth = () => {
+    panes.a.complete();
+    panes.b.complete();
+  };
+  completeShownPair = completeBoth;
   const status = h('p', { class: 'selection-status', role: 'status', 'aria-live': 'polite' });
 
   // Fragments: activating one side marks the fragment on both and brings
   // the other side's match into view, focused, so Enter leads back again.
   function activateFragment(index: number, from: Side | null): void {
+    completeBoth();
     for (const side of ['a', 'b'] as const) {
       for (const line of panes[side].element.querySelectorAll('.line.in-active')) line.classList.remove('in-active');
       for (const segment of panes[side].segments) {
@@ -235,6 +278,7 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
   function activateTerm(index: number): void {
     const term = terms[index];
     if (!term) return;
+    completeBoth();
     for (const side of ['a', 'b'] as const) {
       const window = term[side];
       const pane = panes[side];
