@@ -94,6 +94,8 @@ export interface Summary {
   usable: number;
   skipped: number;
   submissions: number;
+  /** --by-folder: the submission folders with no usable file; absent in older documents. */
+  empty_submissions?: string[];
   base_files: number;
   pairs_scored: number;
   pairs_listed: number;

@@ -48,6 +48,17 @@ function skippedFiles(doc: CompareDocument): HTMLElement {
   );
 }
 
+function emptySubmissions(doc: CompareDocument): Child {
+  const folders = doc.summary.empty_submissions ?? [];
+  if (folders.length === 0) return null;
+  return h(
+    'section',
+    { 'aria-labelledby': 'empty-submissions' },
+    h('p', { id: 'empty-submissions', class: 'list-title' }, `Submissions with no usable file (${formatCount(folders.length)}): not compared`),
+    h('ul', { class: 'paths' }, ...folders.map((folder) => h('li', { class: 'path' }, folder))),
+  );
+}
+
 function baseFiles(doc: CompareDocument): Child {
   if (doc.base_files.length === 0) return null;
   return h(
@@ -121,6 +132,7 @@ export function overviewView(doc: CompareDocument): HTMLElement {
     deploymentTable(doc),
     h('h3', {}, 'Files'),
     skippedFiles(doc),
+    emptySubmissions(doc),
     baseFiles(doc),
   );
 }
