@@ -12,6 +12,10 @@ const RIGHT = 12;
 const TOP = 16;
 const BOTTOM = 44;
 
+// The axis names powers of ten in short form ("10M"), so that the labels of
+// 50 million pairs fit beside it; bars and the table give exact counts.
+const SHORT = new Intl.NumberFormat('en-US', { notation: 'compact' });
+
 /** The chart and, for readers who do not see it, the counts as a table. */
 export function histogramView(counts: readonly number[], threshold: number): HTMLElement {
   const bins = counts.length;
@@ -51,7 +55,7 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
     const y = (TOP + plotHeight - heightOf(power)).toFixed(1);
     yTicks.push(s('line', { x1: LEFT - 5, x2: LEFT, y1: y, y2: y, class: 'axis' }));
     yTicks.push(s('text', { x: LEFT - 8, y, 'text-anchor': 'end', 'dominant-baseline': 'middle', class: 'tick' },
-      formatCount(power)));
+      SHORT.format(power)));
   }
   const thresholdX = xOf(threshold).toFixed(1);
   const svg = s(
