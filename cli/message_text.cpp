@@ -62,4 +62,17 @@ std::string message_string(std::string_view bytes) {
   return out;
 }
 
+bool is_plain_text(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const std::size_t length = utf8_char_length(bytes);
+    if (length == 0 || needs_escape(decode_utf8_char(bytes, length))) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string shown_text(std::string_view bytes) {
+  return is_plain_text(bytes) ? std::string(bytes) : message_string(bytes);
+}
+
 }  // namespace tessil::cli

@@ -19,4 +19,12 @@ void append_message_string(std::string& out, std::string_view bytes);
 // `bytes` as append_message_string writes it.
 [[nodiscard]] std::string message_string(std::string_view bytes);
 
+// True when `bytes` is well-formed UTF-8 with none of the characters that
+// append_message_string escapes: it can be shown as it is on one line.
+[[nodiscard]] bool is_plain_text(std::string_view bytes) noexcept;
+
+// `bytes` as it is when it is plain text, else as message_string writes it:
+// for text from outside the program in lines meant for a terminal.
+[[nodiscard]] std::string shown_text(std::string_view bytes);
+
 }  // namespace tessil::cli

@@ -14,6 +14,7 @@
 #include "cli/compare/comparison.h"
 #include "cli/compare/html_output.h"
 #include "cli/compare/parallel_for.h"
+#include "cli/message_text.h"
 #include "cli/studio_documents.h"
 #include "studio/commands/analysis_commands.h"
 #include "studio/commands/report_file.h"
@@ -21,8 +22,10 @@
 namespace tessil::cli {
 namespace {
 
+// The message names paths as they are; one holding a line break or a control
+// character turns the whole message into one escaped line.
 int fail(std::ostream& err, const std::string& message) {
-  err << "tessil compare: " << message << '\n' << std::flush;
+  err << "tessil compare: " << shown_text(message) << '\n' << std::flush;
   return kExitFailure;
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <set>
 
 #include "cli/testing/compare_fixtures.h"
@@ -162,6 +164,38 @@ TEST_F(CompareCommand, AFileNameThatIsNotUtf8LeavesTheDocumentValid) {
   EXPECT_EQ(document["files"][0]["path"], folder + "/caf\uFFFD.py");
   EXPECT_EQ(document["pairs"][0]["a"], folder + "/caf\uFFFD.py");
   EXPECT_EQ(document["command_line"][2], folder);
+}
+
+// A name made to forge a table row or drive the terminal is shown escaped,
+// and one a spreadsheet would take for a formula is not run as one.
+TEST_F(CompareCommand, HostileNamesStayInertInTableCsvAndMessages) {
+  const std::string forged = "b\n   9  0.0001  Not similar  -0.5000  x.py\x1b[2J\xFF.py";
+  write_file(dir_, "=sheet/a.py", testing::kGraph);
+  write_file(dir_, "=sheet/" + forged, testing::kGraph);
+  ::mkfifo((dir_.path() / "=sheet/@pipe\r.py").c_str(), 0600);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  const auto table = compare({"=sheet", "--format", "table"});
+  const auto csv = compare({"=sheet", "--format", "csv", "--quiet"});
+  const auto missing = compare({"=sheet/gone\n\x1b[31m.py", "--format", "csv"});
+  std::filesystem::current_path(previous);
+
+  ASSERT_EQ(table.status, 0) << table.err;
+  const std::string shown = "\"=sheet/b\\n   9  0.0001  Not similar  -0.5000  x.py\\u001b[2J\xEF\xBF\xBD.py\"";
+  EXPECT_NE(table.out.find("=sheet/a.py  " + shown + "\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("\nskipped \"=sheet/@pipe\\r.py\": UNREADABLE"), std::string::npos) << table.out;
+  EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 6) << table.out;
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
+
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_NE(csv.out.find(",Similar,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",\"'=sheet/a.py\",\"'=sheet/" + forged + "\",\"'=sheet/a.py\","), std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find("\nskipped,,,,,,\"'=sheet/@pipe\r.py\",,,,UNREADABLE,"), std::string::npos) << csv.out;
+  EXPECT_EQ(csv.out.find(",="), std::string::npos);
+
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "tessil compare: \"cannot use '=sheet/gone\\n\\u001b[31m.py': No such file or directory\"\n");
 }
 
 TEST_F(CompareCommand, FewerThanTwoUsableFilesIsAnError) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/command_line.h"
+#include "cli/message_text.h"
 
 namespace tessil::cli {
 namespace {
@@ -83,7 +84,9 @@ std::expected<CompareOptions, int> parse_compare_options(std::span<const std::st
                                                          std::ostream& err) {
   const auto line = parse_command_line(kCompare, args, out, err);
   if (!line) return std::unexpected(line.error());
-  const auto usage = [&](const std::string& problem) { return std::unexpected(usage_error(kCompare, problem, err)); };
+  const auto usage = [&](const std::string& problem) {
+    return std::unexpected(usage_error(kCompare, shown_text(problem), err));
+  };
 
   CompareOptions options;
   options.paths.assign(line->operands.begin(), line->operands.end());

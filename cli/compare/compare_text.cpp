@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "cli/message_text.h"
 #include "engine/records.h"
 #include "studio/commands/json_writer.h"
 
@@ -22,9 +23,13 @@ std::string exact(double value) {
   return out;
 }
 
+// A text cell. One that begins as a formula would (= + - @, or a tab or
+// carriage return before one) is opened by a single quote, so that a
+// spreadsheet shows the name instead of running it.
 std::string csv_field(std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
-  std::string quoted = "\"";
+  const bool formula = !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+  if (!formula && field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+  std::string quoted = formula ? "\"'" : "\"";
   for (const char c : field) {
     if (c == '"') quoted += '"';
     quoted += c;
@@ -81,9 +86,12 @@ std::string summary_line(const Comparison& run) {
 
 std::string compare_table(const Comparison& run) {
   std::string out = summary_line(run) + "\n";
+  // Names from the file system are shown escaped where they hold a line
+  // break, a control character or bytes that are not UTF-8, so that none can
+  // forge a row or drive the terminal.
   std::size_t width = 1;
   for (const ScoredPair& pair : run.ranking.listed) {
-    width = std::max(width, std::min<std::size_t>(60, run.submissions[pair.a].name.size()));
+    width = std::max(width, std::min<std::size_t>(60, shown_text(run.submissions[pair.a].name).size()));
   }
   out += "\n" + padded("rank", 6) + padded("score", 8) + padded("class", 13) + padded("margin", 9) +
          padded("a", width + 2) + "b\n";
@@ -93,8 +101,9 @@ std::string compare_table(const Comparison& run) {
     std::string rank = std::to_string(i + 1);
     out += std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
            padded(fixed(prediction.score, 4), 8) + padded(class_name(pair.output), 13) +
-           padded(fixed(prediction.signed_margin, 4, true), 9) + padded(run.submissions[pair.a].name, width + 2) +
-           run.submissions[pair.b].name + "\n";
+           padded(fixed(prediction.signed_margin, 4, true), 9) +
+           padded(shown_text(run.submissions[pair.a].name), width + 2) + shown_text(run.submissions[pair.b].name) +
+           "\n";
   }
   if (run.ranking.listed.empty()) out += "(no pair listed)\n";
   // The skipped files after the ranking, which a long list would push off
@@ -102,12 +111,12 @@ std::string compare_table(const Comparison& run) {
   bool first_skip = true;
   for (const SourceRecord& record : run.records) {
     if (!record.skip) continue;
-    out += std::string(first_skip ? "\n" : "") + "skipped " + record.path + ": " +
-           std::string(skip_code_name(record.skip->code)) + ", " + record.skip->message + "\n";
+    out += std::string(first_skip ? "\n" : "") + "skipped " + shown_text(record.path) + ": " +
+           std::string(skip_code_name(record.skip->code)) + ", " + shown_text(record.skip->message) + "\n";
     first_skip = false;
   }
   for (const std::string& folder : run.empty_submissions) {
-    out += std::string(first_skip ? "\n" : "") + "no usable file in " + folder + "\n";
+    out += std::string(first_skip ? "\n" : "") + "no usable file in " + shown_text(folder) + "\n";
     first_skip = false;
   }
   out.pop_back();  // the writer ends the output with its own line feed
