@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -45,55 +46,115 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// Walks the folder `shown`; an error when it cannot be listed (its files,
-// if any, are then unknown).
-std::optional<std::string> walk_folder(Walk& walk, const fs::path& root, const std::string& shown,
-                                       const std::string& submission, bool submissions_here) {
+// A folder still to be listed, and the submission its files belong to.
+struct PendingFolder {
+  std::string shown;
+  std::string submission;
+  bool submissions_here = false;
+};
+
+// The entries of `shown` in name order, or why it cannot be listed.
+std::expected<std::vector<std::string>, std::string> folder_names(const std::string& shown) {
   std::error_code ec;
   std::vector<std::string> names;
   for (fs::directory_iterator it(shown, ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path().filename().string());
   }
-  if (ec) return ec.message();
+  if (ec) return std::unexpected(ec.message());
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string path = joined(shown, name);
-    struct stat link_stat {};
-    if (::lstat(path.c_str(), &link_stat) != 0) continue;  // gone meanwhile
-    const bool is_link = S_ISLNK(link_stat.st_mode);
-    struct stat target {};
-    const bool resolves = ::stat(path.c_str(), &target) == 0;
-    const bool is_folder = resolves && S_ISDIR(target.st_mode);
+  return names;
+}
 
-    if (is_folder) {
-      if (name.front() == '.' || name == "__pycache__") continue;
-      if (is_link && !inside(root, fs::weakly_canonical(path, ec))) continue;  // no file to account for
-      if (!walk.entered.insert({target.st_dev, target.st_ino}).second) continue;
-      const std::string folder_submission = submissions_here ? path : submission;
-      if (submissions_here) walk.folders.push_back(path);
-      if (const auto unlisted = walk_folder(walk, root, path, folder_submission, false)) {
-        // Whatever it holds is missing from the comparison: it is listed.
-        walk.found.push_back(
-            {.file = {.path = path + "/",
-                      .submission = folder_submission.empty() ? path : folder_submission,
-                      .skip = Skip{SkipCode::Unreadable, "a folder that cannot be listed: " + *unlisted}},
-             .canonical = {},
-             .link = false});
-      }
+// Takes the entry `name` of `folder`: a file is found, a folder is put on
+// `pending` to be listed.
+void take_entry(Walk& walk, const fs::path& root, const PendingFolder& folder, const std::string& name,
+                std::vector<PendingFolder>& pending) {
+  const std::string path = joined(folder.shown, name);
+  const std::string submission = folder.submission.empty() ? path : folder.submission;
+  struct stat link_stat {};
+  if (::lstat(path.c_str(), &link_stat) != 0) {
+    // Gone meanwhile is no loss; anything else (a path longer than the
+    // system takes) leaves what is there out, so it is listed.
+    if (errno != ENOENT) {
+      walk.found.push_back(
+          {.file = {.path = path,
+                    .submission = submission,
+                    .skip = Skip{SkipCode::Unreadable, std::string("cannot be reached: ") + std::strerror(errno)}},
+           .canonical = {},
+           .link = false});
+    }
+    return;
+  }
+  std::error_code ec;
+  const bool is_link = S_ISLNK(link_stat.st_mode);
+  struct stat target {};
+  const bool resolves = ::stat(path.c_str(), &target) == 0;
+  const bool is_folder = resolves && S_ISDIR(target.st_mode);
+
+  if (is_folder) {
+    if (name.front() == '.' || name == "__pycache__") return;
+    if (is_link && !inside(root, fs::weakly_canonical(path, ec))) return;  // no file to account for
+    if (!walk.entered.insert({target.st_dev, target.st_ino}).second) return;
+    if (folder.submissions_here) walk.folders.push_back(path);
+    pending.push_back(
+        {.shown = path, .submission = folder.submissions_here ? path : folder.submission, .submissions_here = false});
+    return;
+  }
+  if (!name_included(walk.request, name)) return;
+  Walk::Entry entry{.file = {.path = path, .submission = submission, .skip = std::nullopt},
+                    .canonical = fs::weakly_canonical(path, ec).string(),
+                    .link = is_link};
+  if (entry.canonical.empty()) entry.canonical = path;
+  if (is_link && !resolves) {
+    entry.file.skip = Skip{SkipCode::Unreadable, "a symbolic link to nothing"};
+  } else if (is_link && (ec || !inside(root, entry.canonical))) {
+    entry.file.skip = Skip{SkipCode::OutsideTree, "a symbolic link that leads out of the folder"};
+  }
+  walk.found.push_back(std::move(entry));
+}
+
+// Walks the folder `shown` and every folder under it, depth first in name
+// order, with a list of its own rather than the call stack, which a deep
+// tree would exhaust. An error when `shown` itself cannot be listed.
+std::optional<std::string> walk_folder(Walk& walk, const fs::path& root, const std::string& shown,
+                                       bool submissions_here) {
+  auto top = folder_names(shown);
+  if (!top) return top.error();
+  // Each folder with the names of its entries not yet taken, last first.
+  struct Open {
+    PendingFolder folder;
+    std::vector<std::string> names;
+  };
+  std::vector<Open> open;
+  std::reverse(top->begin(), top->end());
+  open.push_back(
+      {.folder = {.shown = shown, .submission = "", .submissions_here = submissions_here}, .names = *std::move(top)});
+  std::vector<PendingFolder> pending;
+  while (!open.empty()) {
+    if (open.back().names.empty()) {
+      open.pop_back();
       continue;
     }
-    if (!name_included(walk.request, name)) continue;
-    Walk::Entry entry{
-        .file = {.path = path, .submission = submission.empty() ? path : submission, .skip = std::nullopt},
-        .canonical = fs::weakly_canonical(path, ec).string(),
-        .link = is_link};
-    if (entry.canonical.empty()) entry.canonical = path;
-    if (is_link && !resolves) {
-      entry.file.skip = Skip{SkipCode::Unreadable, "a symbolic link to nothing"};
-    } else if (is_link && (ec || !inside(root, entry.canonical))) {
-      entry.file.skip = Skip{SkipCode::OutsideTree, "a symbolic link that leads out of the folder"};
+    const std::string name = std::move(open.back().names.back());
+    open.back().names.pop_back();
+    const PendingFolder folder = open.back().folder;
+    take_entry(walk, root, folder, name, pending);
+    if (pending.empty()) continue;
+    PendingFolder entered = std::move(pending.back());
+    pending.clear();
+    auto names = folder_names(entered.shown);
+    if (!names) {
+      // Whatever it holds is missing from the comparison: it is listed.
+      walk.found.push_back(
+          {.file = {.path = entered.shown + "/",
+                    .submission = entered.submission.empty() ? entered.shown : entered.submission,
+                    .skip = Skip{SkipCode::Unreadable, "a folder that cannot be listed: " + names.error()}},
+           .canonical = {},
+           .link = false});
+      continue;
     }
-    walk.found.push_back(std::move(entry));
+    std::reverse(names->begin(), names->end());
+    open.push_back({.folder = std::move(entered), .names = *std::move(names)});
   }
   return std::nullopt;
 }
@@ -134,7 +195,7 @@ std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkR
     if (ec) return std::unexpected("cannot use '" + operand + "': " + ec.message());
     if (!fs::is_directory(operand, ec) || ec) return std::unexpected("cannot list '" + operand + "'");
     walk.entered.insert({status.st_dev, status.st_ino});
-    if (const auto unlisted = walk_folder(walk, root, operand, "", request.by_folder)) {
+    if (const auto unlisted = walk_folder(walk, root, operand, request.by_folder)) {
       return std::unexpected("cannot list '" + operand + "': " + *unlisted);
     }
   }

@@ -1,6 +1,10 @@
 #include "cli/compare/source_walk.h"
 
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,94 @@ TEST(SourceWalk, AFolderThatCannotBeListedIsFoundUnreadable) {
   EXPECT_EQ((*found)[1].skip->message, "a folder that cannot be listed: Permission denied");
   ASSERT_FALSE(listed.has_value());
   EXPECT_EQ(listed.error(), "cannot list '" + root + "/locked': Permission denied");
+}
+
+// `depth` folders named `name`, one in the other, under `top`, made and
+// removed one level at a time: their paths outgrow what one system call
+// takes, and so what the scratch directory can remove.
+class NestedFolders {
+ public:
+  NestedFolders(const std::filesystem::path& top, const std::string& name, std::size_t depth)
+      : top_(top), name_(name), depth_(depth) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(top_);
+    for (std::size_t i = 0; i < depth_; ++i) {
+      EXPECT_EQ(::mkdir(name_.c_str(), 0700), 0);
+      EXPECT_EQ(::chdir(name_.c_str()), 0);
+    }
+    std::ofstream("bottom.py") << "x = 1\n";
+    std::filesystem::current_path(previous);
+  }
+  ~NestedFolders() {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(top_);
+    for (std::size_t i = 0; i < depth_; ++i) EXPECT_EQ(::chdir(name_.c_str()), 0);
+    ::unlink("bottom.py");
+    for (std::size_t i = 0; i < depth_; ++i) {
+      EXPECT_EQ(::chdir(".."), 0);
+      ::rmdir(name_.c_str());
+    }
+    std::filesystem::current_path(previous);
+  }
+  NestedFolders(const NestedFolders&) = delete;
+  NestedFolders& operator=(const NestedFolders&) = delete;
+
+ private:
+  std::filesystem::path top_;
+  std::string name_;
+  std::size_t depth_;
+};
+
+// A file below a path longer than the system takes is out of reach: what
+// is left out is listed, never dropped without a word.
+TEST(SourceWalk, WhatLiesBeyondTheLongestPathIsListedUnreadable) {
+  tessil::testing::ScratchDirectory dir;
+  write_file(dir, "t/a.py", "x = 1\n");
+  const std::string root = (dir.path() / "t").string();
+  const std::string name(200, 'd');
+  const NestedFolders nested(root, name, (PATH_MAX + 200) / 201);
+  const auto found = find_source_files({.paths = {root}, .include = {"*.py"}, .by_folder = false});
+  ASSERT_TRUE(found.has_value()) << found.error();
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].path, root + "/a.py");
+  const FoundFile& unreached = (*found)[1];
+  ASSERT_TRUE(unreached.skip.has_value()) << unreached.path;
+  EXPECT_EQ(unreached.skip->code, SkipCode::Unreadable);
+  EXPECT_EQ(unreached.skip->message, "cannot be reached: File name too long");
+  EXPECT_GT(unreached.path.size(), std::size_t{PATH_MAX - 1});
+}
+
+// As deep as paths go, on a thread with a small stack: the walk keeps its
+// folders in a list of its own, not on the call stack.
+TEST(SourceWalk, TheDeepestTreeIsWalkedOnASmallStack) {
+  tessil::testing::ScratchDirectory dir;
+  const std::string root = (dir.path() / "t").string();
+  std::filesystem::create_directory(root);
+  const std::size_t depth = (PATH_MAX - root.size() - 16) / 2;
+  const NestedFolders nested(root, "d", depth);
+  struct Walked {
+    std::string root;
+    std::expected<std::vector<FoundFile>, std::string> found = std::unexpected("not walked");
+  } walked{.root = root};
+  pthread_attr_t attributes;
+  ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attributes, std::size_t{256} * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(::pthread_create(
+                &thread, &attributes,
+                [](void* argument) -> void* {
+                  auto& run = *static_cast<Walked*>(argument);
+                  run.found = find_source_files({.paths = {run.root}, .include = {"*.py"}, .by_folder = false});
+                  return nullptr;
+                },
+                &walked),
+            0);
+  ASSERT_EQ(::pthread_join(thread, nullptr), 0);
+  ::pthread_attr_destroy(&attributes);
+  ASSERT_TRUE(walked.found.has_value()) << walked.found.error();
+  ASSERT_EQ(walked.found->size(), 1u);
+  EXPECT_FALSE(walked.found->front().skip.has_value());
+  EXPECT_TRUE(walked.found->front().path.ends_with("/d/d/bottom.py"));
 }
 
 TEST(SourceWalk, AMissingPathIsAnError) {
