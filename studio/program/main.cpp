@@ -1,4 +1,4 @@
-// tessil-studio: the desktop program. Builds the shell around the six
+// tessil-studio: the desktop program. Builds the shell around the seven
 // commands and runs it; only a shell that cannot be built ends it early.
 #include <cstdio>
 #include <cstdlib>

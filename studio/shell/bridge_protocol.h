@@ -31,7 +31,7 @@ enum class BridgeFault {
   BadMessage,      // the message itself is not a request
 };
 
-// The largest request the six commands send is analyze_sources with two
+// The largest request the commands send is analyze_sources with two
 // sources at the 64 KiB limit; JSON.stringify writes a source byte as at most
 // six characters (\u00xx for a control character), so it stays below
 // 2 * 6 * 65536 + 64 = 786,496 bytes. 1 MiB leaves a third of that again.

@@ -1,4 +1,4 @@
-// StudioClient: the interface's one object for the six native commands. Each
+// StudioClient: the interface's one object for the seven native commands. Each
 // method sends one command and returns its result unchecked; the controller
 // passes every result through its check before anything is shown.
 import { bridgeInvoke, type Invoke } from './bridge';

@@ -91,7 +91,6 @@ export interface InterfaceError {
   readonly message: string;
 }
 
-/** The six command names the bridge accepts. */
 /** The result of `count_tokens`: how many tokens each source has before the model's window. */
 export interface TokenCounts {
   readonly schema_version: 1;
@@ -100,6 +99,7 @@ export interface TokenCounts {
   readonly source_b_tokens: number;
 }
 
+/** The seven command names the bridge accepts. */
 export type StudioCommand =
   | 'engine_info'
   | 'analyze_sources'
