@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Recomputes evaluation scores with the `tessil analyze` command line, which
 loads the installed resources/models files through the application's start-up.
 

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Builds sets of real version clones: the independent test, between CPython
 3.11's standard library and PyPy's (3.9), neither of which any training or
 tuning step has seen; and its replica on the validation split, between two
@@ -8,7 +9,9 @@ qualified name in the same module, when their text differs (evaluate.py
 keeps those whose engine tokens differ); negatives are length-matched PyPy
 functions from another module, and from the same file. File level: the two
 versions of a module, against a length-matched PyPy file of another module.
-(In the replica, the second copy takes PyPy's place.)
+(In the replica, the second copy takes PyPy's place.) A second replica is
+built the same way on the version history's validation projects, another
+project taking the place of another module.
 All texts are raw, as a user would paste them.
 """
 import argparse
@@ -21,6 +24,7 @@ import numpy as np
 
 import textpack
 import units as unitlib
+import version_history
 
 KINDS = ["function_positive", "function_negative_other_module", "function_negative_same_file",
          "file_positive", "file_negative_other_module"]
@@ -100,18 +104,29 @@ def build(pairs, rng):
     return table, rows
 
 
+def history_table(found):
+    """(texts, rows) of version_history rows, in the layout `build` returns."""
+    table = textpack.TextTable()
+    return table, [(table.add(a.encode()), table.add(b.encode()), kind, module, name, unitlib.approx_tokens(a))
+                   for a, b, kind, module, name in found]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--manifest", required=True)
-    parser.add_argument("--source", choices=["test", "validation"], default="test",
-                        help="CPython vs PyPy, or two copies of the validation split's vendored modules")
+    parser.add_argument("--source", choices=["test", "validation", "history"], default="test",
+                        help="CPython vs PyPy, two copies of the validation split's vendored modules, "
+                             "or the version history's validation projects")
+    parser.add_argument("--history", help="directory of the version-history corpus (for --source history)")
     parser.add_argument("--out", required=True)
     parser.add_argument("--seed", type=int, default=10)
     args = parser.parse_args()
     with open(args.manifest) as src:
         manifest = json.load(src)
-    pairs = module_pairs(manifest, args.source)
-    table, rows = build(pairs, random.Random(args.seed))
+    if args.source == "history":
+        table, rows = history_table(version_history.split_rows(args.history, "val", args.seed))
+    else:
+        table, rows = build(module_pairs(manifest, args.source), random.Random(args.seed))
     if not rows:
         raise SystemExit(f"clones: no version pairs in the {args.source} set")
 

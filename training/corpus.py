@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Lists the corpus files of this machine and assigns each to a split.
 
 Splits are by file (one file = one module): "train", "val", "test" by a hash

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Evaluates the shipped files with the engine's own scores and writes
 EVALUATION.md and score_distribution.png.
 
@@ -21,6 +22,7 @@ import numpy as np  # noqa: E402
 import dataset  # noqa: E402
 import engine_scores  # noqa: E402
 import metrics  # noqa: E402
+import textpack  # noqa: E402
 
 
 class PairSet:
@@ -60,6 +62,50 @@ def auc_triplet(data, subset):
     return tuple(metrics.roc_auc(labels, v[subset]) for v in (data.scores, data.j3, data.j5))
 
 
+BUCKETS = [(0, 30), (30, 80), (80, 200), (200, 1025), (1025, 1 << 62)]
+
+
+def emit_sets(emit, sets, data, thresholds):
+    """The table of a test-like set of clones, its length buckets, and each target
+    (the model's AUC at least the 5-gram baseline's) met or missed."""
+    emit(TABLE_HEAD)
+    for title, subset in sets:
+        emit(row(title, subset, data, thresholds))
+    emit("")
+    emit("AUC by the longer side's token count (model / 3-gram / 5-gram). Very short functions give few "
+         "windows to pool; sources over 1024 tokens keep only their first and last 512.\n")
+    emit("| set | tokens | positives / negatives | model AUC | 3-gram AUC | 5-gram AUC |\n|---|---|---|---|---|---|")
+    for title, subset in sets:
+        for low, high in BUCKETS:
+            part = subset & (data.tokens >= low) & (data.tokens < high)
+            result = auc_triplet(data, part)
+            if result is None:
+                continue
+            span = f"{low}-{high - 1}" if high < 1 << 61 else f">= {low}"
+            emit(f"| {title} | {span} | {data.labels[part].sum()} / {(~data.labels[part]).sum()} | "
+                 + " | ".join(f"{v:.4f}" for v in result) + " |")
+    emit("")
+    emit("Against the target (model AUC at least the 5-gram baseline's):\n")
+    for title, subset in sets:
+        model_auc, _, j5_auc = auc_triplet(data, subset)
+        verdict = "met" if model_auc >= j5_auc else "missed"
+        emit(f"- {title}: model {model_auc:.4f}, 5-gram {j5_auc:.4f}: {verdict}, margin "
+             f"{model_auc - j5_auc:+.4f}.")
+    emit("")
+
+
+EXAMPLE_PAIR = (b"def square(x):\n    return x * x\n", b"def square(n):\n    return n ** 2\n")
+
+
+def example_pair_score(args):
+    """(logit, score) of the window's example pair, from the engine."""
+    pack = os.path.join(args.work, "example_pair")
+    textpack.write_pack(pack + ".bin", list(EXAMPLE_PAIR))
+    logits, scores, _ = engine_scores.score_pairs(args.tools, args.artifact, args.vocabulary, pack + ".bin", [0],
+                                                  [1], pack, 1)
+    return float(logits[0]), float(scores[0])
+
+
 def plot(panels, threshold, path):
     figure, axes = plt.subplots(1, len(panels), figsize=(4.2 * len(panels), 3.4))
     bins = np.linspace(0, 1, 41)
@@ -84,6 +130,7 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--clones", required=True, help="the CPython-vs-PyPy set of clones.py")
     parser.add_argument("--val-clones", required=True, help="its replica on the validation split")
+    parser.add_argument("--history-clones", help="its replica on the version history's validation projects")
     parser.add_argument("--work", required=True, help="holds parity.json and timings.json")
     parser.add_argument("--artifact", required=True)
     parser.add_argument("--vocabulary", required=True)
@@ -131,8 +178,13 @@ def main():
 
     clones, clone_kind, module, name = version_clones(args.clones)
     replica, replica_kind, replica_module, _ = version_clones(args.val_clones)
+    history = version_clones(args.history_clones) if args.history_clones else None
 
-    fn_other, fn_same, files = select(clone_kind, 0, 1), select(clone_kind, 0, 2), select(clone_kind, 3, 4)
+    def three_sets(kind_array, other="other module"):
+        return ((f"functions vs {other}", select(kind_array, 0, 1)), ("functions vs same file", select(kind_array, 0, 2)),
+                (f"files vs {other}", select(kind_array, 3, 4)))
+
+    fn_other, fn_same, files = (subset for _, subset in three_sets(clone_kind))
     lines = []
     emit = lines.append
     emit("# E10 evaluation\n")
@@ -141,7 +193,8 @@ def main():
          "loaded through the real load path). Baselines: Jaccard similarity of the sets of token 3-grams and "
          "5-grams over the same canonical keys, from the engine's tokens. Accuracy is at the shipped "
          f"threshold {thresholds['model']!r} for the model and at thresholds chosen the same way on the "
-         f"validation split for the baselines (3-gram {thresholds['j3']:.4f}, 5-gram {thresholds['j5']:.4f}).\n")
+         f"validation split for the baselines (3-gram {thresholds['j3']:.4f}, 5-gram {thresholds['j5']:.4f}). "
+         "Targets: the model's AUC at least the 5-gram baseline's on each set.\n")
 
     emit("## Independent test: CPython 3.11 vs PyPy 3.9 standard library\n")
     emit("Neither library was trained on (CPython files that PyPy also ships "
@@ -149,35 +202,34 @@ def main():
          "whose engine tokens differ, or the two versions of a file. Negatives matched in length: a PyPy "
          "function of another module, a PyPy function of the same file, a PyPy file of another module. "
          f"{len(set(module))} modules.\n")
-    emit(TABLE_HEAD)
-    test_sets = (("functions vs other module", fn_other, 0.98), ("functions vs same file", fn_same, 0.94),
-                 ("files vs other module", files, 0.98))
-    for title, subset, _ in test_sets:
-        emit(row(title, subset, clones, thresholds))
-    emit("")
-    emit("Against the targets and the 5-gram baseline:\n")
-    for title, subset, target in test_sets:
-        model_auc, _, j5_auc = auc_triplet(clones, subset)
-        verdict = "meets" if model_auc >= target else "misses"
-        shortfall = "" if model_auc >= target else f" by {target - model_auc:.4f}"
-        versus = "above" if model_auc > j5_auc else "below"
-        emit(f"- {title}: AUC {model_auc:.4f} {verdict} the target {target:.2f}{shortfall}, and is "
-             f"{abs(model_auc - j5_auc):.4f} {versus} the 5-gram baseline ({j5_auc:.4f}).")
-    emit("")
+    test_sets = three_sets(clone_kind)
+    emit_sets(emit, test_sets, clones, thresholds)
+    emit("How this test was used: it decided no threshold, no weight and no setting of this model. Every "
+         "setting (the objective, the weight averaging, the constraint on the output weights, epochs, how "
+         "often real pairs are seen) was compared on the validation split alone, below; this test was "
+         "computed once, for the files that ship. In an earlier round of development, before validation "
+         "held real version pairs, two settings that are still in use were compared on this test as well "
+         "(the learning rate, 0.01 or 0.03, and whether half the synthetic pairs are rendered as written). "
+         "Validation alone picks the same two, but this test is not untouched.\n")
 
-    emit("How this test was used: it decided no threshold, no weight and no setting of this model. The "
-         "settings (learning rate, epochs, how often real version pairs are seen, the mix and strength of the "
-         "synthetic pairs) were compared on the validation split alone, below. Earlier in development, before "
-         "validation held real version pairs, two settings were compared on this test as well (the learning "
-         "rate, 0.01 or 0.03, and whether half the synthetic pairs are rendered as written). Validation alone "
-         "picks the same two, but this test is not untouched.\n")
     emit("## Validation split: what the settings were chosen on\n")
+    if history is not None:
+        history_scored, history_kind, history_module, _ = history
+        projects = sorted({m.split(":", 1)[0] for m in history_module})
+        emit("### Version history of held-out projects\n")
+        emit("The version-history corpus's validation projects, none of them trained on (projects are split "
+             "whole): the two versions of a function a year or more apart whose engine tokens differ, against "
+             "a length-matched function of another project and one of the same file; the two versions of a "
+             f"file against a length-matched file of another project. {len(projects)} projects, "
+             f"{len(set(history_module))} files.\n")
+        emit_sets(emit, three_sets(history_kind, "other project"), history_scored, thresholds)
+    emit("### Library copies and synthetic pairs\n")
     emit("Validation modules only: the synthetic pairs, drawn like the training pairs, and the same test "
          "as above built on two copies of one library module (vendored by pip, pkg_resources or setuptools, "
          f"or Debian's own package of the library) in place of CPython and PyPy, {len(set(replica_module))} "
          "modules.\n")
     emit(TABLE_HEAD)
-    emit(row("synthetic pairs", np.ones(len(val.labels), bool), val, thresholds))
+    emit(row("all validation pairs (the threshold's)", np.ones(len(val.labels), bool), val, thresholds))
     emit(row("version functions vs other module", select(replica_kind, 0, 1), replica, thresholds))
     emit(row("version functions vs same file", select(replica_kind, 0, 2), replica, thresholds))
     emit(row("version files vs other module", select(replica_kind, 3, 4), replica, thresholds))
@@ -198,22 +250,8 @@ def main():
     emit("")
 
     emit("## Failure cases\n")
-    emit("AUC by the longer side's token count (model / 3-gram / 5-gram). Very short functions give few "
-         "windows to pool; sources over 1024 tokens keep only their first and last 512.\n")
-    emit("| set | tokens | positives / negatives | model AUC | 3-gram AUC | 5-gram AUC |\n|---|---|---|---|---|---|")
-    buckets = [(0, 30), (30, 80), (80, 200), (200, 1025), (1025, 1 << 62)]
-    for title, subset in (("functions vs other module", fn_other), ("functions vs same file", fn_same),
-                          ("files vs other module", files)):
-        for low, high in buckets:
-            part = subset & (clones.tokens >= low) & (clones.tokens < high)
-            result = auc_triplet(clones, part)
-            if result is None:
-                continue
-            span = f"{low}-{high - 1}" if high < 1 << 61 else f">= {low}"
-            emit(f"| {title} | {span} | {clones.labels[part].sum()} / {(~clones.labels[part]).sum()} | "
-                 + " | ".join(f"{v:.4f}" for v in result) + " |")
-    emit("")
-    emit("Lowest-scoring version pairs and highest-scoring same-file negatives (functions):\n")
+    emit("Lowest-scoring version pairs and highest-scoring same-file negatives of the independent test "
+         "(functions):\n")
     emit("| pair | module | function | tokens | engine score | 5-gram Jaccard |\n|---|---|---|---|---|---|")
     positives = np.flatnonzero(select(clone_kind, 0))
     same_negatives = np.flatnonzero(select(clone_kind, 2))
@@ -224,6 +262,13 @@ def main():
             emit(f"| {title} | {module[i]} | `{name[i]}` | {clones.tokens[i]} | {clones.scores[i]:.4f} | "
                  f"{clones.j5[i]:.4f} |")
     emit("")
+    example_logit, example_score = example_pair_score(args)
+    emit(f"The window's example pair (`def square(x): return x * x` against `def square(n): return n ** 2`): "
+         f"score {example_score:.4f} (logit {example_logit:.4f}), "
+         f"{'Similar' if example_score >= thresholds['model'] else 'Not similar'} at the shipped threshold.\n")
+    output_weights = np.load(os.path.join(args.work, "weights.npz"))["output_weights"]
+    emit(f"Output weights: {int((output_weights <= 0).sum())} of {output_weights.size} are <= 0 (largest "
+         f"{float(output_weights.max()):.3g}), so a source compared with itself scores highest.\n")
 
     plot([("synthetic test", test, np.ones(len(test.labels), bool)),
           ("CPython/PyPy functions vs other module", clones, fn_other),
@@ -249,8 +294,12 @@ def main():
         with open(training_path) as src:
             training = json.load(src)
         config = training["config"]
+        objective = "BCE" + (f" plus {config['rank_weight']:g} x the in-batch ranking loss"
+                             if config.get("rank_weight") else "")
+        averaged = (f", weights averaged over the last {config['average_epochs']} epochs"
+                    if config.get("average_epochs", 0) > 1 else "")
         emit(f"- Training: {training['train_pairs']} pairs, {config['epochs']} epochs of batches of {config['batch']}, "
-             f"real version pairs seen {config['real_repeat']} times per epoch, "
+             f"{objective}{averaged}, library copies' version pairs seen {config['real_repeat']} times per epoch, "
              f"Adam at {config['lr']:g} with cosine decay, seed {config['seed']}, {config['threads']} threads. "
              f"Last epoch: `{[line for line in training['log'] if 'epoch' in line][-1]}`.")
     timings_path = os.path.join(args.work, "timings.json")

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Writes the trained weights as the E10 artifact, byte for byte.
 
 128-byte header | 3649 float32 little-endian parameters in tensor order
@@ -51,6 +52,8 @@ def payload(weights):
         parts.append(tensor.astype("<f4").tobytes())
     if np.any(np.asarray(weights["embedding"])[0] != 0):
         raise ValueError("embedding row 0 (padding) must be zero")
+    if np.any(np.asarray(weights["output_weights"]) > 0):
+        raise ValueError("an output weight is positive: a source would not be most similar to itself")
     data = b"".join(parts)
     assert len(data) == PARAMETERS * 4
     return data

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Draws the synthetic and real training pairs from the corpus.
 
 Positives: a function or file and an edited copy of it, both sides rendered
@@ -29,10 +30,15 @@ import numpy as np
 import edits
 import textpack
 import units as unitlib
+import version_history
 
 SPLITS = ["train", "val", "test"]
 KINDS = ["pos_edit_function", "pos_edit_file", "pos_real_function", "pos_real_file",
-         "neg_random", "neg_length_other", "neg_length_same", "neg_real"]
+         "neg_random", "neg_length_other", "neg_length_same", "neg_real",
+         "pos_history_function", "neg_history_function_other", "neg_history_function_same",
+         "pos_history_file", "neg_history_file_other"]
+# version_history's row kinds, in its numbering.
+HISTORY_KINDS = KINDS[8:]
 FILE_SHARE = 0.2  # share of synthetic pairs at file level
 NEGATIVE_MIX = [("neg_random", 0.25), ("neg_length_other", 0.35), ("neg_length_same", 0.40)]
 NOISE_RATE = 0.25
@@ -228,6 +234,23 @@ def render(plan):
     return a.encode("utf-8"), b.encode("utf-8")
 
 
+def history_negative_is_distinct(row):
+    a, b, kind = row[:3]
+    return HISTORY_KINDS[kind].startswith("pos") or not unitlib.near_copy(a, b)
+
+
+def history_rows(directory, split, seed, workers):
+    """Version-history rows of one split's projects. Training drops negatives that
+    are near copies, as for the synthetic ones; validation keeps every row, as
+    the test does."""
+    found = version_history.split_rows(directory, split, seed)
+    if split == "val":
+        return found
+    with multiprocessing.get_context("fork").Pool(workers) as pool:
+        keep = pool.map(history_negative_is_distinct, found, chunksize=256)
+    return [row for row, kept in zip(found, keep) if kept]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--manifest", required=True)
@@ -236,6 +259,7 @@ def main():
                         metavar=("TRAIN", "VAL", "TEST"))
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--workers", type=int, default=2)
+    parser.add_argument("--history", help="directory of the version-history corpus (optional)")
     args = parser.parse_args()
 
     with open(args.manifest) as src:
@@ -268,6 +292,17 @@ def main():
         labels = columns["label"][-kept:]
         print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)",
               flush=True)
+        if args.history and split != "test":  # the history's projects are split train / val only
+            found = history_rows(args.history, split, args.seed, args.workers)
+            for a, b, kind, _, _ in found:
+                columns["a"].append(table.add(a.encode("utf-8")))
+                columns["b"].append(table.add(b.encode("utf-8")))
+                columns["label"].append(1 if HISTORY_KINDS[kind].startswith("pos") else 0)
+                columns["kind"].append(KINDS.index(HISTORY_KINDS[kind]))
+                columns["split"].append(split_code)
+                columns["raw"].append(1)
+            print(f"pairs: {split} {len(found)} version-history pairs "
+                  f"({sum(HISTORY_KINDS[row[2]].startswith('pos') for row in found)} positive)", flush=True)
 
     textpack.write_pack(os.path.join(args.out, "texts.bin"), table.texts)
     np.savez(os.path.join(args.out, "pairs.npz"),

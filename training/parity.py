@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Checks that the engine, loading the exported files through its real load
 path, scores held-out pairs as PyTorch does (float32) within 1e-5."""
 import argparse
@@ -16,11 +17,8 @@ PARITY_TOLERANCE = 1e-5
 
 def reference_network(weights):
     network = e10.E10()
-    with torch.no_grad():
-        for tensor, name in zip((network.embedding.weight, network.conv.weight, network.conv.bias,
-                                 network.out.weight, network.out.bias),
-                                ("embedding", "kernel", "convolution_bias", "output_weights", "output_bias")):
-            tensor.copy_(torch.from_numpy(np.asarray(weights[name], np.float32)))
+    network.load([weights[name] for name in ("embedding", "kernel", "convolution_bias", "output_weights",
+                                             "output_bias")])
     return network
 
 

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """Rebuilds vocabulary.json and E10.bin from this machine's Python packages.
 
 Stages, each a script of its own: corpus (files and splits) -> pairs
@@ -20,8 +21,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "12", "real_repeat": "10", "max_steps": "0",
-        "parity_pairs": "4000"}
-TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "max_steps": "6", "parity_pairs": "200"}
+        "rank_weight": "0", "average_epochs": "0", "parity_pairs": "4000"}
+TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "max_steps": "6",
+        "rank_weight": "1", "average_epochs": "0", "parity_pairs": "200"}
 
 
 def main():
@@ -32,13 +34,16 @@ def main():
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--tiny", action="store_true", help="a small end-to-end run (the CI check)")
     parser.add_argument("--install", action="store_true", help="copy the files to resources/models")
+    parser.add_argument("--corpus", help="directory of the version-history corpus, trained on when given")
     args = parser.parse_args()
     args.tools, args.work = os.path.abspath(args.tools), os.path.abspath(args.work)
     try:
         import torch  # noqa: F401  the trainer's one dependency beyond numpy
-    except ImportError:
-        print("pipeline: PyTorch is not installed; skipping", flush=True)
-        sys.exit(77)
+    except ImportError:  # a pipeline that cannot run has failed; it must not pass as skipped
+        sys.exit(f"pipeline: PyTorch is missing for {sys.executable}; install python3-torch (make deps) "
+                 "or run with /usr/bin/python3")
+    if args.corpus and not os.path.isdir(args.corpus):
+        sys.exit(f"pipeline: the version-history corpus {args.corpus} is not a directory")
 
     plan = TINY if args.tiny else FULL
     work, data = args.work, os.path.join(args.work, "data")
@@ -59,16 +64,18 @@ def main():
             json.dump(timings, out)
         print(f"pipeline: {name} done in {timings['stages'][name]:.1f} s", flush=True)
 
+    history = ["--history", os.path.abspath(args.corpus)] if args.corpus else []
     manifest = os.path.join(work, "manifest.json")
     stage("corpus", [python, "corpus.py", "--out", manifest] + (["--tiny"] if args.tiny else []))
     stage("pairs", [python, "make_pairs.py", "--manifest", manifest, "--out", data, "--pairs", *plan["pairs"],
-                    "--seed", str(args.seed), "--workers", threads])
+                    "--seed", str(args.seed), "--workers", threads] + history)
     stage("vocabulary", [os.path.join(args.tools, "tessil_build_vocabulary"),
                          os.path.join(data, "vocabulary_files.txt"), vocabulary])
     stage("encode", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
                      os.path.join(data, "texts.bin"), os.path.join(data, "texts")])
     stage("train", [python, "train.py", "--data", data, "--out", weights, "--epochs", plan["epochs"],
-                    "--real-repeat", plan["real_repeat"],
+                    "--real-repeat", plan["real_repeat"], "--rank-weight", plan["rank_weight"],
+                    "--average-epochs", plan["average_epochs"],
                     "--max-steps", plan["max_steps"], "--seed", str(args.seed), "--threads", threads])
     stage("export", [python, "export.py", "--weights", weights, "--vocabulary", vocabulary, "--out", artifact])
     stage("parity", [python, "parity.py", "--data", data, "--weights", weights, "--artifact", artifact,
@@ -76,13 +83,15 @@ def main():
                      "--threads", threads, "--out", os.path.join(work, "parity.json")])
     if not args.tiny:
         clones, val_clones = os.path.join(work, "clones"), os.path.join(work, "val_clones")
-        for source, directory in (("test", clones), ("validation", val_clones)):
+        history_clones = os.path.join(work, "history_clones")
+        sets = [("test", clones), ("validation", val_clones)] + ([("history", history_clones)] if history else [])
+        for source, directory in sets:
             stage(f"clones {source}", [python, "clones.py", "--manifest", manifest, "--source", source,
-                                       "--out", directory, "--seed", str(args.seed)])
+                                       "--out", directory, "--seed", str(args.seed)] + history)
             stage(f"encode clones {source}", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
                                               os.path.join(directory, "texts.bin"), os.path.join(directory, "texts")])
         stage("evaluate", [python, "evaluate.py", "--data", data, "--clones", clones, "--val-clones", val_clones,
-                           "--work", work,
+                           "--work", work] + (["--history-clones", history_clones] if history else []) + [
                            "--artifact", artifact, "--vocabulary", vocabulary, "--tools", args.tools,
                            "--threads", threads, "--out", HERE])
     for path in (vocabulary, artifact):

@@ -1,6 +1,11 @@
+#!/usr/bin/python3
 """Unit checks of the pipeline's pure pieces: window mask, metrics, edits, export layout,
-library copies, version clones and the training rows."""
+library copies, version clones, the version history, the training rows and objective, and
+the non-positive output weights."""
 import ast
+import gzip
+import hashlib
+import json
 import os
 import random
 import struct
@@ -9,6 +14,7 @@ import unittest
 from unittest import mock
 
 import numpy as np
+import torch
 
 import clones
 import corpus
@@ -16,7 +22,9 @@ import edits
 import export
 import metrics
 import model as e10
+import recompute
 import train
+import version_history
 
 SAMPLE = '''
 class Store:
@@ -100,6 +108,7 @@ class ExportTest(unittest.TestCase):
         shapes = dict(export.SHAPES)
         weights = {name: rng.standard_normal(shape).astype(np.float32) for name, shape in shapes.items()}
         weights["embedding"][0] = 0
+        weights["output_weights"] = -np.abs(weights["output_weights"])
         return weights
 
     def test_artifact_layout(self):
@@ -119,6 +128,19 @@ class ExportTest(unittest.TestCase):
         for threshold in (float("nan"), -0.001, 1.000001):
             with self.assertRaises(ValueError):
                 export.artifact_bytes(self.weights(), threshold, bytes(32), b"tessil-schema-v1")
+        weights = self.weights()
+        weights["output_weights"][0, 7] = 1e-30
+        with self.assertRaises(ValueError):
+            export.artifact_bytes(weights, 0.5, bytes(32), b"tessil-schema-v1")
+
+    def test_recompute_refuses_a_shipped_positive_output_weight(self):
+        weights = self.weights()
+        weights["output_weights"][0, 7] = 0
+        data = bytearray(export.artifact_bytes(weights, 0.5, bytes(32), b"tessil-schema-v1"))
+        self.assertEqual(recompute.positive_output_weights(recompute.read_artifact_bytes(bytes(data))), [])
+        struct.pack_into("<f", data, 128 + 4 * (3616 + 7), 0.5)  # as a faulty exporter would write it
+        data[-32:] = hashlib.sha256(bytes(data[:-32])).digest()
+        self.assertEqual(recompute.positive_output_weights(recompute.read_artifact_bytes(bytes(data))), [7])
 
 
 def write_tree(root, files):
@@ -179,6 +201,114 @@ class VersionClonesTest(unittest.TestCase):
         self.assertEqual(clones.module_pairs(manifest, "validation"),
                          [("lib/a.py", "pip", "setuptools"), ("lib/a.py", "pip", "debian"),
                           ("lib/a.py", "setuptools", "debian")])
+
+
+def write_history(root, pairs, pool):
+    for name, records in ((version_history.PAIRS_FILE, pairs), (version_history.POOL_FILE, pool)):
+        with gzip.open(os.path.join(root, name), "wt") as out:
+            out.writelines(json.dumps(r) + "\n" for r in records)
+
+
+class VersionHistoryTest(unittest.TestCase):
+    def projects(self, split, count=2):
+        """`count` project names that fall in `split`."""
+        found = [f"p{i}" for i in range(200) if version_history.project_split(f"p{i}") == split]
+        return found[:count]
+
+    def corpus(self, root):
+        (train_a, train_b), (val_a, _) = self.projects("train"), self.projects("val")
+
+        def function(project, name, body, path="m.py"):
+            return {"project": project, "path": path, "name": name, "kind": "function",
+                    "text": f"    def {name.split('.')[-1]}(self):\n{body}"}
+
+        pairs = [{"project": train_a, "path": "m.py", "name": "C.run", "kind": "function",
+                  "old": "    def run(self):\n        return 1\n", "new": "    def run(self):\n        return 2\n"},
+                 {"project": train_a, "path": "m.py", "name": None, "kind": "file", "old": "x = 1\n",
+                  "new": "x = 2\n"},
+                 {"project": val_a, "path": "v.py", "name": "f", "kind": "function",
+                  "old": "def f():\n    pass\n", "new": "def f():\n    return\n"}]
+        pool = [function(train_a, "C.run", "        return 2\n"),
+                function(train_a, "C.stop", "        return self.close()\n"),
+                function(train_a, "C.far", "        return 9\n", path="other.py"),
+                function(train_b, "D.go", "        return 3\n"),
+                function(val_a, "f", "        return\n"),
+                {"project": train_b, "path": "n.py", "name": None, "kind": "file", "text": "y = 3\n"},
+                {"project": train_a, "path": "m.py", "name": None, "kind": "file", "text": "x = 2\n"}]
+        write_history(root, pairs, pool)
+        return train_a, train_b
+
+    def test_projects_stay_whole_and_rows_look_like_the_test(self):
+        with tempfile.TemporaryDirectory() as root:
+            train_a, train_b = self.corpus(root)
+            pairs, pool = version_history.load(root, "train")
+            found = version_history.split_rows(root, "train", 1)
+        self.assertEqual({p["project"] for p in pairs + pool}, {train_a, train_b})
+        self.assertEqual(pairs[0]["old"], "def run(self):\n    return 1\n")  # functions dedented, files not
+        by_kind = {kind: (a, b) for a, b, kind, _, _ in found}
+        self.assertEqual(sorted(by_kind), list(range(5)))
+        self.assertEqual(by_kind[version_history.FUNCTION_OTHER][1], "def go(self):\n    return 3\n")
+        self.assertEqual(by_kind[version_history.FUNCTION_SAME][1], "def stop(self):\n    return self.close()\n")
+        self.assertEqual(by_kind[version_history.FILE_OTHER][1], "y = 3\n")
+
+    def test_a_missing_corpus_is_a_clear_error(self):
+        with tempfile.TemporaryDirectory() as root:
+            with self.assertRaises(SystemExit) as raised:
+                version_history.load(root, "train")
+        self.assertIn("version_pairs.jsonl.gz is missing", str(raised.exception))
+
+
+class OutputWeightsTest(unittest.TestCase):
+    def test_output_weights_stay_non_positive_and_a_source_is_closest_to_itself(self):
+        torch.manual_seed(3)
+        network = e10.E10()
+        optimiser = torch.optim.Adam(network.parameters(), lr=1.0)
+        for _ in range(20):  # drive the weights up as hard as possible
+            optimiser.zero_grad()
+            (-network.output_weights().sum()).backward()
+            optimiser.step()
+        self.assertTrue(np.all(network.tensors()[3] <= 0))
+        ids = torch.randint(1, 128, (6, 40))
+        mask = torch.from_numpy(e10.window_mask([40] * 6, 40))
+        with torch.no_grad():
+            self_logits = network(ids, mask, ids, mask)
+            other_logits = network(ids, mask, ids.roll(1, 0), mask)
+        self.assertTrue(torch.all(self_logits >= other_logits))
+
+    def test_loaded_tensors_are_used_as_exported(self):
+        torch.manual_seed(4)
+        trained, loaded = e10.E10(), e10.E10()
+        loaded.load(trained.tensors())
+        ids = torch.randint(1, 128, (4, 20))
+        mask = torch.from_numpy(e10.window_mask([20] * 4, 20))
+        with torch.no_grad():
+            self.assertTrue(torch.equal(trained(ids, mask, ids.flip(0), mask), loaded(ids, mask, ids.flip(0), mask)))
+
+
+class ObjectiveTest(unittest.TestCase):
+    def test_in_batch_ranking_ignores_rows_that_share_a_text(self):
+        torch.manual_seed(5)
+        network = e10.E10()
+        encoded_a, encoded_b = torch.rand(4, 32), torch.rand(4, 32)
+        labels = torch.tensor([1.0, 0.0, 1.0, 0.0])
+        texts_a, texts_b = torch.tensor([10, 11, 12, 13]), torch.tensor([20, 21, 22, 23])
+        loss = train.in_batch_ranking_loss(network, encoded_a, encoded_b, labels, texts_a, texts_b)
+        # Row 3 repeats pair 0's first text: dropping it from the batch must not change pair 0's term.
+        shared_b = texts_b.clone()
+        shared_b[3] = 10
+        with torch.no_grad():
+            logits = network.head(encoded_a[[0, 2]][:, None], encoded_b[None])
+        expected = torch.stack([torch.logsumexp(logits[0, :3], 0) - logits[0, 0],
+                                torch.logsumexp(logits[1], 0) - logits[1, 2]]).mean()
+        shared = train.in_batch_ranking_loss(network, encoded_a, encoded_b, labels, texts_a, shared_b)
+        self.assertTrue(torch.isfinite(loss))
+        self.assertAlmostEqual(float(shared), float(expected), places=5)
+
+    def test_weight_averaging_loads_the_mean(self):
+        network = e10.E10()
+        snapshots = [{name: torch.full_like(p, value) for name, p in network.named_parameters()} for value in (1, 3)]
+        train.average_into(network, snapshots)
+        self.assertTrue(all(torch.all(p == 2) for p in network.parameters()))
 
 
 class TrainingRowsTest(unittest.TestCase):

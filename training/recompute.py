@@ -1,11 +1,13 @@
+#!/usr/bin/python3
 """Recomputes `tessil analyze` from the shipped files alone.
 
 Reads E10.bin and vocabulary.json as bytes (header, trailer digest,
 vocabulary binding, the 3649 parameters), takes the id sequences and window
 masks the engine reports with `tessil inspect`, evaluates the network in
 numpy float32 and requires the engine's logit and threshold to agree within
-the parity tolerance. Nothing here is shared with the engine or with the
-trainer.
+the parity tolerance. Every output weight must be <= 0, so that a source
+compared with itself scores highest. Nothing here is shared with the engine
+or with the trainer.
 
   recompute.py --tessil build/bin/tessil --models resources/models A.py B.py [C.py ...]
 """
@@ -19,9 +21,9 @@ import sys
 
 try:
     import numpy as np
-except ImportError:  # the check needs numpy; without it there is nothing to run
-    print("recompute: numpy is not installed; skipping", flush=True)
-    sys.exit(77)
+except ImportError:  # a check that cannot run has failed; it must not pass as skipped
+    sys.exit(f"recompute: numpy is missing for {sys.executable}; install python3-numpy (make deps) "
+             "or run with /usr/bin/python3")
 
 PARITY_TOLERANCE = 1e-5
 HEADER_BYTES = 128
@@ -34,13 +36,18 @@ def read_artifact(artifact_path, vocabulary_path):
         data = src.read()
     with open(vocabulary_path) as src:
         vocabulary_digest = bytes.fromhex(json.load(src)["sha256"])
-    body, trailer = data[:-32], data[-32:]
-    if data[:8] != b"TESSILML" or hashlib.sha256(body).digest() != trailer:
-        raise SystemExit(f"recompute: {artifact_path} is not an intact artifact")
-    payload_offset, payload_length = struct.unpack_from("<QQ", data, 32)
-    (threshold,) = struct.unpack_from("<d", data, 48)
     if data[56:88] != vocabulary_digest:
         raise SystemExit("recompute: the artifact is bound to another vocabulary")
+    return read_artifact_bytes(data, artifact_path)
+
+
+def read_artifact_bytes(data, name="the artifact"):
+    """(threshold, tensors) of an artifact's bytes, after checking its digest."""
+    body, trailer = data[:-32], data[-32:]
+    if data[:8] != b"TESSILML" or hashlib.sha256(body).digest() != trailer:
+        raise SystemExit(f"recompute: {name} is not an intact artifact")
+    payload_offset, payload_length = struct.unpack_from("<QQ", data, 32)
+    (threshold,) = struct.unpack_from("<d", data, 48)
     values = np.frombuffer(data, "<f4", payload_length // 4, payload_offset).astype(np.float32)
     tensors, at = [], 0
     for shape in SHAPES:
@@ -48,6 +55,12 @@ def read_artifact(artifact_path, vocabulary_path):
         tensors.append(values[at:at + size].reshape(shape))
         at += size
     return threshold, tensors
+
+
+def positive_output_weights(artifact):
+    """Filters whose output weight is not <= 0 (NaN included)."""
+    _, tensors = artifact
+    return np.flatnonzero(~(tensors[3][0] <= 0)).tolist()
 
 
 def pooled(tensors, ids, mask):
@@ -79,6 +92,10 @@ def main():
     parser.add_argument("sources", nargs="+")
     args = parser.parse_args()
     threshold, tensors = read_artifact(f"{args.models}/E10.bin", f"{args.models}/vocabulary.json")
+    positive = positive_output_weights((threshold, tensors))
+    if positive:
+        sys.exit(f"recompute: the output weights of filters {positive} are not <= 0 "
+                 f"({tensors[3][0][positive].tolist()}): a source would not be most similar to itself")
     worst = 0.0
     for a, b in itertools.combinations_with_replacement(args.sources, 2):
         representation = tessil(args.tessil, "inspect", a, b)["representation"]

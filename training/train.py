@@ -1,9 +1,14 @@
+#!/usr/bin/python3
 """Trains the E10 network on the encoded training pairs and picks the threshold.
 
-BCE on the logit, Adam with a cosine learning-rate decay, fixed seeds and a
-fixed thread count, so the same inputs, seed and threads give the same
-weights bit for bit. The decision threshold is the float32 score cut that
-maximises balanced accuracy on the validation split.
+BCE on the logit, optionally plus a ranking loss over in-batch negatives:
+the encoder is shared, so every positive pair of a batch is also ranked
+against every other second side of the batch (length-grouped, so they are
+length-matched negatives for free). Adam with a cosine learning-rate decay,
+optionally the average of the weights at the end of the last epochs; fixed
+seeds and a fixed thread count, so the same inputs, seed and threads give
+the same weights bit for bit. The decision threshold is the float32 score
+cut that maximises balanced accuracy on the validation split.
 """
 import argparse
 import json
@@ -31,6 +36,30 @@ def real_kinds(names):
     return [i for i, kind in enumerate(names["kinds"]) if kind.startswith("pos_real") or kind == "neg_real"]
 
 
+def in_batch_ranking_loss(network, encoded_a, encoded_b, labels, text_a, text_b):
+    """Softmax cross-entropy of each positive pair's logit against the logits of
+    its first side with every other second side of the batch. Rows sharing a text
+    with the positive pair are left out: they may be copies of it."""
+    positives = torch.nonzero(labels > 0.5).squeeze(1)
+    if len(positives) == 0:
+        return encoded_a.sum() * 0
+    logits = network.head(encoded_a[positives][:, None], encoded_b[None])      # [P, N]
+    texts = torch.stack([text_a, text_b], 1)                                    # [N, 2]
+    mine = texts[positives]                                                     # [P, 2]
+    shared = (mine[:, None, :, None] == texts[None, :, None, :]).flatten(2).any(2)  # [P, N]
+    own = torch.zeros_like(shared)
+    own[torch.arange(len(positives)), positives] = True
+    logits = logits.masked_fill(shared & ~own, float("-inf"))
+    return torch.nn.functional.cross_entropy(logits, positives)
+
+
+def average_into(network, snapshots):
+    """Loads the mean of the parameter snapshots into the network."""
+    with torch.no_grad():
+        for name, parameter in network.named_parameters():
+            parameter.copy_(torch.stack([snapshot[name] for snapshot in snapshots]).mean(0))
+
+
 def train(network, encoded, pairs, names, args, log):
     train_rows = training_rows(pairs, names, args.real_repeat)
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
@@ -42,6 +71,8 @@ def train(network, encoded, pairs, names, args, log):
     if args.max_steps:
         total = min(total, args.max_steps)
     step, started = 0, time.time()
+    snapshots = []
+    text_a, text_b = torch.from_numpy(a.astype(np.int64)), torch.from_numpy(b.astype(np.int64))
     for epoch, batches in enumerate(epoch_batches):
         network.train()
         losses = []
@@ -55,31 +86,59 @@ def train(network, encoded, pairs, names, args, log):
             length = max(ids_a.shape[1], ids_b.shape[1])
             ids_a, mask_a = dataset.pad(ids_a, mask_a, length)
             ids_b, mask_b = dataset.pad(ids_b, mask_b, length)
-            logits = network(ids_a, mask_a, ids_b, mask_b)
+            pooled = network.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]))
+            encoded_a, encoded_b = pooled[: len(batch)], pooled[len(batch):]
+            logits = network.head(encoded_a, encoded_b)
             loss = torch.nn.functional.binary_cross_entropy_with_logits(logits, labels[batch])
+            if args.rank_weight:
+                loss = loss + args.rank_weight * in_batch_ranking_loss(
+                    network, encoded_a, encoded_b, labels[batch], text_a[batch], text_b[batch])
             optimiser.zero_grad()
             loss.backward()
             optimiser.step()
             losses.append(loss.item())
             step += 1
-        val_auc, val_balanced, val_real_auc = validate(network, encoded, pairs, names)
+        last = step >= total or epoch + 1 == len(epoch_batches)
+        if args.average_epochs and len(epoch_batches) - epoch <= args.average_epochs:
+            snapshots.append({name: p.detach().clone() for name, p in network.named_parameters()})
+            if last and len(snapshots) > 1:
+                average_into(network, snapshots)
         log(f"train: epoch {epoch + 1}/{args.epochs} steps {step}/{total} loss {np.mean(losses):.4f} "
-            f"val auc {val_auc:.4f} balanced accuracy {val_balanced:.4f} real version pairs auc "
-            f"{val_real_auc:.4f} ({time.time() - started:.0f} s)")
-        if step >= total:
+            + validation_line(validate(network, encoded, pairs, names))
+            + (f", weights averaged over {len(snapshots)} epochs" if last and len(snapshots) > 1 else "")
+            + f" ({time.time() - started:.0f} s)")
+        if last:
             break
 
 
+# The version history's test-like sets: positives against one kind of negative.
+HISTORY_SETS = (("functions vs other project", "pos_history_function", "neg_history_function_other"),
+                ("functions vs same file", "pos_history_function", "neg_history_function_same"),
+                ("files vs other project", "pos_history_file", "neg_history_file_other"))
+
+
 def validate(network, encoded, pairs, names):
-    """AUC and best balanced accuracy on the validation split, and the AUC of its
-    real version pairs against all its negatives."""
+    """{name: value} on the validation split: AUC and best balanced accuracy of
+    all its pairs, the AUC of the library copies' version pairs against all its
+    negatives, and the AUC of each version-history set."""
     rows = np.flatnonzero(pairs["split"] == 1)
     logits = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
     scores = torch.sigmoid(torch.from_numpy(logits)).numpy()
-    labels = pairs["label"][rows]
+    labels, kinds = pairs["label"][rows], pairs["kind"][rows]
     _, balanced = metrics.best_threshold(labels, scores)
-    real = (labels == 0) | np.isin(pairs["kind"][rows], real_kinds(names))
-    return metrics.roc_auc(labels, scores), balanced, metrics.roc_auc(labels[real], scores[real])
+    real = (labels == 0) | np.isin(kinds, real_kinds(names))
+    found = {"val auc": metrics.roc_auc(labels, scores), "balanced accuracy": balanced,
+             "library copies auc": metrics.roc_auc(labels[real], scores[real])}
+    for title, positive, negative in HISTORY_SETS:
+        if positive in names["kinds"]:
+            subset = np.isin(kinds, [names["kinds"].index(positive), names["kinds"].index(negative)])
+            if labels[subset].any() and not labels[subset].all():
+                found[f"history {title} auc"] = metrics.roc_auc(labels[subset], scores[subset])
+    return found
+
+
+def validation_line(found):
+    return ", ".join(f"{name} {value:.4f}" for name, value in found.items())
 
 
 def main():
@@ -93,6 +152,10 @@ def main():
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--real-repeat", type=int, default=1, help="times each real version pair is seen per epoch")
     parser.add_argument("--max-steps", type=int, default=0, help="stop after this many steps (0: all)")
+    parser.add_argument("--rank-weight", type=float, default=0.0,
+                        help="weight of the in-batch ranking loss beside BCE (0: BCE alone)")
+    parser.add_argument("--average-epochs", type=int, default=0,
+                        help="ship the mean of the weights at the end of the last N epochs (0 or 1: the last)")
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -116,6 +179,8 @@ def main():
     tensors = network.tensors()
     if np.any(tensors[0][0] != 0):
         raise SystemExit("train: the padding row of the embedding is not zero")
+    if not np.all(tensors[3] <= 0):
+        raise SystemExit("train: an output weight is positive")
     np.savez(args.out, embedding=tensors[0], kernel=tensors[1], convolution_bias=tensors[2],
              output_weights=tensors[3], output_bias=tensors[4], threshold=np.float64(threshold))
     log(f"train: threshold {threshold!r} (balanced accuracy {balanced:.4f} on validation)")
