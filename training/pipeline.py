@@ -20,10 +20,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "12", "real_repeat": "10", "max_steps": "0",
-        "rank_weight": "0", "average_epochs": "0", "parity_pairs": "4000"}
-TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "max_steps": "6",
-        "rank_weight": "1", "average_epochs": "0", "parity_pairs": "200"}
+# Settings chosen on validation: BCE alone (the in-batch ranking loss did not
+# beat it), the version history seen three times per epoch, and six epochs, as
+# many steps as twelve with it seen once.
+FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "6", "real_repeat": "10", "history_repeat": "3",
+        "max_steps": "0", "rank_weight": "0", "average_epochs": "0", "parity_pairs": "4000"}
+TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "history_repeat": "1", "max_steps": "6",
+        "rank_weight": "1", "average_epochs": "2", "parity_pairs": "200"}
 
 
 def main():
@@ -45,6 +48,9 @@ def main():
     if args.corpus and not os.path.isdir(args.corpus):
         sys.exit(f"pipeline: the version-history corpus {args.corpus} is not a directory")
 
+    # Idle worker threads sleep instead of spinning: on a shared, loaded machine
+    # spinning threads starve the ones doing the work. Results do not depend on it.
+    os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
     plan = TINY if args.tiny else FULL
     work, data = args.work, os.path.join(args.work, "data")
     os.makedirs(data, exist_ok=True)
@@ -74,7 +80,8 @@ def main():
     stage("encode", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
                      os.path.join(data, "texts.bin"), os.path.join(data, "texts")])
     stage("train", [python, "train.py", "--data", data, "--out", weights, "--epochs", plan["epochs"],
-                    "--real-repeat", plan["real_repeat"], "--rank-weight", plan["rank_weight"],
+                    "--real-repeat", plan["real_repeat"], "--history-repeat", plan["history_repeat"],
+                    "--rank-weight", plan["rank_weight"],
                     "--average-epochs", plan["average_epochs"],
                     "--max-steps", plan["max_steps"], "--seed", str(args.seed), "--threads", threads])
     stage("export", [python, "export.py", "--weights", weights, "--vocabulary", vocabulary, "--out", artifact])

@@ -24,12 +24,18 @@ import metrics
 import model as e10
 
 
-def training_rows(pairs, names, real_repeat):
-    """Rows of the training split, the real version pairs and their negatives repeated
-    `real_repeat` times: they are few but the closest to what users compare."""
+def training_rows(pairs, names, real_repeat, history_repeat=1):
+    """Rows of the training split, the library copies' version pairs and their negatives
+    repeated `real_repeat` times (they are few but close to what users compare) and the
+    version history's rows `history_repeat` times."""
     rows = np.flatnonzero(pairs["split"] == 0)
     real = np.isin(pairs["kind"][rows], real_kinds(names))
-    return np.concatenate([rows] + [rows[real]] * (real_repeat - 1))
+    history = np.isin(pairs["kind"][rows], history_kinds(names))
+    return np.concatenate([rows] + [rows[real]] * (real_repeat - 1) + [rows[history]] * (history_repeat - 1))
+
+
+def history_kinds(names):
+    return [i for i, kind in enumerate(names["kinds"]) if "_history_" in kind]
 
 
 def real_kinds(names):
@@ -61,7 +67,7 @@ def average_into(network, snapshots):
 
 
 def train(network, encoded, pairs, names, args, log):
-    train_rows = training_rows(pairs, names, args.real_repeat)
+    train_rows = training_rows(pairs, names, args.real_repeat, args.history_repeat)
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
     labels = torch.from_numpy(pairs["label"][train_rows].astype(np.float32))
     optimiser = torch.optim.Adam(network.parameters(), lr=args.lr)
@@ -152,6 +158,7 @@ def main():
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--real-repeat", type=int, default=1, help="times each real version pair is seen per epoch")
     parser.add_argument("--max-steps", type=int, default=0, help="stop after this many steps (0: all)")
+    parser.add_argument("--history-repeat", type=int, default=1, help="times each version-history row is seen per epoch")
     parser.add_argument("--rank-weight", type=float, default=0.0,
                         help="weight of the in-batch ranking loss beside BCE (0: BCE alone)")
     parser.add_argument("--average-epochs", type=int, default=0,
