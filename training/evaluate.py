@@ -299,7 +299,9 @@ def main():
         averaged = (f", weights averaged over the last {config['average_epochs']} epochs"
                     if config.get("average_epochs", 0) > 1 else "")
         emit(f"- Training: {training['train_pairs']} pairs, {config['epochs']} epochs of batches of {config['batch']}, "
-             f"{objective}{averaged}, library copies' version pairs seen {config['real_repeat']} times per epoch, "
+             f"{objective}{averaged}, output weights -softplus (all <= 0), library copies' version pairs seen "
+             f"{config['real_repeat']} times and version-history rows {config.get('history_repeat', 1)} times per "
+             "epoch, "
              f"Adam at {config['lr']:g} with cosine decay, seed {config['seed']}, {config['threads']} threads. "
              f"Last epoch: `{[line for line in training['log'] if 'epoch' in line][-1]}`.")
     timings_path = os.path.join(args.work, "timings.json")
