@@ -181,7 +181,8 @@ def main():
     history = version_clones(args.history_clones) if args.history_clones else None
 
     def three_sets(kind_array, other="other module"):
-        return ((f"functions vs {other}", select(kind_array, 0, 1)), ("functions vs same file", select(kind_array, 0, 2)),
+        return ((f"functions vs {other}", select(kind_array, 0, 1)),
+                ("functions vs same file", select(kind_array, 0, 2)),
                 (f"files vs {other}", select(kind_array, 3, 4)))
 
     fn_other, fn_same, files = (subset for _, subset in three_sets(clone_kind))

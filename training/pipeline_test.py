@@ -318,6 +318,12 @@ class TrainingRowsTest(unittest.TestCase):
         self.assertEqual(sorted(train.training_rows(pairs, names, 1)), [0, 1, 2, 4])
         self.assertEqual(sorted(train.training_rows(pairs, names, 3)), [0, 1, 1, 1, 2, 4, 4, 4])
 
+    def test_version_history_rows_repeat_on_their_own(self):
+        names = {"kinds": ["pos_real_function", "pos_history_function", "neg_history_function_same", "neg_random"]}
+        pairs = {"split": np.array([0, 0, 0, 1, 0]), "kind": np.array([0, 1, 2, 1, 3])}
+        self.assertEqual(sorted(train.training_rows(pairs, names, 1, 2)), [0, 1, 1, 2, 2, 4])
+        self.assertEqual(sorted(train.training_rows(pairs, names, 2, 1)), [0, 0, 1, 2, 4])
+
 
 if __name__ == "__main__":
     unittest.main()

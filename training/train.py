@@ -158,7 +158,8 @@ def main():
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--real-repeat", type=int, default=1, help="times each real version pair is seen per epoch")
     parser.add_argument("--max-steps", type=int, default=0, help="stop after this many steps (0: all)")
-    parser.add_argument("--history-repeat", type=int, default=1, help="times each version-history row is seen per epoch")
+    parser.add_argument("--history-repeat", type=int, default=1,
+                        help="times each version-history row is seen per epoch")
     parser.add_argument("--rank-weight", type=float, default=0.0,
                         help="weight of the in-batch ranking loss beside BCE (0: BCE alone)")
     parser.add_argument("--average-epochs", type=int, default=0,
