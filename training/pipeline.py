@@ -43,8 +43,8 @@ def main():
     try:
         import torch  # noqa: F401  the trainer's one dependency beyond numpy
     except ImportError:  # a pipeline that cannot run has failed; it must not pass as skipped
-        sys.exit(f"pipeline: PyTorch is missing for {sys.executable}; install python3-torch (make deps) "
-                 "or run with /usr/bin/python3")
+        sys.exit(f"pipeline: PyTorch is missing for {sys.executable}; install Debian's python3-torch "
+                 "(make deps installs it)")
     if args.corpus and not os.path.isdir(args.corpus):
         sys.exit(f"pipeline: the version-history corpus {args.corpus} is not a directory")
 

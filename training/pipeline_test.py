@@ -9,6 +9,8 @@ import json
 import os
 import random
 import struct
+import subprocess
+import sys
 import tempfile
 import unittest
 from unittest import mock
@@ -256,6 +258,18 @@ class VersionHistoryTest(unittest.TestCase):
             with self.assertRaises(SystemExit) as raised:
                 version_history.load(root, "train")
         self.assertIn("version_pairs.jsonl.gz is missing", str(raised.exception))
+
+
+class MissingDependencyTest(unittest.TestCase):
+    def test_scripts_fail_clearly_without_numpy_or_torch(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        for script, arguments, package in (("recompute.py", ["--tessil", "x", "--models", "x", "a.py"], "numpy"),
+                                           ("pipeline.py", ["--tools", "x", "--work", "x"], "PyTorch")):
+            with self.subTest(script=script):  # -S: no site-packages, so neither is importable
+                result = subprocess.run([sys.executable, "-S", os.path.join(here, script)] + arguments,
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"{package} is missing", result.stderr)
 
 
 class OutputWeightsTest(unittest.TestCase):

@@ -22,8 +22,8 @@ import sys
 try:
     import numpy as np
 except ImportError:  # a check that cannot run has failed; it must not pass as skipped
-    sys.exit(f"recompute: numpy is missing for {sys.executable}; install python3-numpy (make deps) "
-             "or run with /usr/bin/python3")
+    sys.exit(f"recompute: numpy is missing for {sys.executable}; install Debian's python3-numpy "
+             "(make deps installs it)")
 
 PARITY_TOLERANCE = 1e-5
 HEADER_BYTES = 128
