@@ -299,6 +299,11 @@ def main():
                              if config.get("rank_weight") else "")
         averaged = (f", weights averaged over the last {config['average_epochs']} epochs"
                     if config.get("average_epochs", 0) > 1 else "")
+        if config.get("change_weight"):
+            averaged += (f", version-history copies weighted 1 + {config['change_weight']:g} x (1 - their 5-gram "
+                         "Jaccard)")
+        if config.get("synthetic_share", 1) < 1:
+            averaged += f", {config['synthetic_share']:g} of the synthetic rows kept"
         emit(f"- Training: {training['train_pairs']} pairs, {config['epochs']} epochs of batches of {config['batch']}, "
              f"{objective}{averaged}, output weights -softplus (all <= 0), library copies' version pairs seen "
              f"{config['real_repeat']} times and version-history rows {config.get('history_repeat', 1)} times per "

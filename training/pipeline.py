@@ -24,9 +24,10 @@ ROOT = os.path.dirname(HERE)
 # beat it), the version history seen three times per epoch, and six epochs, as
 # many steps as twelve with it seen once.
 FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "6", "real_repeat": "10", "history_repeat": "3",
-        "max_steps": "0", "rank_weight": "0", "average_epochs": "0", "parity_pairs": "4000"}
+        "max_steps": "0", "rank_weight": "0", "average_epochs": "0", "change_weight": "2", "synthetic_share": "1",
+        "parity_pairs": "4000"}
 TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "history_repeat": "1", "max_steps": "6",
-        "rank_weight": "1", "average_epochs": "2", "parity_pairs": "200"}
+        "rank_weight": "1", "average_epochs": "2", "change_weight": "2", "synthetic_share": "0.5", "parity_pairs": "200"}
 
 
 def main():
@@ -83,6 +84,7 @@ def main():
                     "--real-repeat", plan["real_repeat"], "--history-repeat", plan["history_repeat"],
                     "--rank-weight", plan["rank_weight"],
                     "--average-epochs", plan["average_epochs"],
+                    "--change-weight", plan["change_weight"], "--synthetic-share", plan["synthetic_share"],
                     "--max-steps", plan["max_steps"], "--seed", str(args.seed), "--threads", threads])
     stage("export", [python, "export.py", "--weights", weights, "--vocabulary", vocabulary, "--out", artifact])
     stage("parity", [python, "parity.py", "--data", data, "--weights", weights, "--artifact", artifact,

@@ -6,6 +6,7 @@ import ast
 import gzip
 import hashlib
 import json
+import math
 import os
 import random
 import struct
@@ -318,6 +319,16 @@ class ObjectiveTest(unittest.TestCase):
         self.assertTrue(torch.isfinite(loss))
         self.assertAlmostEqual(float(shared), float(expected), places=5)
 
+    def test_pairwise_ranking_counts_misordered_pairs(self):
+        labels = torch.tensor([1.0, 0.0, 1.0, 0.0])
+        ordered = train.pairwise_ranking_loss(torch.tensor([9.0, -9.0, 8.0, -8.0]), labels)
+        misordered = train.pairwise_ranking_loss(torch.tensor([-9.0, 9.0, 8.0, -8.0]), labels)
+        self.assertLess(float(ordered), 1e-6)
+        # Positives -9 and 8 against negatives 9 and -8: the four differences 18, 1, 1 and -16.
+        expected = sum(math.log1p(math.exp(d)) for d in (18, 1, 1, -16)) / 4
+        self.assertAlmostEqual(float(misordered), expected, places=4)
+        self.assertEqual(float(train.pairwise_ranking_loss(torch.tensor([1.0, 2.0]), torch.ones(2))), 0.0)
+
     def test_weight_averaging_loads_the_mean(self):
         network = e10.E10()
         snapshots = [{name: torch.full_like(p, value) for name, p in network.named_parameters()} for value in (1, 3)]
@@ -337,6 +348,33 @@ class TrainingRowsTest(unittest.TestCase):
         pairs = {"split": np.array([0, 0, 0, 1, 0]), "kind": np.array([0, 1, 2, 1, 3])}
         self.assertEqual(sorted(train.training_rows(pairs, names, 1, 2)), [0, 1, 1, 2, 2, 4])
         self.assertEqual(sorted(train.training_rows(pairs, names, 2, 1)), [0, 0, 1, 2, 4])
+
+    def test_a_share_of_the_synthetic_rows_is_kept_and_real_rows_all(self):
+        names = {"kinds": ["pos_edit_function", "pos_real_function", "pos_history_function", "neg_random"]}
+        kinds = np.array([0, 3] * 500 + [1, 2] * 50)
+        pairs = {"split": np.zeros(len(kinds), np.int64), "kind": kinds}
+        rows = train.training_rows(pairs, names, 1, 1, 0.25, seed=7)
+        kept = np.bincount(kinds[rows], minlength=4)
+        self.assertEqual((kept[1], kept[2]), (50, 50))
+        self.assertTrue(180 < kept[0] + kept[3] < 320)
+        self.assertTrue(np.array_equal(rows, train.training_rows(pairs, names, 1, 1, 0.25, seed=7)))
+
+    def test_history_copies_weigh_more_the_more_they_changed(self):
+        class Keys:
+            streams = [np.arange(20), np.arange(20), np.arange(10), np.arange(5, 25), np.arange(40, 60)]
+
+            def key_stream(self, index):
+                return self.streams[index]
+
+        names = {"kinds": ["pos_history_function", "neg_history_function_same", "pos_edit_function"]}
+        pairs = {"a": np.array([0, 0, 0, 0]), "b": np.array([1, 3, 4, 3]), "kind": np.array([0, 0, 1, 2]),
+                 "label": np.array([1, 1, 0, 1])}
+        rows = np.array([0, 1, 2, 3])
+        weights = train.change_weights(Keys(), pairs, names, rows, 2.0)
+        self.assertEqual(weights[0], 1.0)  # unchanged keys: no extra weight
+        self.assertAlmostEqual(float(weights[1]), 1 + 2 * (1 - 11 / 21), places=5)
+        self.assertEqual(list(weights[2:]), [1.0, 1.0])  # a negative, a synthetic copy
+        self.assertTrue(np.all(train.change_weights(Keys(), pairs, names, rows, 0.0) == 1))
 
 
 if __name__ == "__main__":

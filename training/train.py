@@ -24,11 +24,16 @@ import metrics
 import model as e10
 
 
-def training_rows(pairs, names, real_repeat, history_repeat=1):
+def training_rows(pairs, names, real_repeat, history_repeat=1, synthetic_share=1.0, seed=0):
     """Rows of the training split, the library copies' version pairs and their negatives
     repeated `real_repeat` times (they are few but close to what users compare) and the
-    version history's rows `history_repeat` times."""
+    version history's rows `history_repeat` times. `synthetic_share` keeps that share of
+    the synthetic rows, drawn by `seed`."""
     rows = np.flatnonzero(pairs["split"] == 0)
+    if synthetic_share < 1.0:
+        synthetic = ~np.isin(pairs["kind"][rows], real_kinds(names) + history_kinds(names))
+        drawn = np.random.default_rng([seed, 1]).random(len(rows)) < synthetic_share
+        rows = rows[~synthetic | drawn]
     real = np.isin(pairs["kind"][rows], real_kinds(names))
     history = np.isin(pairs["kind"][rows], history_kinds(names))
     return np.concatenate([rows] + [rows[real]] * (real_repeat - 1) + [rows[history]] * (history_repeat - 1))
@@ -59,6 +64,28 @@ def in_batch_ranking_loss(network, encoded_a, encoded_b, labels, text_a, text_b)
     return torch.nn.functional.cross_entropy(logits, positives)
 
 
+def change_weights(encoded, pairs, names, rows, strength):
+    """[len(rows)] float32 row weights: a version-history copy weighs 1 + strength * (1 -
+    its 5-gram Jaccard), so the pairs that changed most count most; every other row 1."""
+    weights = np.ones(len(rows), np.float32)
+    if not strength:
+        return weights
+    positive = np.flatnonzero(np.isin(pairs["kind"][rows], history_kinds(names)) & (pairs["label"][rows] == 1))
+    for i in positive:
+        similarity = metrics.jaccard(encoded.key_stream(pairs["a"][rows[i]]), encoded.key_stream(pairs["b"][rows[i]]), 5)
+        weights[i] = 1 + strength * (1 - similarity)
+    return weights
+
+
+def pairwise_ranking_loss(logits, labels):
+    """Mean softplus(negative logit - positive logit) over every positive and negative
+    row of the batch: a smooth count of misordered pairs, so one minus the batch's AUC."""
+    positive, negative = logits[labels > 0.5], logits[labels < 0.5]
+    if len(positive) == 0 or len(negative) == 0:
+        return logits.sum() * 0
+    return torch.nn.functional.softplus(negative[None, :] - positive[:, None]).mean()
+
+
 def average_into(network, snapshots):
     """Loads the mean of the parameter snapshots into the network."""
     with torch.no_grad():
@@ -67,9 +94,10 @@ def average_into(network, snapshots):
 
 
 def train(network, encoded, pairs, names, args, log):
-    train_rows = training_rows(pairs, names, args.real_repeat, args.history_repeat)
+    train_rows = training_rows(pairs, names, args.real_repeat, args.history_repeat, args.synthetic_share, args.seed)
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
     labels = torch.from_numpy(pairs["label"][train_rows].astype(np.float32))
+    weights = torch.from_numpy(change_weights(encoded, pairs, names, train_rows, args.change_weight))
     optimiser = torch.optim.Adam(network.parameters(), lr=args.lr)
     rng = np.random.default_rng(args.seed)
     epoch_batches = [dataset.length_batches(encoded, a, b, args.batch, rng) for _ in range(args.epochs)]
@@ -95,7 +123,9 @@ def train(network, encoded, pairs, names, args, log):
             pooled = network.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]))
             encoded_a, encoded_b = pooled[: len(batch)], pooled[len(batch):]
             logits = network.head(encoded_a, encoded_b)
-            loss = torch.nn.functional.binary_cross_entropy_with_logits(logits, labels[batch])
+            loss = torch.nn.functional.binary_cross_entropy_with_logits(logits, labels[batch], weights[batch])
+            if args.pairwise_weight:
+                loss = loss + args.pairwise_weight * pairwise_ranking_loss(logits, labels[batch])
             if args.rank_weight:
                 loss = loss + args.rank_weight * in_batch_ranking_loss(
                     network, encoded_a, encoded_b, labels[batch], text_a[batch], text_b[batch])
@@ -162,6 +192,12 @@ def main():
                         help="times each version-history row is seen per epoch")
     parser.add_argument("--rank-weight", type=float, default=0.0,
                         help="weight of the in-batch ranking loss beside BCE (0: BCE alone)")
+    parser.add_argument("--pairwise-weight", type=float, default=0.0,
+                        help="weight of the batch's pairwise ranking loss (positive vs negative rows) beside BCE")
+    parser.add_argument("--change-weight", type=float, default=0.0,
+                        help="version-history copies weigh 1 + this x (1 - their 5-gram Jaccard)")
+    parser.add_argument("--synthetic-share", type=float, default=1.0,
+                        help="share of the synthetic training rows kept (1: all)")
     parser.add_argument("--average-epochs", type=int, default=0,
                         help="ship the mean of the weights at the end of the last N epochs (0 or 1: the last)")
     args = parser.parse_args()
