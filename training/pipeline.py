@@ -20,10 +20,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-# Settings chosen on validation: BCE alone (the in-batch ranking loss did not
-# beat it), the version history seen three times per epoch, and six epochs, as
-# many steps as twelve with it seen once.
-FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "6", "real_repeat": "10", "history_repeat": "3",
+# Settings chosen on validation: BCE alone (neither ranking loss beat it), the
+# version history seen three times per epoch, its copies weighted by how much
+# they changed, and two epochs (longer runs gained nothing there).
+FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "2", "real_repeat": "10", "history_repeat": "3",
         "max_steps": "0", "rank_weight": "0", "average_epochs": "0", "change_weight": "2", "synthetic_share": "1",
         "parity_pairs": "4000"}
 TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "history_repeat": "1", "max_steps": "6",
