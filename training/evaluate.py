@@ -206,9 +206,11 @@ def main():
     test_sets = three_sets(clone_kind)
     emit_sets(emit, test_sets, clones, thresholds)
     emit("How this test was used: it decided no threshold, no weight and no setting of this model. Every "
-         "setting (the objective, the weight averaging, the constraint on the output weights, epochs, how "
-         "often real pairs are seen) was compared on the validation split alone, below; this test was "
-         "computed once, for the files that ship. In an earlier round of development, before validation "
+         "setting (the objective and its ranking losses, the weighting of copies by how much they changed, "
+         "the share of synthetic rows, the weight averaging, the constraint on the output weights, the "
+         "learning rate, epochs, how often real pairs are seen) was compared on the validation split alone, "
+         "below; the runs compared are listed in `training/README.md`. This test was computed once, for the "
+         "files that ship. In an earlier round of development, before validation "
          "held real version pairs, two settings that are still in use were compared on this test as well "
          "(the learning rate, 0.01 or 0.03, and whether half the synthetic pairs are rendered as written). "
          "Validation alone picks the same two, but this test is not untouched.\n")
