@@ -274,7 +274,7 @@ TEST_F(CompareCommand, ListingRulesChooseThePairs) {
   const Row rows[] = {
       {{}, 10, 3, " listed\n"},                       // at least the 50 highest
       {{"--top", "2"}, 2, nullptr, " listed\n"},      // the 2 highest whatever they score
-      {{"--min-score", "0.991"}, 1, 1, " listed\n"},  // only the exact copy (the bias alone: 0.9914)
+      {{"--min-score", "0.995"}, 1, 1, " listed\n"},  // only the exact copy (the bias alone: 0.9956)
       {{"--min-score", "0", "--top", "4"}, 4, 10, "4 listed (the highest 4 of 10 scoring at least 0.0000)\n"},
       {{"--min-score=0", "--top=4"}, 4, 10, "4 listed (the highest 4 of 10 scoring at least 0.0000)\n"},  // after "="
   };
