@@ -11,7 +11,8 @@ APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev brotli \
   clang-14 libclang-rt-14-dev clang-format-14 librsvg2-bin
 APT_RUNTIME := libgl1-mesa-dri libegl-mesa0
-APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick chromium chromium-driver
+APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick chromium chromium-driver \
+  clang-16 libclang-rt-16-dev
 APT_PACKAGE := dpkg-dev
 # Debian's own packages of the libraries that pip and setuptools vendor: their
 # two versions are the training's real version pairs.
@@ -29,7 +30,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Every build started here treats warnings as errors, as CI does.
 WERROR_FLAGS := -DTESSIL_WERROR=ON
 
-.PHONY: deps build run test tsan package model clean
+.PHONY: deps build run test tsan asan fuzz-build fuzz-smoke fuzz sweep package model clean
 
 # Installs the Debian and npm packages; does nothing when all are present.
 # Tests and training need everything; building and running need less.
@@ -61,7 +62,7 @@ package: build
 # Tests also build tessil-studio-automation (never installed), which lets
 # WebKitWebDriver drive the real window in the end-to-end tests.
 test: EXTRA_CMAKE_FLAGS = -DTESSIL_AUTOMATION=ON
-test: build tsan
+test: build tsan asan fuzz-smoke
 	tools/check_format.sh
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix ui test
@@ -89,6 +90,51 @@ tsan: deps
 	  -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target studio_concurrency_test && \
 	setarch $$(uname -m) -R $(TSAN_BUILD)/tests/studio_concurrency_test
+
+# Every C++ suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# in its own build: no benchmarks, and the interface taken from $(BUILD) (built
+# first) with quick compression, since only the native code is under test.
+ASAN_BUILD := $(BUILD)/asan
+asan: build
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DTESSIL_SANITIZE=address,undefined \
+	  -DTESSIL_BUILD_BENCHMARKS=OFF -DTESSIL_AUTOMATION=ON \
+	  -DTESSIL_UI_DIST=$(CURDIR)/$(BUILD)/studio/shell/ui-dist -DTESSIL_ASSET_QUALITY=1 && \
+	cmake --build $(ASAN_BUILD) -j $(JOBS) && \
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The fuzz targets, built with clang 16 and libFuzzer: every engine and studio
+# target carries the fuzzer's coverage and the address and undefined-behaviour
+# checks. libstdc++ 12 offers std::expected only for the concepts level that
+# clang 16 has but does not announce, hence the macro.
+FUZZ_BUILD := $(BUILD)/fuzz
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja $(CMAKE_FLAGS) -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+	  "-DCMAKE_CXX_FLAGS=-U__cpp_concepts -D__cpp_concepts=202002L" -DTESSIL_SANITIZE=fuzzer-no-link,address,undefined \
+	  -DTESSIL_BUILD_FUZZERS=ON -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tessil_fuzzers
+
+# Each fuzz target for a fixed number of executions from its seeds (CI).
+fuzz-smoke: fuzz-build
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS, FUZZ_JOBS of them at a time; the corpus
+# each grows is kept in $(FUZZ_BUILD)/runs/TARGET/corpus for the next run,
+# and whatever breaks an invariant lands in .../findings.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+fuzz: fuzz-build
+	mkdir -p $(FUZZ_BUILD)/runs
+	ls $(FUZZ_BUILD)/bin/tessil_fuzz_*.seeds | sed 's/\.seeds$$//' | \
+	  xargs -P $(FUZZ_JOBS) -I{} sh -c 'tools/run_fuzzer.sh --seconds $(FUZZ_SECONDS) \
+	    --work $(FUZZ_BUILD)/runs/$$(basename {}) {} > $(FUZZ_BUILD)/runs/$$(basename {}).log 2>&1; \
+	    status=$$?; echo "$$(basename {}): exit $$status, $$(grep -m1 DONE $(FUZZ_BUILD)/runs/$$(basename {}).log)"; \
+	    exit $$status'
+
+# Every single-byte change of the shipped E10.bin and vocabulary.json, each
+# refused at start-up (make test sweeps a sample of the byte positions).
+SWEEP_THREADS ?= 4
+sweep: build
+	$(BUILD)/tests/studio_corruption_sweep --threads $(SWEEP_THREADS)
 
 clean:
 	rm -rf $(BUILD)
