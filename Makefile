@@ -94,9 +94,9 @@ tsan: deps
 # Every C++ suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # in its own build: no benchmarks, and the interface taken from $(BUILD) (built
 # first) with quick compression, since only the native code is under test.
-ASAN_BUILD := $(BUILD)/asan
+ASAN_BUILD := $(BUILD)/sanitizer
 asan: build
-	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DTESSIL_SANITIZE=address,undefined \
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) -DTESSIL_SANITIZE=address,undefined \
 	  -DTESSIL_BUILD_BENCHMARKS=OFF -DTESSIL_AUTOMATION=ON \
 	  -DTESSIL_UI_DIST=$(CURDIR)/$(BUILD)/studio/shell/ui-dist -DTESSIL_ASSET_QUALITY=1 && \
 	cmake --build $(ASAN_BUILD) -j $(JOBS) && \
@@ -108,14 +108,16 @@ asan: build
 # clang 16 has but does not announce, hence the macro.
 FUZZ_BUILD := $(BUILD)/fuzz
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja $(CMAKE_FLAGS) -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
 	  "-DCMAKE_CXX_FLAGS=-U__cpp_concepts -D__cpp_concepts=202002L" -DTESSIL_SANITIZE=fuzzer-no-link,address,undefined \
 	  -DTESSIL_BUILD_FUZZERS=ON -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tessil_fuzzers
 
-# Each fuzz target for a fixed number of executions from its seeds (CI).
+# Each fuzz target for a fixed number of executions from its seeds (CI); the
+# build's other CTest cases belong to the other builds.
 fuzz-smoke: fuzz-build
-	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) -R '^tessil_fuzz_'
+
 
 # Each fuzz target for FUZZ_SECONDS, FUZZ_JOBS of them at a time; the corpus
 # each grows is kept in $(FUZZ_BUILD)/runs/TARGET/corpus for the next run,
@@ -131,7 +133,7 @@ fuzz: fuzz-build
 	    exit $$status'
 
 # Every single-byte change of the shipped E10.bin and vocabulary.json, each
-# refused at start-up (make test sweeps a sample of the byte positions).
+# refused at start-up (make test tries every 127th change).
 SWEEP_THREADS ?= 4
 sweep: build
 	$(BUILD)/tests/studio_corruption_sweep --threads $(SWEEP_THREADS)

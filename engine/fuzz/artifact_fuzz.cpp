@@ -9,7 +9,6 @@
 
 #include "engine/fuzz/fuzz_check.h"
 #include "engine/inference/artifact.h"
-#include "engine/inference/artifact_writer.h"
 #include "engine/inference/cnn.h"
 #include "engine/testing/artifact_writer.h"
 

@@ -5,7 +5,9 @@
 // content as it was (other white space after the JSON value) gives the same
 // vocabulary and is counted apart. It reads whatever files the build ships.
 //   studio_corruption_sweep [--stride N] [--threads T]
-// --stride N sweeps every Nth byte position of each file (the sample CI runs).
+// The changes of a file are numbered position by position, the 255 values of
+// each in ascending order; --stride N tries every Nth of them (the sample CI
+// runs: with N prime to 255 every position is met with changing values).
 // Exit status 0 when no change was accepted, 1 otherwise.
 #include <fcntl.h>
 #include <unistd.h>
@@ -86,7 +88,7 @@ void write_byte(int fd, std::size_t position, std::uint8_t value) {
   }
 }
 
-// Sweeps the positions first, first + step, ... of `file` in a deployment of
+// Tries the changes first, first + step, ... of `file` in a deployment of
 // its own. `original` is the vocabulary digest of the untouched files.
 Tally sweep_share(const SweptFile& file, const std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t step,
                   const Digest& original) {
@@ -98,28 +100,29 @@ Tally sweep_share(const SweptFile& file, const std::vector<std::uint8_t>& bytes,
     std::exit(2);
   }
   Tally tally;
-  for (std::size_t position = first; position < bytes.size(); position += step) {
-    for (unsigned value = 0; value < 256; ++value) {
-      if (value == bytes[position]) continue;
-      write_byte(fd, position, static_cast<std::uint8_t>(value));
-      const EngineSlot slot = load_engine_slot(deployment.root(), deployed_expectations());
-      if (slot) {
-        if (slot->vocabulary_digest() == original && file.name == "vocabulary.json") {
-          ++tally.same_content;
-        } else {
-          char row[64];
-          std::snprintf(row, sizeof row, "position %zu: 0x%02x", position, value);
-          tally.accepted.emplace_back(row);
-        }
-        continue;
-      }
-      const StudioError& error = slot.error();
-      const std::string_view upstream = error.upstream_code().value_or("");
-      const bool typed = error.failure() == StudioFailure::ModelInitialization &&
-                         std::ranges::find(file.upstream_codes, upstream) != file.upstream_codes.end();
-      tally.refusals[std::string(error.code()) + "/" + std::string(upstream) + (typed ? "" : " (unexpected)")]++;
-    }
+  for (std::size_t change = first; change < bytes.size() * 255; change += step) {
+    const std::size_t position = change / 255;
+    // The (change % 255)th value of the 255 that differ from the original.
+    std::size_t value = change % 255;
+    if (value >= bytes[position]) ++value;
+    write_byte(fd, position, static_cast<std::uint8_t>(value));
+    const EngineSlot slot = load_engine_slot(deployment.root(), deployed_expectations());
     write_byte(fd, position, bytes[position]);
+    if (slot) {
+      if (slot->vocabulary_digest() == original && file.name == "vocabulary.json") {
+        ++tally.same_content;
+      } else {
+        char row[64];
+        std::snprintf(row, sizeof row, "position %zu: 0x%02zx", position, value);
+        tally.accepted.emplace_back(row);
+      }
+      continue;
+    }
+    const StudioError& error = slot.error();
+    const std::string_view upstream = error.upstream_code().value_or("");
+    const bool typed = error.failure() == StudioFailure::ModelInitialization &&
+                       std::ranges::find(file.upstream_codes, upstream) != file.upstream_codes.end();
+    tally.refusals[std::string(error.code()) + "/" + std::string(upstream) + (typed ? "" : " (unexpected)")]++;
   }
   ::close(fd);
   return tally;
@@ -143,11 +146,9 @@ bool sweep(const SweptFile& file, const Settings& settings, const Digest& origin
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   bool ok = tally.accepted.empty();
-  const std::string positions = settings.stride == 1 ? "every position"
-                                                     : "positions 0, " + std::to_string(settings.stride) + ", " +
-                                                           std::to_string(2 * settings.stride) + ", ...";
-  std::printf("%.*s (%zu bytes, %s): %llu changes in %.1f s\n", static_cast<int>(file.name.size()), file.name.data(),
-              bytes.size(), positions.c_str(), static_cast<unsigned long long>(tally.changes()), seconds);
+  std::printf("%.*s (%zu bytes, 1 in %zu of its %zu single-byte changes): %llu tried in %.1f s\n",
+              static_cast<int>(file.name.size()), file.name.data(), bytes.size(), settings.stride, bytes.size() * 255,
+              static_cast<unsigned long long>(tally.changes()), seconds);
   for (const auto& [key, count] : tally.refusals) {
     std::printf("  refused %s: %llu\n", key.c_str(), static_cast<unsigned long long>(count));
     ok = ok && key.find("unexpected") == std::string::npos;
