@@ -1,8 +1,9 @@
 // Fuzz target: one bridge message from a hostile page, through the bridge's
 // decoding and the command dispatch of a studio without a model (start-up
 // found no resources), each job run where the pool would run it. An accepted
-// request decodes the same when written again from what was decoded, and the
-// envelope every call is answered with is one JSON object.
+// request decodes the same when written again from what was decoded (unless
+// the rewriting outgrows the message limit: 1e9 comes back as 1000000000.0),
+// and the envelope every call is answered with is one JSON object.
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -59,10 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto arguments = nlohmann::json::parse(call->arguments_json, nullptr, /*allow_exceptions=*/false);
   require(arguments.is_object(), "decoded arguments are not one JSON object");
-  const auto again = tessil::studio::parse_bridge_call(request_text(*call));
-  require(again.has_value(), "a decoded request, written again, is refused");
-  require(again->name == call->name && again->arguments_json == call->arguments_json,
-          "a decoded request, written again, decodes otherwise");
+  const std::string rewritten = request_text(*call);
+  if (rewritten.size() <= tessil::studio::kMaxBridgeMessageBytes) {
+    const auto again = tessil::studio::parse_bridge_call(rewritten);
+    require(again.has_value(), "a decoded request, written again, is refused");
+    require(again->name == call->name && again->arguments_json == call->arguments_json,
+            "a decoded request, written again, decodes otherwise");
+  }
   const auto envelope = nlohmann::json::parse(answer(*call), nullptr, /*allow_exceptions=*/false);
   require(envelope.is_object() && envelope.contains("ok"), "the answer is not an envelope");
   return 0;
