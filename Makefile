@@ -118,16 +118,18 @@ fuzz-build: deps
 fuzz-smoke: fuzz-build
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) -R '^tessil_fuzz_'
 
-
-# Each fuzz target for FUZZ_SECONDS, FUZZ_JOBS of them at a time; the corpus
-# each grows is kept in $(FUZZ_BUILD)/runs/TARGET/corpus for the next run,
-# and whatever breaks an invariant lands in .../findings.
+# Each fuzz target for FUZZ_SECONDS (or, when given, FUZZ_RUNS executions),
+# FUZZ_JOBS of them at a time; the corpus each grows is kept in
+# $(FUZZ_BUILD)/runs/TARGET/corpus for the next run, and whatever breaks an
+# invariant lands in .../findings.
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
 FUZZ_JOBS ?= 1
+FUZZ_LIMIT = $(if $(FUZZ_RUNS),--runs $(FUZZ_RUNS),--seconds $(FUZZ_SECONDS))
 fuzz: fuzz-build
 	mkdir -p $(FUZZ_BUILD)/runs
 	ls $(FUZZ_BUILD)/bin/tessil_fuzz_*.seeds | sed 's/\.seeds$$//' | \
-	  xargs -P $(FUZZ_JOBS) -I{} sh -c 'tools/run_fuzzer.sh --seconds $(FUZZ_SECONDS) \
+	  xargs -P $(FUZZ_JOBS) -I{} sh -c 'tools/run_fuzzer.sh $(FUZZ_LIMIT) \
 	    --work $(FUZZ_BUILD)/runs/$$(basename {}) {} > $(FUZZ_BUILD)/runs/$$(basename {}).log 2>&1; \
 	    status=$$?; echo "$$(basename {}): exit $$status, $$(grep -m1 DONE $(FUZZ_BUILD)/runs/$$(basename {}).log)"; \
 	    exit $$status'
