@@ -3,6 +3,8 @@
 // order and never overlap, start and end on character boundaries, hold no
 // line break outside a string, and every byte between them is layout: a line
 // break, white space or a comment running to the next line break.
+#include <algorithm>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +67,14 @@ void check_tokens(std::string_view text, const lexer::TokenStream& tokens) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessil;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (const auto fault = check_utf8(text)) text = text.substr(0, fault->valid_prefix);
+  // The prefix goes into a buffer of exactly its length, so that a read past
+  // its end is an address fault rather than a look at the discarded bytes.
+  std::unique_ptr<char[]> prefix;
+  if (const auto fault = check_utf8(text)) {
+    prefix = std::make_unique_for_overwrite<char[]>(fault->valid_prefix);
+    std::copy_n(text.data(), fault->valid_prefix, prefix.get());
+    text = std::string_view(prefix.get(), fault->valid_prefix);
+  }
   const auto tokens = lexer::scan(text);
   if (text.size() > lexer::kMaxScanBytes) {
     fuzz::require(!tokens && tokens.error().reason == lexer::LexError::Reason::SourceTooLarge, "scanner",
