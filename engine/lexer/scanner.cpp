@@ -316,9 +316,10 @@ inline Lexeme read_operator_or_other(std::string_view source, std::size_t positi
   const char c = source[position];
   // Brackets, "," and ";" never begin a longer token, and nothing longer
   // begins unless its second byte can follow: no need to look on. (One
-  // branch on both tests: most bytes that could begin one do not.)
+  // branch on both tests: most bytes that could begin one do not; the tests
+  // are joined as integers, which clang takes without a warning.)
   const char next = position + 1 < source.size() ? source[position + 1] : '\0';
-  if (has(c, chars::kLongOpStart) & has(next, chars::kLongOpSecond)) {
+  if (static_cast<unsigned>(has(c, chars::kLongOpStart)) & static_cast<unsigned>(has(next, chars::kLongOpSecond))) {
     if (const std::optional<std::size_t> length = match_operator(source.substr(position, 3))) {
       // Of the longer tokens only the ellipsis is a delimiter.
       return {position + *length, c == '.' ? TokenClass::Delimiter : TokenClass::Operator};
