@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,6 +115,42 @@ TEST_F(ProgramTest, OutputPastTheFileSizeLimitFails) {
   EXPECT_TRUE(outcome.exited_with(1)) << static_cast<int>(outcome.end) << " " << outcome.code;
   EXPECT_EQ(err(), "tessil: cannot write to standard output: File too large\n");
   EXPECT_EQ(std::filesystem::file_size(out), 4096u);
+}
+
+// Under `ulimit -v` a comparison that needs more memory than it may have (a
+// trigram cache for each of 1,024 worker threads) is an error, not an abort;
+// with fewer threads the same files compare under the same limit.
+TEST_F(ProgramTest, ACompareOutOfMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+  std::filesystem::create_directory(dir_.path() / "class");
+  for (int i = 0; i < 1100; ++i) {
+    dir_.write("class/s" + std::to_string(i) + ".py", "def f(x):\n    return x * " + std::to_string(i) + "\n");
+  }
+  const std::string folder = (dir_.path() / "class").string();
+  ChildOptions options;
+  options.stderr_path = err_path();
+  options.address_space_limit = rlim_t{512} << 20;
+  options.timeout = std::chrono::seconds(120);
+  const std::vector<std::string> compare = {"compare", folder, "--format", "csv", "--top", "3", "--quiet", "--jobs"};
+
+  options.stdout_path = dir_.path() / "many.csv";
+  auto many = compare;
+  many.push_back("1024");
+  const ChildOutcome refused = run_program(kProgram, many, options);
+  EXPECT_TRUE(refused.exited_with(1)) << static_cast<int>(refused.end) << " " << refused.code;
+  EXPECT_EQ(err(),
+            "tessil compare: not enough memory for this comparison; try fewer --jobs or fewer files at a time\n");
+  EXPECT_EQ(std::filesystem::file_size(dir_.path() / "many.csv"), 0u);
+
+  options.stdout_path = dir_.path() / "few.csv";
+  auto few = compare;
+  few.push_back("2");
+  const ChildOutcome compared = run_program(kProgram, few, options);
+  EXPECT_TRUE(compared.exited_with(0)) << static_cast<int>(compared.end) << " " << compared.code << " " << err();
+  EXPECT_NE(read_file(dir_.path() / "few.csv").find("\npair,3,"), std::string::npos);
+#endif
 }
 
 }  // namespace

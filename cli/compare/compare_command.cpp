@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -78,6 +79,31 @@ std::optional<std::string> output_refused(const std::string& path) {
   return std::nullopt;
 }
 
+// Runs the comparison and writes its output; throws std::bad_alloc when
+// memory runs out.
+int compare_and_deliver(const Engine& engine, const studio::StudioState& state, const CompareOptions& options,
+                        OutputFormat format, std::span<const std::string_view> args, std::ostream& out,
+                        std::ostream& err) {
+  const ThreadBudget budget{.jobs = options.jobs.value_or(available_cores()), .exact = options.jobs.has_value()};
+  Progress progress(err, !options.quiet && is_terminal_stderr(err));
+  const ComparisonNeeds needs{.evidence = format == OutputFormat::Json || format == OutputFormat::Html,
+                              .sources = format == OutputFormat::Html};
+  const auto run = compare_sources(engine, options, needs, budget, progress);
+  progress.end();
+  if (!run) return fail(err, run.error());
+
+  Provenance provenance{.generated_at = generation_time(),
+                        .command_line = {"tessil", "compare"},
+                        .deployment = studio::describe_deployment(engine, state.resources())};
+  provenance.command_line.insert(provenance.command_line.end(), args.begin(), args.end());
+  const auto text = render(*run, provenance, format, options.pretty);
+  if (!text) return fail(err, text.error());
+  if (const auto delivered = deliver(options.output, *text, out); !delivered) return fail(err, delivered.error());
+  const bool summary_shown = format == OutputFormat::Table && !options.output;
+  if (!options.quiet && !summary_shown) err << "tessil compare: " << summary_line(*run) << '\n' << std::flush;
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int run_compare_command(const studio::StudioState& state, std::span<const std::string_view> args, std::ostream& out,
@@ -97,24 +123,13 @@ int run_compare_command(const studio::StudioState& state, std::span<const std::s
     if (const auto refused = output_refused(*options->output)) return fail(err, *refused);
   }
 
-  const ThreadBudget budget{.jobs = options->jobs.value_or(available_cores()), .exact = options->jobs.has_value()};
-  Progress progress(err, !options->quiet && is_terminal_stderr(err));
-  const ComparisonNeeds needs{.evidence = format == OutputFormat::Json || format == OutputFormat::Html,
-                              .sources = format == OutputFormat::Html};
-  const auto run = compare_sources(engine, *options, needs, budget, progress);
-  progress.end();
-  if (!run) return fail(err, run.error());
-
-  Provenance provenance{.generated_at = generation_time(),
-                        .command_line = {"tessil", "compare"},
-                        .deployment = studio::describe_deployment(engine, state.resources())};
-  provenance.command_line.insert(provenance.command_line.end(), args.begin(), args.end());
-  const auto text = render(*run, provenance, format, options->pretty);
-  if (!text) return fail(err, text.error());
-  if (const auto delivered = deliver(options->output, *text, out); !delivered) return fail(err, delivered.error());
-  const bool summary_shown = format == OutputFormat::Table && !options->output;
-  if (!options->quiet && !summary_shown) err << "tessil compare: " << summary_line(*run) << '\n' << std::flush;
-  return kExitSuccess;
+  try {
+    return compare_and_deliver(engine, state, *options, format, args, out, err);
+  } catch (const std::bad_alloc&) {
+    // The files, their evidence and a cache per worker thread are all held
+    // at once.
+    return fail(err, "not enough memory for this comparison; try fewer --jobs or fewer files at a time");
+  }
 }
 
 namespace {

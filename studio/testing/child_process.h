@@ -23,7 +23,8 @@ namespace tessil::studio {
 struct ChildOptions {
   std::optional<std::filesystem::path> stdout_path;  // created or truncated; "/dev/full" works
   std::optional<std::filesystem::path> stderr_path;
-  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
+  std::optional<rlim_t> file_size_limit;      // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
+  std::optional<rlim_t> address_space_limit;  // RLIMIT_AS in bytes, as `ulimit -v` sets it
   std::chrono::milliseconds timeout{20000};
 };
 
@@ -55,6 +56,10 @@ inline ChildOutcome run_in_child(const std::function<int()>& body, const ChildOp
     if (options.file_size_limit) {
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (options.address_space_limit) {
+      const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
     ::_exit(body());
   }
