@@ -16,6 +16,9 @@ const RUNS = Number(runsArgument);
 const WINDOW_TITLE = '^Tessil Studio / Brevander Engine$';
 const READY_MARK = 'engine-state:VERIFIED LOCAL';
 const WAIT_MS = 20_000;
+// No driver request of a launch takes this long unless the launch is stuck; it is then
+// abandoned and reported, and the run goes on with the next one.
+const REQUEST_MS = 60_000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -33,6 +36,7 @@ function freePort() {
 async function request(base, method, path, body) {
   const response = await fetch(base + path, {
     method,
+    signal: AbortSignal.timeout(REQUEST_MS),
     headers: { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -78,8 +82,13 @@ printf '%s' "$EPOCHREALTIME"`;
 // One launch: the wall-clock times (ms since the epoch) and page timings of each phase.
 async function launchOnce(folder, binary) {
   const spawnedFile = join(folder, 'spawned');
+  const pidFile = join(folder, 'pid');
   const launcher = join(folder, 'launch');
-  writeFileSync(launcher, `#!/bin/bash\nLC_ALL=C printf '%s' "$EPOCHREALTIME" > '${spawnedFile}'\nexec '${binary}' "$@"\n`);
+  rmSync(pidFile, { force: true });
+  writeFileSync(
+    launcher,
+    `#!/bin/bash\nLC_ALL=C printf '%s' "$EPOCHREALTIME" > '${spawnedFile}'\necho $$ > '${pidFile}'\nexec '${binary}' "$@"\n`,
+  );
   chmodSync(launcher, 0o755);
 
   const port = await freePort();
@@ -143,7 +152,14 @@ async function launchOnce(folder, binary) {
     watcher.stop();
     if (session !== undefined) await request(base, 'DELETE', `/session/${session}`).catch(() => {});
     driver.kill();
-    await waitFor(() => !windowVisible(), 'the window to close').catch(() => {});
+    // A stuck launch can outlive its driver; its window would be taken for the next one's.
+    await waitFor(() => !windowVisible(), 'the window to close').catch(() => {
+      try {
+        process.kill(Number(readFileSync(pidFile, 'utf8')), 'SIGKILL');
+      } catch {
+        // Gone already.
+      }
+    });
   }
 }
 
@@ -173,9 +189,22 @@ if (reference !== undefined) programs.push({ title: 'reference', binary: referen
 const folder = mkdtempSync(join(tmpdir(), 'tessil-startup-'));
 try {
   const runs = programs.map(() => []);
+  const stuck = programs.map(() => 0);
   for (let i = 0; i < RUNS; i += 1) {
-    for (const [index, program] of programs.entries()) runs[index].push(await launchOnce(folder, program.binary));
+    for (const [index, program] of programs.entries()) {
+      try {
+        runs[index].push(await launchOnce(folder, program.binary));
+        process.stderr.write(`launch ${i + 1}/${RUNS} of ${program.title}: done\n`);
+      } catch (failure) {
+        stuck[index] += 1;
+        process.stderr.write(`launch ${i + 1}/${RUNS} of ${program.title}: abandoned (${failure.message})\n`);
+      }
+    }
   }
+  programs.forEach((program, index) => {
+    if (stuck[index] > 0) console.log(`${program.title}: ${stuck[index]} of ${RUNS} launches abandoned`);
+  });
+  if (runs.some((list) => list.length === 0)) throw new Error('a program finished no launch');
   programs.forEach((program, index) => printTable(`${program.title} ${program.binary}`, runs[index]));
   if (reference !== undefined) {
     console.log('ratio of medians, program / reference');
