@@ -72,6 +72,10 @@ def main():
         print(f"pipeline: {name} done in {timings['stages'][name]:.1f} s", flush=True)
 
     history = ["--history", os.path.abspath(args.corpus)] if args.corpus else []
+    # A run without the corpus gives a different model: say so where it shows.
+    print(f"pipeline: version-history corpus {os.path.abspath(args.corpus)}" if args.corpus else
+          "pipeline: no version-history corpus (make model takes CORPUS=DIR, else ../shared/corpus beside the "
+          "checkout); training on the library copies and synthetic pairs alone", flush=True)
     manifest = os.path.join(work, "manifest.json")
     stage("corpus", [python, "corpus.py", "--out", manifest] + (["--tiny"] if args.tiny else []))
     stage("pairs", [python, "make_pairs.py", "--manifest", manifest, "--out", data, "--pairs", *plan["pairs"],
