@@ -105,8 +105,8 @@ class Vocabulary {
   //  1. the size: at most kMaxVocabularyFileBytes (FileTooLarge);
   //  2. the JSON by the member rules (MalformedFile, with what broke them);
   //  3. the header values: schema_version 1 (UnsupportedSchemaVersion), the
-  //     lexical specification (LexicalSpecificationMismatch), vocabulary_size
-  //     128 (UnsupportedVocabularySize), pad_id 0 and unk_id 1
+  //     lexical_spec naming this scanner's grammar (LexicalSpecificationMismatch),
+  //     vocabulary_size 128 (UnsupportedVocabularySize), pad_id 0 and unk_id 1
   //     (ReservedIdentifierMismatch), at most 126 entries (TooManyEntries);
   //  4. the sha256 field: 64 characters (DigestFieldLength) of lower-case
   //     hexadecimal (InvalidHexadecimal);
