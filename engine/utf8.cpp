@@ -103,4 +103,15 @@ char32_t decode_utf8_char(std::string_view text, std::size_t length) noexcept {
   return value;
 }
 
+std::string with_replacement_characters(std::string_view text) {
+  std::string out;
+  while (const auto fault = check_utf8(text)) {
+    out.append(text.substr(0, fault->valid_prefix));
+    out += "\xEF\xBF\xBD";
+    text.remove_prefix(fault->valid_prefix + fault->sequence_length);
+  }
+  out.append(text);
+  return out;
+}
+
 }  // namespace tessil

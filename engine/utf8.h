@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessil {
@@ -32,6 +33,11 @@ struct Utf8Error {
 //   check_utf8("a\xC3")        -> Truncated at 1, length 1
 //   check_utf8("a\xC0\x80")    -> InvalidSequence at 1, length 1 (overlong)
 [[nodiscard]] std::optional<Utf8Error> check_utf8(std::string_view text) noexcept;
+
+// `text` with each maximal ill-formed subpart replaced by U+FFFD, as a
+// decoder shows it; a well-formed text comes back unchanged.
+//   with_replacement_characters("a\xC3") -> "a\xEF\xBF\xBD"
+[[nodiscard]] std::string with_replacement_characters(std::string_view text);
 
 // Length in bytes (1 to 4) of the well-formed character that begins at
 // `text[0]`, or 0 when `text` is empty or does not begin with one.

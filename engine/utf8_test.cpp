@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace tessil {
 namespace {
@@ -91,6 +92,20 @@ TEST(Utf8Test, CharLength) {
   EXPECT_EQ(utf8_char_length("€x"), 3u);
   EXPECT_EQ(utf8_char_length("\xE2\x82"), 0u);
   EXPECT_EQ(utf8_char_length("\x80"), 0u);
+}
+
+// One U+FFFD per maximal ill-formed subpart, as a decoder shows the text.
+TEST(Utf8Test, ReplacementCharacters) {
+  const std::string_view replacement = "\xEF\xBF\xBD";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"", ""},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xC3", "a" + std::string(replacement)},
+      {"\xE2\x82x", std::string(replacement) + "x"},                      // a truncated sequence: one
+      {"\xC0\x80", std::string(replacement) + std::string(replacement)},  // overlong: each byte
+      {"\xED\xA0\x80!", std::string(replacement) + std::string(replacement) + std::string(replacement) + "!"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(with_replacement_characters(text), shown) << text;
 }
 
 }  // namespace

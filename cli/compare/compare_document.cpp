@@ -33,14 +33,7 @@ void string(JsonWriter& w, std::string_view value) {
     w.string(value);
     return;
   }
-  std::string shown;
-  while (const auto fault = check_utf8(value)) {
-    shown.append(value.substr(0, fault->valid_prefix));
-    shown += "\xEF\xBF\xBD";
-    value.remove_prefix(fault->valid_prefix + fault->sequence_length);
-  }
-  shown.append(value);
-  w.string(shown);
+  w.string(with_replacement_characters(value));
 }
 
 void text(JsonWriter& w, std::string_view key, std::string_view value) {

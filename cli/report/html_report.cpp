@@ -69,19 +69,6 @@ void write_escaped_json(std::ostream& out, std::string_view json) {
   }
 }
 
-// `text` with each maximal ill-formed UTF-8 subpart replaced by U+FFFD, as
-// the studio shows a file name that is not UTF-8.
-std::string with_replacement_characters(std::string_view text) {
-  std::string out;
-  while (const auto fault = check_utf8(text)) {
-    out.append(text.substr(0, fault->valid_prefix));
-    out += "\xEF\xBF\xBD";
-    text.remove_prefix(fault->valid_prefix + fault->sequence_length);
-  }
-  out.append(text);
-  return out;
-}
-
 // A JSON object, and nothing else: the page can only start from one.
 bool is_json_object(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");

@@ -8,18 +8,6 @@
 namespace tessil::studio {
 namespace {
 
-// `bytes` with each maximal ill-formed subpart replaced by U+FFFD.
-std::string with_replacement_characters(std::string_view bytes) {
-  std::string out;
-  while (const auto fault = check_utf8(bytes)) {
-    out.append(bytes.substr(0, fault->valid_prefix));
-    out += "\xEF\xBF\xBD";
-    bytes.remove_prefix(fault->valid_prefix + fault->sequence_length);
-  }
-  out.append(bytes);
-  return out;
-}
-
 StudioError failure(StudioFailure f) { return StudioError::of(f); }
 
 // The whole open file, never more than 65537 bytes read: the 65537th byte
