@@ -52,6 +52,7 @@ TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto document = nlohmann::json::parse(run.out);
   ASSERT_EQ(document["pairs"].size(), 10u);
+  int silent_terms = 0;
   for (const auto& pair : document["pairs"]) {
     const std::string a = pair["a"];
     const std::string b = pair["b"];
@@ -78,11 +79,18 @@ TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(weight * difference),
                 std::bit_cast<std::uint32_t>(static_cast<float>(term["term"].get<double>())));
       sum = sum + static_cast<float>(term["term"].get<double>());
+      // A window is named only where the filter peaked above 0.
+      for (const std::string side : {"a", "b"}) {
+        const bool silent = term[side + "_value"].get<double>() == 0.0;
+        EXPECT_EQ(term[side].is_null(), silent) << side << " of filter " << term["filter"];
+        silent_terms += silent ? 1 : 0;
+      }
     }
     sum = sum + static_cast<float>(model["bias"].get<double>());
     EXPECT_EQ(std::bit_cast<std::uint32_t>(sum),
               std::bit_cast<std::uint32_t>(static_cast<float>(pair["logit"].get<double>())));
   }
+  EXPECT_GT(silent_terms, 0) << "the class has no filter that stays at 0, so the rule above was not met";
 }
 
 TEST_F(CompareCommand, OutputIsByteIdenticalForAnyNumberOfJobs) {

@@ -107,8 +107,10 @@ TEST_F(Evidence, FilterWindowsLandOnTheirTokens) {
   const auto evidence = pair_evidence(engine(), *source, *source);
   ASSERT_TRUE(evidence.has_value());
   for (const FilterTerm& term : evidence->terms) {
-    ASSERT_TRUE(term.a.has_value());
     EXPECT_EQ(term.term, 0.0F) << "a source against itself differs nowhere";
+    // A filter that stays at 0 here peaked nowhere.
+    ASSERT_EQ(term.a.has_value(), term.a_value > 0.0F);
+    if (!term.a) continue;
     const WindowPlace& place = *term.a;
     const auto tokens = source->traced.window_tokens(place.window);
     EXPECT_EQ(place.start_byte, source->traced.tokens[tokens.first].start);

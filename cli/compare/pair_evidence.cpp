@@ -32,9 +32,11 @@ double coverage(std::uint64_t matched, const std::vector<bool>& starter) {
   return own == 0 ? 0.0 : static_cast<double>(matched) / static_cast<double>(own);
 }
 
+// A filter that stays at 0 on a source peaked nowhere: every window ties
+// at 0, so it names none rather than the first.
 std::optional<WindowPlace> window_place(const EvidenceSource& source, std::size_t filter) {
   const auto& window = source.traced.windows[filter];
-  if (!window) return std::nullopt;
+  if (!window || source.traced.encoding.features[filter] == 0.0F) return std::nullopt;
   const WindowTokens tokens = source.traced.window_tokens(*window);
   const std::uint32_t start = source.traced.tokens[tokens.first].start;
   const std::uint32_t end = source.traced.tokens[tokens.last].end;

@@ -57,7 +57,7 @@ struct FilterTerm {
   float a_value = 0.0F;
   float b_value = 0.0F;
   float term = 0.0F;             // weight * |a_value - b_value|
-  std::optional<WindowPlace> a;  // nothing when the source has no valid window
+  std::optional<WindowPlace> a;  // nothing when the filter is 0 on the source (no valid window, or none positive)
   std::optional<WindowPlace> b;
 
   friend bool operator==(const FilterTerm&, const FilterTerm&) = default;

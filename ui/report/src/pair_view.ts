@@ -46,8 +46,9 @@ window.addEventListener('beforeprint', () => completeShownPair?.());
 const other = (side: Side): Side => (side === 'a' ? 'b' : 'a');
 const SIDE_NAME = { a: 'A', b: 'B' } as const;
 
+/** A filter with no window stays at 0 on that file: it peaked nowhere. */
 function windowText(window: Window | null): string {
-  if (window === null) return 'no valid window';
+  if (window === null) return 'none: the filter stays at 0';
   return `${window.start_line}:${window.start_column}\u2013${window.end_line}:${window.end_column}`;
 }
 
