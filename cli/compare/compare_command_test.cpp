@@ -10,6 +10,7 @@
 #include <bit>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "cli/testing/compare_fixtures.h"
 #include "studio/commands/analysis_commands.h"
@@ -204,6 +205,30 @@ TEST_F(CompareCommand, HostileNamesStayInertInTableCsvAndMessages) {
 
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "tessil compare: \"cannot use '=sheet/gone\\n\\u001b[31m.py': No such file or directory\"\n");
+}
+
+// The second name column starts at the same character in every row, whatever
+// letters the first name holds.
+TEST_F(CompareCommand, TableColumnsLineUpWithAccentedNames) {
+  write_file(dir_, "class/amélie_müller.py", testing::kInventory);
+  write_file(dir_, "class/bob.py", testing::kInventory);
+  write_file(dir_, "class/eve.py", testing::kGraph);
+  const auto table = compare({(dir_.path() / "class").string(), "--format", "table", "--min-score", "0"});
+  ASSERT_EQ(table.status, 0) << table.err;
+
+  const auto column_of_b = [](std::string_view row) {
+    const std::size_t bytes = row.rfind(' ') + 1;
+    return std::count_if(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(bytes),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  };
+  std::vector<std::string> rows;
+  std::istringstream lines(table.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(".py") != std::string::npos) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 3u) << table.out;
+  EXPECT_NE(table.out.find("amélie_müller.py  "), std::string::npos) << table.out;
+  for (const std::string& row : rows) EXPECT_EQ(column_of_b(row), column_of_b(rows.front())) << table.out;
 }
 
 TEST_F(CompareCommand, FewerThanTwoUsableFilesIsAnError) {

@@ -37,9 +37,17 @@ std::string csv_field(std::string_view field) {
   return quoted + '"';
 }
 
+// Columns are counted in characters, not bytes, so that a name with
+// accented letters does not push the next column out of line.
+std::size_t shown_width(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string padded(std::string_view text, std::size_t width) {
   std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
+  const std::size_t shown = shown_width(text);
+  if (shown < width) out.append(width - shown, ' ');
   return out;
 }
 
@@ -91,7 +99,7 @@ std::string compare_table(const Comparison& run) {
   // forge a row or drive the terminal.
   std::size_t width = 1;
   for (const ScoredPair& pair : run.ranking.listed) {
-    width = std::max(width, std::min<std::size_t>(60, shown_text(run.submissions[pair.a].name).size()));
+    width = std::max(width, std::min<std::size_t>(60, shown_width(shown_text(run.submissions[pair.a].name))));
   }
   out += "\n" + padded("rank", 6) + padded("score", 8) + padded("class", 13) + padded("margin", 9) +
          padded("a", width + 2) + "b\n";
