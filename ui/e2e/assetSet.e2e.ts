@@ -83,6 +83,31 @@ describe('production asset set', () => {
     expect(page).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/);
   });
 
+  it('preloads, anonymous, the latin woff2 file of each face of the first paint, as the style sheet names it', () => {
+    const page = readFileSync(join(outDir, 'index.html'), 'utf8');
+    const preloads = [...page.matchAll(/<link rel="preload" ([^>]*)>/g)].map(([, attributes]) => attributes ?? '');
+    for (const attributes of preloads) {
+      expect(attributes).toMatch(/as="font" type="font\/woff2" crossorigin=""$/);
+    }
+    const hrefs = preloads.map((attributes) => /href="\/([^"]+)"/.exec(attributes)?.[1] ?? '');
+    const stems = hrefs.map((href) => href.replace(new RegExp(`^assets/(.*)-${HASH}\\.woff2$`), '$1'));
+    expect(stems).toEqual([
+      'inter-latin-400-normal',
+      'inter-latin-500-normal',
+      'inter-latin-600-normal',
+      'inter-latin-700-normal',
+      'space-grotesk-latin-500-normal',
+      'space-grotesk-latin-600-normal',
+      'space-grotesk-latin-700-normal',
+      'ibm-plex-mono-latin-400-normal',
+      'ibm-plex-mono-latin-500-normal',
+    ]);
+    // A preload the style sheet does not name again would be fetched twice.
+    const [sheet] = files.filter((file) => file.endsWith('.css'));
+    const css = readFileSync(join(outDir, sheet ?? ''), 'utf8');
+    for (const href of hrefs) expect(css).toContain(`url(/${href})`);
+  });
+
   it('declares every font face with swap display, woff2 before woff, and loads nothing remote', () => {
     const [sheet] = files.filter((file) => file.endsWith('.css'));
     const css = readFileSync(join(outDir, sheet ?? ''), 'utf8');

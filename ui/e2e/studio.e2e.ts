@@ -49,18 +49,30 @@ describe('the studio window with the deployed model', () => {
     await screenshotAtEachSize(driver, '01-ready');
   });
 
-  it('shows only the initializing state, in its own faces, until the engine has answered', async () => {
+  it('shows only the initializing state, in its own faces and with the logo, until the engine has answered', async () => {
     // The header marks each state it draws on the page's timeline, from the first frame on.
-    const shown = await driver.executeScript<{ state: string; facesLoaded: boolean }[]>(
+    const shown = await driver.executeScript<{ state: string; facesLoaded: boolean; logoLoaded: boolean }[]>(
       `return performance.getEntriesByType('mark').filter((m) => m.name.startsWith('engine-state:'))
-        .map((m) => ({ state: m.name.slice('engine-state:'.length), facesLoaded: m.detail.facesLoaded }));`,
+        .map((m) => ({ state: m.name.slice('engine-state:'.length), ...m.detail }));`,
     );
     const untilVerified = shown.slice(0, shown.findIndex(({ state }) => state === 'VERIFIED LOCAL') + 1);
     expect(untilVerified.at(-1)?.state).toBe('VERIFIED LOCAL');
     expect(untilVerified.map(({ state }) => state).filter((state) => state !== 'INITIALIZING')).toEqual([
       'VERIFIED LOCAL',
     ]);
-    expect(untilVerified.every(({ facesLoaded }) => facesLoaded)).toBe(true);
+    const drawn = JSON.stringify(shown);
+    expect(untilVerified.every(({ facesLoaded }) => facesLoaded), drawn).toBe(true);
+    expect(untilVerified.every(({ logoLoaded }) => logoLoaded), drawn).toBe(true);
+  });
+
+  it('evaluates the editor library only after the first state is drawn', async () => {
+    const [firstState, editorLibrary] = await driver.executeScript<[number | null, number | null]>(
+      `const at = (pick) => performance.getEntriesByType('mark').find(pick)?.startTime ?? null;
+      return [at((m) => m.name.startsWith('engine-state:')), at((m) => m.name === 'editor-library-evaluated')];`,
+    );
+    expect(firstState).not.toBeNull();
+    expect(editorLibrary).not.toBeNull();
+    expect(editorLibrary).toBeGreaterThan(firstState ?? Infinity);
   });
 
   it('drops the model label at 980 px wide and slims both bars at 730 px high', async () => {

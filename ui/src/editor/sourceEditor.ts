@@ -1,11 +1,8 @@
-// The one module that loads the code editor. Everything else talks to an editor through
+// The one module that uses the code editor library. Everything else talks to an editor through
 // `SourceEditor`, so the views never see the library and the unit tests can replace this file.
-import * as monaco from 'monaco-editor/editor/editor.api';
-import 'monaco-editor/languages/definitions/python/register';
-import 'monaco-editor/features/codicon/register';
-// Ctrl+M (Ctrl+Shift+M on macOS): Tab moves the focus instead of indenting, in every editor.
-import 'monaco-editor/features/toggleTabFocusMode/register';
-import EditorWorker from 'monaco-editor/editor/editor.worker?worker';
+import type * as Monaco from 'monaco-editor/editor/editor.api';
+// Deferred: the editor library is evaluated on first use, after the page's first frame.
+import defer * as runtime from './editorRuntime';
 import {
   LANGUAGE_ID,
   RUN_ACTION_LABEL,
@@ -17,9 +14,6 @@ import {
   type PaneLetter,
 } from './editorConfig';
 import { tabbableBeside } from './focusOrder';
-
-// Every kind of background work runs in the one local editor worker; nothing is fetched.
-self.MonacoEnvironment = { getWorker: () => new EditorWorker() };
 
 export interface SourceEditorSetup {
   readonly container: HTMLElement;
@@ -62,6 +56,8 @@ function afterNextFrame(): Promise<void> {
 export function loadEditorRuntime(): Promise<void> {
   runtimeReady ??= (async () => {
     await afterNextFrame();
+    // The first use of the editor library: its module body is evaluated here.
+    const { monaco } = runtime;
     monaco.editor.defineTheme(THEME_NAME, {
       base: TESSIL_LIGHT.base,
       inherit: TESSIL_LIGHT.inherit,
@@ -85,7 +81,8 @@ export function loadEditorRuntime(): Promise<void> {
  * after or before it, as keyboard users expect of a code editor. Any other key in between
  * cancels the way out.
  */
-function leaveOnEscapeThenTab(editor: monaco.editor.IStandaloneCodeEditor, region: HTMLElement): monaco.IDisposable {
+function leaveOnEscapeThenTab(editor: Monaco.editor.IStandaloneCodeEditor, region: HTMLElement): Monaco.IDisposable {
+  const { monaco } = runtime;
   const modifiers = [monaco.KeyCode.Shift, monaco.KeyCode.Ctrl, monaco.KeyCode.Alt, monaco.KeyCode.Meta];
   let escaped = false;
   return editor.onKeyDown((event) => {
@@ -110,6 +107,7 @@ function describeEditor(container: HTMLElement, helpId: string): void {
 
 /** Creates a pane's editor in `container`. Call after `loadEditorRuntime` has resolved. */
 export function createSourceEditor(setup: SourceEditorSetup): SourceEditor {
+  const { monaco } = runtime;
   const uri = monaco.Uri.parse(modelPath(setup.pane));
   // A model left behind by an earlier mount of the same pane would clash with the new one.
   monaco.editor.getModel(uri)?.dispose();

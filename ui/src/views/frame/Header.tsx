@@ -3,7 +3,7 @@ import type { DeploymentDescriptor } from '../../contract/types';
 import { humanizeToken } from '../../contract/format';
 import { LOGO_MARK_DATA_URL } from '../brand/logoMark';
 import { AlertIcon, LoaderIcon, ShieldCheckIcon } from '../icons';
-import { firstPaintFacesLoaded } from '../../firstPaint';
+import { firstPaintFacesLoaded, headerLogoLoaded } from '../../firstPaint';
 import type { EngineState } from './engineState';
 
 export interface HeaderProps {
@@ -26,15 +26,18 @@ const READY_STATUS = {
 
 /**
  * The ready status. Each state it shows is marked on the page's performance timeline
- * ("engine-state:" and its text, with whether the first paint's faces were loaded) in the
- * frame that first draws it; the start-up benchmark and the end-to-end tests read the marks.
+ * ("engine-state:" and its text, with whether the first paint's faces and the logo were
+ * loaded) in the frame that first draws it; the start-up benchmark and the end-to-end tests
+ * read the marks.
  */
 function ReadyStatus({ state }: { readonly state: EngineState }) {
   const { text, icon } = READY_STATUS[state];
   // Scheduled as the state is committed, so that the mark falls in the frame that paints it.
   useLayoutEffect(() => {
     const frame = requestAnimationFrame(() => {
-      performance.mark(`engine-state:${text}`, { detail: { facesLoaded: firstPaintFacesLoaded() } });
+      performance.mark(`engine-state:${text}`, {
+        detail: { facesLoaded: firstPaintFacesLoaded(), logoLoaded: headerLogoLoaded() },
+      });
     });
     return () => cancelAnimationFrame(frame);
   }, [text]);

@@ -148,6 +148,23 @@ describe('workspace', () => {
     expect(runButton()).toBeEnabled();
   });
 
+  it('builds the editors with the example loaded while they were still loading, and runs it', async () => {
+    const release = holdEditorRuntime();
+    const { client } = await renderStudio();
+    await userEvent.click(screen.getByRole('button', { name: 'Load example' }));
+    expect(runButton()).toBeDisabled();
+
+    act(() => release());
+    await settle();
+    const [exampleA, exampleB] = EXAMPLE_SOURCES;
+    expect(editorOf('A').textarea.value).toBe(exampleA.text);
+    expect(editorOf('B').textarea.value).toBe(exampleB.text);
+    // Built with the text, not handed it afterwards: nothing for undo to take back.
+    expect(editorOf('A').replacements).toEqual([]);
+    await runAndAnswer(client, exampleA.text, exampleB.text);
+    expect(screen.getByText('75.00%')).toBeInTheDocument();
+  });
+
   it('runs once on Ctrl+Enter, whether from the page or from inside an editor', async () => {
     const { client } = await renderStudio();
     typeInto('A', 'a = 1');
