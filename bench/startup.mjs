@@ -4,12 +4,13 @@
 // The program is launched through a wrapper that notes the spawn time; the X window is
 // watched with xdotool; the page's own timeline gives navigation start, DOMContentLoaded
 // and the "engine-state:" marks that the header sets in the frame that first draws each
-// ready status; the header's text is also polled, which works for builds without marks.
+// ready status; the header's text is also polled, which works for builds without marks, and
+// so is the moment both code editors are built.
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { sleep, startWebDriver, request as webDriverRequest } from '../tools/webdriver_http.mjs';
 
 const [binary, runsArgument, reference] = process.argv.slice(2);
 const RUNS = Number(runsArgument);
@@ -20,30 +21,7 @@ const WAIT_MS = 20_000;
 // abandoned and reported, and the run goes on with the next one.
 const REQUEST_MS = 60_000;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    signal: AbortSignal.timeout(REQUEST_MS),
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
+const request = (base, method, path, body) => webDriverRequest(base, method, path, body, REQUEST_MS);
 
 async function waitFor(probe, what) {
   const deadline = Date.now() + WAIT_MS;
@@ -91,13 +69,10 @@ async function launchOnce(folder, binary) {
   );
   chmodSync(launcher, 0o755);
 
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+  const { base, driver } = await startWebDriver(WAIT_MS);
   const watcher = watchWindow();
   let session;
   try {
-    await waitFor(async () => (await fetch(`${base}/status`)).ok, 'WebKitWebDriver');
     ({ sessionId: session } = await request(base, 'POST', '/session', {
       capabilities: {
         alwaysMatch: {
@@ -114,6 +89,14 @@ async function launchOnce(folder, binary) {
       });
       return shown ? Date.now() : null;
     }, 'VERIFIED LOCAL');
+    // The editors are built after the first frame; polled the same way, for any build.
+    const editorsBuilt = await waitFor(async () => {
+      const built = await request(base, 'POST', `/session/${session}/execute/sync`, {
+        script: `return document.querySelectorAll('.monaco-editor').length === 2;`,
+        args: [],
+      });
+      return built ? Date.now() : null;
+    }, 'both editors');
     // The mark comes with the frame that draws the state, a moment after the text is there.
     await waitFor(
       () =>
@@ -133,6 +116,7 @@ async function launchOnce(folder, binary) {
           scriptStart: at('ui-script-start'),
           initializing: at('engine-state:INITIALIZING'),
           verified: at(${JSON.stringify(READY_MARK)}),
+          editorLibrary: at('editor-library-evaluated'),
         };`,
       args: [],
     });
@@ -146,7 +130,9 @@ async function launchOnce(folder, binary) {
       'INITIALIZING shown (from navigation)': timeline.initializing ?? NaN,
       'VERIFIED LOCAL (from navigation)': timeline.verified ?? NaN,
       'VERIFIED LOCAL (from spawn)': (timeline.verified ?? NaN) + timeline.origin - spawned,
+      'editor library run (from navigation)': timeline.editorLibrary ?? NaN,
       'VERIFIED LOCAL polled (from spawn)': seen - spawned,
+      'both editors built polled (from spawn)': editorsBuilt - spawned,
     };
   } finally {
     watcher.stop();

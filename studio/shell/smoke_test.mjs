@@ -1,11 +1,11 @@
 // Drives the automation build of tessil-studio through WebKitWebDriver over
 // plain WebDriver HTTP. Run by smoke_test.sh inside Xvfb.
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
+import { request, sleep, startWebDriver } from '../../tools/webdriver_http.mjs';
 
 const [binary, screenshot] = process.argv.slice(2);
 const POLICY =
@@ -14,30 +14,6 @@ const POLICY =
   "connect-src 'self' ipc: http://bridge.localhost https://bridge.localhost; " +
   "object-src 'none'; base-uri 'none'; form-action 'none'";
 const PAGE = 'tessil://app/index.html';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
 
 // Runs `source` (the body of an async function) in the page and returns
 // what it resolves with.
@@ -78,20 +54,9 @@ async function throughDialog(base, session, name, args, answer) {
   return inPage(base, session, 'return window.__dialogCall;');
 }
 
-const port = await freePort();
-const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
-const base = `http://127.0.0.1:${port}`;
+const { base, driver } = await startWebDriver();
 let session;
 try {
-  for (let i = 0; ; i += 1) {
-    try {
-      if ((await request(base, 'GET', '/status')).ready) break;
-    } catch (error) {
-      if (i > 100) throw error;
-    }
-    await sleep(100);
-  }
-
   const spawned = performance.now();
   ({ sessionId: session } = await request(base, 'POST', '/session', {
     capabilities: {
