@@ -71,15 +71,18 @@ test: build tsan asan fuzz-smoke
 # Rebuilds resources/models/{E10.bin,vocabulary.json} from this machine's
 # Python packages and the version-history corpus: corpus, pairs, vocabulary,
 # training, export, parity and training/EVALUATION.md. Same seed and
-# MODEL_THREADS give identical files. The corpus is CORPUS=DIR, else
-# ../shared/corpus beside the checkout when it is there, else none.
+# MODEL_THREADS give identical files; MODEL_WORKERS processes (default
+# MODEL_THREADS) build the pairs, which are the same for any count. The corpus
+# is CORPUS=DIR, else ../shared/corpus beside the checkout when it is there,
+# else none.
 MODEL_THREADS ?= 2
+MODEL_WORKERS ?= $(MODEL_THREADS)
 MODEL_CORPUS = $(or $(CORPUS),$(wildcard $(abspath $(CURDIR)/../shared/corpus)))
 model: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target tessil_training_tools
 	/usr/bin/python3 training/pipeline.py --tools $(BUILD)/bin --work $(BUILD)/model --threads $(MODEL_THREADS) \
-	  $(if $(MODEL_CORPUS),--corpus $(MODEL_CORPUS)) --install
+	  --workers $(MODEL_WORKERS) $(if $(MODEL_CORPUS),--corpus $(MODEL_CORPUS)) --install
 
 # The analysis-lock concurrency suite under ThreadSanitizer, in its own small
 # build: only that test target, no window, no benchmarks. It runs without

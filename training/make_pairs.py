@@ -36,7 +36,8 @@ SPLITS = ["train", "val", "test"]
 KINDS = ["pos_edit_function", "pos_edit_file", "pos_real_function", "pos_real_file",
          "neg_random", "neg_length_other", "neg_length_same", "neg_real",
          "pos_history_function", "neg_history_function_other", "neg_history_function_same",
-         "pos_history_file", "neg_history_file_other"]
+         "pos_history_file", "neg_history_file_other",
+         "neg_history_function_other_near", "neg_history_function_same_near", "neg_history_file_other_near"]
 # version_history's row kinds, in its numbering.
 HISTORY_KINDS = KINDS[8:]
 FILE_SHARE = 0.2  # share of synthetic pairs at file level
@@ -239,11 +240,11 @@ def history_negative_is_distinct(row):
     return HISTORY_KINDS[kind].startswith("pos") or not unitlib.near_copy(a, b)
 
 
-def history_rows(directory, split, seed, workers):
-    """Version-history rows of one split's projects. Training drops negatives that
-    are near copies, as for the synthetic ones; validation keeps every row, as
-    the test does."""
-    found = version_history.split_rows(directory, split, seed)
+def history_rows(directory, split, seed, workers, nearest=False):
+    """Version-history rows of one split's projects, for training with `nearest` also
+    the nearest negatives of every pair. Training drops negatives that are near
+    copies, as for the synthetic ones; validation keeps every row, as the test does."""
+    found = version_history.split_rows(directory, split, seed, workers if nearest and split != "val" else 0)
     if split == "val":
         return found
     with multiprocessing.get_context("fork").Pool(workers) as pool:
@@ -260,6 +261,8 @@ def main():
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--history", help="directory of the version-history corpus (optional)")
+    parser.add_argument("--nearest-negatives", action="store_true",
+                        help="add each version-history pair's nearest negatives to training")
     args = parser.parse_args()
 
     with open(args.manifest) as src:
@@ -293,7 +296,7 @@ def main():
         print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)",
               flush=True)
         if args.history and split != "test":  # the history's projects are split train / val only
-            found = history_rows(args.history, split, args.seed, args.workers)
+            found = history_rows(args.history, split, args.seed, args.workers, args.nearest_negatives)
             for a, b, kind, _, _ in found:
                 columns["a"].append(table.add(a.encode("utf-8")))
                 columns["b"].append(table.add(b.encode("utf-8")))

@@ -35,6 +35,8 @@ def main():
     parser.add_argument("--tools", required=True, help="directory of the tessil_* training tools")
     parser.add_argument("--work", required=True, help="scratch directory for every intermediate file")
     parser.add_argument("--threads", type=int, default=2, help="PyTorch and worker threads")
+    parser.add_argument("--workers", type=int, help="processes building the pairs (default: --threads); "
+                        "the pairs are the same for any count")
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--tiny", action="store_true", help="a small end-to-end run (the CI check)")
     parser.add_argument("--install", action="store_true", help="copy the files to resources/models")
@@ -79,7 +81,7 @@ def main():
     manifest = os.path.join(work, "manifest.json")
     stage("corpus", [python, "corpus.py", "--out", manifest] + (["--tiny"] if args.tiny else []))
     stage("pairs", [python, "make_pairs.py", "--manifest", manifest, "--out", data, "--pairs", *plan["pairs"],
-                    "--seed", str(args.seed), "--workers", threads] + history)
+                    "--seed", str(args.seed), "--workers", str(args.workers or args.threads)] + history)
     stage("vocabulary", [os.path.join(args.tools, "tessil_build_vocabulary"),
                          os.path.join(data, "vocabulary_files.txt"), vocabulary])
     stage("encode", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,

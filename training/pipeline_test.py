@@ -254,6 +254,40 @@ class VersionHistoryTest(unittest.TestCase):
         self.assertEqual(by_kind[version_history.FUNCTION_SAME][1], "def stop(self):\n    return self.close()\n")
         self.assertEqual(by_kind[version_history.FILE_OTHER][1], "y = 3\n")
 
+    def test_nearest_negatives_are_the_closest_that_are_no_copy(self):
+        (mine, other), (val, _) = self.projects("train"), self.projects("val")
+        old = "def run(self):\n    total = self.start + 1\n    for item in self.items:\n        total += item.size\n" \
+              "    return total\n"
+        near = ("def size(self):\n    count = 0\n    for item in self.items:\n        count -= item.size\n"
+                "    return None\n")
+        copy = old.replace("return total", "return total + 1")  # 5-gram Jaccard .92: a copy, no negative
+        far = "def stop(self):\n    if self.closed:\n        raise ValueError('closed')\n    self.close()\n"
+
+        def unit(project, name, text, path="m.py", kind="function"):
+            return {"project": project, "path": path, "name": name, "kind": kind, "text": text}
+
+        pairs = [{"project": mine, "path": "m.py", "name": "run", "kind": "function", "old": old,
+                  "new": old.replace("1", "2")},
+                 {"project": mine, "path": "m.py", "name": None, "kind": "file", "old": old, "new": near},
+                 {"project": mine, "path": "z.py", "name": "lone", "kind": "function", "old": "def lone():\n    pass\n",
+                  "new": "def lone():\n    return\n"}]
+        pool = [unit(mine, "run", old.replace("1", "2")), unit(mine, "size", near), unit(mine, "run2", copy),
+                unit(mine, "stop", far), unit(mine, "size", near, path="n.py"), unit(other, "stop", far),
+                unit(other, "size", near.replace("count", "n")), unit(val, "size", near),
+                unit(other, None, near + far, kind="file"), unit(other, None, far, path="f.py", kind="file"),
+                unit(mine, "lone2", far, path="z.py")]
+        with tempfile.TemporaryDirectory() as root:
+            write_history(root, pairs, pool)
+            found = version_history.split_rows(root, "train", 1, nearest_workers=2)
+            plain = version_history.split_rows(root, "train", 1)
+            loaded = version_history.load(root, "train")
+        nearest = [(kind, b) for a, b, kind, _, _ in found if kind >= version_history.FUNCTION_OTHER_NEAR]
+        self.assertEqual(nearest, [(version_history.FUNCTION_SAME_NEAR, near),
+                                   (version_history.FUNCTION_OTHER_NEAR, near.replace("count", "n")),
+                                   (version_history.FILE_OTHER_NEAR, near + far)])
+        self.assertEqual(found[:len(plain)], plain)  # the test-like rows stay as they were
+        self.assertEqual(version_history.nearest_rows(*loaded, 1), version_history.nearest_rows(*loaded, 3))
+
     def test_a_missing_corpus_is_a_clear_error(self):
         with tempfile.TemporaryDirectory() as root:
             with self.assertRaises(SystemExit) as raised:
@@ -329,6 +363,15 @@ class ObjectiveTest(unittest.TestCase):
         self.assertAlmostEqual(float(misordered), expected, places=4)
         self.assertEqual(float(train.pairwise_ranking_loss(torch.tensor([1.0, 2.0]), torch.ones(2))), 0.0)
 
+    def test_the_highest_scoring_negatives_weigh_more(self):
+        logits = torch.tensor([5.0, 3.0, -1.0, 4.0, 0.5, -2.0, 9.0, 2.0])
+        labels = torch.tensor([1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0])
+        factors = train.hard_negative_weights(logits, labels, 0.4, 2.0)
+        # Negatives 3, -1, 4, 0.5, -2 and 2: the top two (4 and 3) weigh three times.
+        self.assertEqual(factors.tolist(), [1, 3, 1, 3, 1, 1, 1, 1])
+        self.assertTrue(torch.all(train.hard_negative_weights(logits, labels, 0.4, 0.0) == 1))
+        self.assertTrue(torch.all(train.hard_negative_weights(logits, torch.ones(8), 0.4, 2.0) == 1))
+
     def test_weight_averaging_loads_the_mean(self):
         network = e10.E10()
         snapshots = [{name: torch.full_like(p, value) for name, p in network.named_parameters()} for value in (1, 3)]
@@ -348,6 +391,15 @@ class TrainingRowsTest(unittest.TestCase):
         pairs = {"split": np.array([0, 0, 0, 1, 0]), "kind": np.array([0, 1, 2, 1, 3])}
         self.assertEqual(sorted(train.training_rows(pairs, names, 1, 2)), [0, 1, 1, 2, 2, 4])
         self.assertEqual(sorted(train.training_rows(pairs, names, 2, 1)), [0, 0, 1, 2, 4])
+
+    def test_nearest_negatives_repeat_on_their_own(self):
+        names = {"kinds": ["pos_history_function", "neg_history_function_same_near", "neg_random"]}
+        pairs = {"split": np.array([0, 0, 0, 1]), "kind": np.array([0, 1, 2, 1])}
+        for history, nearest, expected in ((1, 1, [0, 1, 2]), (2, 1, [0, 0, 1, 2]), (1, 3, [0, 1, 1, 1, 2]),
+                                           (2, 0, [0, 0, 2])):
+            with self.subTest(history=history, nearest=nearest):
+                rows = train.training_rows(pairs, names, 1, history, nearest_repeat=nearest)
+                self.assertEqual(sorted(rows), expected)
 
     def test_a_share_of_the_synthetic_rows_is_kept_and_real_rows_all(self):
         names = {"kinds": ["pos_edit_function", "pos_real_function", "pos_history_function", "neg_random"]}

@@ -24,23 +24,32 @@ import metrics
 import model as e10
 
 
-def training_rows(pairs, names, real_repeat, history_repeat=1, synthetic_share=1.0, seed=0):
+def training_rows(pairs, names, real_repeat, history_repeat=1, synthetic_share=1.0, seed=0, nearest_repeat=1):
     """Rows of the training split, the library copies' version pairs and their negatives
-    repeated `real_repeat` times (they are few but close to what users compare) and the
-    version history's rows `history_repeat` times. `synthetic_share` keeps that share of
-    the synthetic rows, drawn by `seed`."""
+    repeated `real_repeat` times (they are few but close to what users compare), the
+    version history's test-like rows `history_repeat` times and its nearest negatives
+    `nearest_repeat` times. `synthetic_share` keeps that share of the synthetic rows,
+    drawn by `seed`."""
     rows = np.flatnonzero(pairs["split"] == 0)
     if synthetic_share < 1.0:
-        synthetic = ~np.isin(pairs["kind"][rows], real_kinds(names) + history_kinds(names))
+        synthetic = ~np.isin(pairs["kind"][rows], real_kinds(names) + history_kinds(names) + nearest_kinds(names))
         drawn = np.random.default_rng([seed, 1]).random(len(rows)) < synthetic_share
         rows = rows[~synthetic | drawn]
     real = np.isin(pairs["kind"][rows], real_kinds(names))
     history = np.isin(pairs["kind"][rows], history_kinds(names))
-    return np.concatenate([rows] + [rows[real]] * (real_repeat - 1) + [rows[history]] * (history_repeat - 1))
+    nearest = np.isin(pairs["kind"][rows], nearest_kinds(names))
+    return np.concatenate([rows[~nearest] if nearest_repeat == 0 else rows] + [rows[real]] * (real_repeat - 1)
+                          + [rows[history]] * (history_repeat - 1) + [rows[nearest]] * max(0, nearest_repeat - 1))
 
 
 def history_kinds(names):
-    return [i for i, kind in enumerate(names["kinds"]) if "_history_" in kind]
+    """The version history's test-like kinds: copies and their length-matched negatives."""
+    return [i for i, kind in enumerate(names["kinds"]) if "_history_" in kind and not kind.endswith("_near")]
+
+
+def nearest_kinds(names):
+    """The version history's nearest negatives (by n-gram Jaccard)."""
+    return [i for i, kind in enumerate(names["kinds"]) if "_history_" in kind and kind.endswith("_near")]
 
 
 def real_kinds(names):
@@ -86,6 +95,20 @@ def pairwise_ranking_loss(logits, labels):
     return torch.nn.functional.softplus(negative[None, :] - positive[:, None]).mean()
 
 
+def hard_negative_weights(logits, labels, share, strength):
+    """[batch] BCE weight factors: the negatives whose logits are in the top `share` of the
+    batch's negatives weigh 1 + strength, every other row 1. The ones the network
+    confuses most with copies are pushed down hardest."""
+    factors = torch.ones_like(logits)
+    negative = torch.nonzero(labels < 0.5).squeeze(1)
+    count = int(round(share * len(negative)))
+    if not strength or count == 0:
+        return factors
+    hardest = negative[torch.topk(logits.detach()[negative], count).indices]
+    factors[hardest] = 1 + strength
+    return factors
+
+
 def average_into(network, snapshots):
     """Loads the mean of the parameter snapshots into the network."""
     with torch.no_grad():
@@ -94,7 +117,8 @@ def average_into(network, snapshots):
 
 
 def train(network, encoded, pairs, names, args, log):
-    train_rows = training_rows(pairs, names, args.real_repeat, args.history_repeat, args.synthetic_share, args.seed)
+    train_rows = training_rows(pairs, names, args.real_repeat, args.history_repeat, args.synthetic_share, args.seed,
+                               args.nearest_repeat)
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
     labels = torch.from_numpy(pairs["label"][train_rows].astype(np.float32))
     weights = torch.from_numpy(change_weights(encoded, pairs, names, train_rows, args.change_weight))
@@ -123,7 +147,11 @@ def train(network, encoded, pairs, names, args, log):
             pooled = network.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]))
             encoded_a, encoded_b = pooled[: len(batch)], pooled[len(batch):]
             logits = network.head(encoded_a, encoded_b)
-            loss = torch.nn.functional.binary_cross_entropy_with_logits(logits, labels[batch], weights[batch])
+            row_weights = weights[batch]
+            if args.hard_weight:
+                row_weights = row_weights * hard_negative_weights(logits, labels[batch], args.hard_share,
+                                                                  args.hard_weight)
+            loss = torch.nn.functional.binary_cross_entropy_with_logits(logits, labels[batch], row_weights)
             if args.pairwise_weight:
                 loss = loss + args.pairwise_weight * pairwise_ranking_loss(logits, labels[batch])
             if args.rank_weight:
@@ -190,12 +218,18 @@ def main():
     parser.add_argument("--max-steps", type=int, default=0, help="stop after this many steps (0: all)")
     parser.add_argument("--history-repeat", type=int, default=1,
                         help="times each version-history row is seen per epoch")
+    parser.add_argument("--nearest-repeat", type=int, default=1,
+                        help="times each of the version history's nearest negatives is seen per epoch (0: never)")
     parser.add_argument("--rank-weight", type=float, default=0.0,
                         help="weight of the in-batch ranking loss beside BCE (0: BCE alone)")
     parser.add_argument("--pairwise-weight", type=float, default=0.0,
                         help="weight of the batch's pairwise ranking loss (positive vs negative rows) beside BCE")
     parser.add_argument("--change-weight", type=float, default=0.0,
                         help="version-history copies weigh 1 + this x (1 - their 5-gram Jaccard)")
+    parser.add_argument("--hard-weight", type=float, default=0.0,
+                        help="extra BCE weight of the batch's highest-scoring negatives (0: none)")
+    parser.add_argument("--hard-share", type=float, default=0.25,
+                        help="share of the batch's negatives that --hard-weight applies to")
     parser.add_argument("--synthetic-share", type=float, default=1.0,
                         help="share of the synthetic training rows kept (1: all)")
     parser.add_argument("--average-epochs", type=int, default=0,

@@ -13,9 +13,13 @@ dedented, as a user would paste them.
 import bisect
 import gzip
 import json
+import keyword
+import multiprocessing
 import os
 import random
 import textwrap
+
+import numpy as np
 
 import corpus as corpuslib
 import units as unitlib
@@ -26,6 +30,12 @@ PAIRS_FILE, POOL_FILE = "version_pairs.jsonl.gz", "head_pool.jsonl.gz"
 VAL_PERCENT = 25
 # Same kind numbering as clones.KINDS, so evaluate.py reads both alike.
 FUNCTION_POSITIVE, FUNCTION_OTHER, FUNCTION_SAME, FILE_POSITIVE, FILE_OTHER = range(5)
+# Training's nearest negatives (`nearest_rows`), after the test-like kinds.
+FUNCTION_OTHER_NEAR, FUNCTION_SAME_NEAR, FILE_OTHER_NEAR = range(5, 8)
+# units.near_copy's limit: a pair at least this close is a copy, so no negative.
+NEAR_COPY_LIMIT = 0.5
+# Texts of another project scored per unit: the closest in length on each side.
+NEAR_SAMPLE = {"function": 60, "file": 20}
 
 
 def project_split(project):
@@ -123,7 +133,95 @@ def rows(pairs, pool, rng):
     return out
 
 
-def split_rows(directory, split, seed):
-    """`rows` of one split's projects; the same seed gives the same rows."""
+def split_rows(directory, split, seed, nearest_workers=0):
+    """`rows` of one split's projects; the same seed gives the same rows. With
+    `nearest_workers` the `nearest_rows` follow, mined by that many processes."""
     pairs, pool = load(directory, split)
-    return rows(pairs, pool, random.Random(f"history:{split}:{seed}"))
+    found = rows(pairs, pool, random.Random(f"history:{split}:{seed}"))
+    if nearest_workers:
+        found += nearest_rows(pairs, pool, nearest_workers)
+    return found
+
+
+# Coarse keys as small codes: keywords, IDENT, NUMBER and STRING first, then an
+# ASCII character's code after them; every other character shares one code.
+_KEY_CODES = {key: i + 1 for i, key in enumerate(sorted(keyword.kwlist) + ["IDENT", "NUMBER", "STRING"])}
+_CHAR_BASE = len(_KEY_CODES) + 1
+
+
+def gram_codes(text, n=5):
+    """Sorted distinct n-grams of the text's coarse keys, each packed into one integer
+    (8 bits a key), so the Jaccard of two texts is a sorted-array intersection."""
+    keys = unitlib.coarse_keys(text)
+    codes = np.array([_KEY_CODES.get(k) or min(_CHAR_BASE + ord(k[0]), 255) for k in keys], np.uint64)
+    if len(codes) < n:
+        return np.zeros(0, np.uint64)
+    grams = np.zeros(len(codes) - n + 1, np.uint64)
+    for k in range(n):
+        grams |= codes[k:len(codes) - n + 1 + k] << np.uint64(8 * k)
+    return np.unique(grams)
+
+
+def gram_jaccard(a, b):
+    if len(a) == 0 and len(b) == 0:
+        return 0.0
+    shared = len(np.intersect1d(a, b, assume_unique=True))
+    return shared / (len(a) + len(b) - shared)
+
+
+def nearest(own, entries, grams):
+    """The entry text closest to `own` by n-gram Jaccard below the near-copy limit, or
+    None when none shares an n-gram. Ties go to the first by path, name and text."""
+    best, best_key = None, None
+    for entry in entries:
+        similarity = gram_jaccard(own, grams[entry[4]])
+        if 0 < similarity < NEAR_COPY_LIMIT:
+            key = (-similarity, entry[2], entry[3], entry[4])
+            if best_key is None or key < best_key:
+                best, best_key = entry[4], key
+    return best
+
+
+_MINING = {}
+
+
+def _nearest_of(index):
+    negatives, grams, pair = _MINING["negatives"], _MINING["grams"], _MINING["pairs"][index]
+    own, tokens = grams[pair["old"]], unitlib.approx_tokens(pair["old"])
+    kind = pair["kind"]
+    entries = negatives.by_kind.get(kind, [])
+    at = bisect.bisect_left(negatives.lengths.get(kind, []), tokens)
+    width = NEAR_SAMPLE[kind]
+    sample = [e for e in entries[max(0, at - width):at + width] if e[1] != pair["project"]]
+    found = []
+    if kind == "function":
+        same = [e for e in negatives.by_file.get((pair["project"], pair["path"]), [])
+                if e[3] != (pair["name"] or "") and e[4] not in (pair["old"], pair["new"])]
+        found.append((FUNCTION_SAME_NEAR, nearest(own, same, grams)))
+        found.append((FUNCTION_OTHER_NEAR, nearest(own, sample, grams)))
+    else:
+        found.append((FILE_OTHER_NEAR, nearest(own, sample, grams)))
+    return [(kind, text) for kind, text in found if text is not None]
+
+
+def nearest_rows(pairs, pool, workers, n=5):
+    """Hard negatives for training, in `rows` form: for each pair's old version, the
+    function of its file with another name nearest by coarse-key n-gram Jaccard, and
+    the nearest function (or file) of another project among those closest in length,
+    below the near-copy limit. No randomness: any worker count gives the same rows."""
+    negatives = NegativePool(pool)
+    texts = sorted({e[4] for entries in negatives.by_kind.values() for e in entries} | {p["old"] for p in pairs})
+    context = multiprocessing.get_context("fork")
+    with context.Pool(workers) as workers_pool:
+        codes = workers_pool.starmap(gram_codes, [(text, n) for text in texts], chunksize=64)
+    _MINING.update(negatives=negatives, grams=dict(zip(texts, codes)), pairs=pairs)
+    try:
+        with context.Pool(workers) as workers_pool:
+            found = workers_pool.map(_nearest_of, range(len(pairs)), chunksize=64)
+    finally:
+        _MINING.clear()
+    out = []
+    for pair, picks in zip(pairs, found):
+        module = f"{pair['project']}:{pair['path']}"
+        out.extend((pair["old"], text, kind, module, pair["name"] or "") for kind, text in picks)
+    return out
