@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Start-up benchmark: starts the real program RUNS times (default 10) under Xvfb through
 # WebKitWebDriver and prints the median and spread of each start-up phase, from spawning
-# the program to the header's "VERIFIED LOCAL" and to both editors built. With a REFERENCE build (another automation
-# binary, e.g. of an earlier commit) the two start in turn and the ratio of their medians is
-# printed: on a shared machine the ratio means more than the absolute figures. Figures, not
-# a test: nothing here fails on a slow machine.
+# the program to the header's "VERIFIED LOCAL" and to both editors built. With a REFERENCE
+# build (another automation binary, e.g. of an earlier commit) the two start in turn and the
+# ratio of their medians is printed: on a shared machine the ratio means more than the
+# absolute figures. Figures, not a test: nothing here fails on a slow machine.
 # Usage: bench/startup.sh PATH/TO/tessil-studio-automation [RUNS [REFERENCE]]
 set -euo pipefail
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
