@@ -372,6 +372,58 @@ class ObjectiveTest(unittest.TestCase):
         self.assertTrue(torch.all(train.hard_negative_weights(logits, labels, 0.4, 0.0) == 1))
         self.assertTrue(torch.all(train.hard_negative_weights(logits, torch.ones(8), 0.4, 2.0) == 1))
 
+    def test_cross_jaccard_matches_the_baseline_for_every_pair(self):
+        rng = np.random.default_rng(6)
+        firsts = [np.array([], np.uint32), np.array([3, 1]), np.arange(12) % 4] + [
+            rng.integers(0, 5, size).astype(np.uint32) for size in (4, 5, 30, 60)]
+        seconds = [np.array([], np.uint32), np.array([3, 1]), np.arange(9)] + [
+            np.concatenate([first[: len(first) // 2], rng.integers(0, 5, 7)]).astype(np.uint32) for first in firsts[3:]]
+        for n in (3, 5):
+            with self.subTest(n=n):
+                found = train.cross_jaccard([train.ngram_hashes(s, n) for s in firsts],
+                                            [train.ngram_hashes(s, n) for s in seconds])
+                expected = [[metrics.jaccard(x, y, n) for y in seconds] for x in firsts]
+                np.testing.assert_allclose(found, expected, atol=1e-6)
+
+    def test_distillation_prefers_the_order_of_the_baseline(self):
+        similarity = torch.tensor([[0.9, 0.2, 0.0], [0.1, 0.6, 0.3]])
+        agreeing = train.distillation_loss(similarity * 20, similarity, 0.05)
+        reversed_order = train.distillation_loss(-similarity * 20, similarity, 0.05)
+        self.assertLess(float(agreeing), float(reversed_order))
+        # Shifting a row's logits changes nothing: only the order within a row counts.
+        shifted = train.distillation_loss(similarity * 20 + torch.tensor([[5.0], [-3.0]]), similarity, 0.05)
+        self.assertAlmostEqual(float(shifted), float(agreeing), places=5)
+
+    def test_saturation_counts_sources_near_a_filters_peak(self):
+        saturated = torch.full((4, 1), 2.0)
+        selective = torch.tensor([[2.0], [0.0], [0.5], [0.0]])
+        silent = torch.zeros(4, 1)
+        self.assertGreater(float(train.saturation_penalty(saturated)), 0.8)
+        self.assertLess(float(train.saturation_penalty(selective)), 0.3)
+        # A filter silent on the whole batch counts as saturated: silencing one never helps.
+        both = train.saturation_penalty(torch.cat([selective, silent], 1))
+        self.assertAlmostEqual(float(both), (float(train.saturation_penalty(selective)) + 1) / 2, places=6)
+
+    def test_long_pairs_weigh_more_and_sketch_filters_fire_rarely(self):
+        class Counts:
+            counts = np.array([10, 79, 80, 500])
+
+        weights = train.length_weights(Counts(), np.array([0, 1, 0, 3]), np.array([1, 0, 2, 0]), 80, 2.0)
+        self.assertEqual(weights.tolist(), [1, 1, 3, 3])
+        torch.manual_seed(7)
+        plain = e10.E10()
+        torch.manual_seed(7)
+        sketch = e10.E10()
+        train.sketch_init(sketch, 3.0, -2.0)
+        ids = torch.randint(1, 128, (8, 200))
+        mask = torch.from_numpy(e10.window_mask([200] * 8, 200))
+        with torch.no_grad():
+            firing = [float((torch.relu(net.conv(net.embedding(ids).transpose(1, 2))) > 0).float().mean())
+                      for net in (plain, sketch)]
+        self.assertGreater(firing[0], 0.3)
+        self.assertLess(firing[1], 0.1)
+        self.assertTrue(torch.all(sketch.encode(ids, mask) >= 0))
+
     def test_weight_averaging_loads_the_mean(self):
         network = e10.E10()
         snapshots = [{name: torch.full_like(p, value) for name, p in network.named_parameters()} for value in (1, 3)]

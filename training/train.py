@@ -109,6 +109,78 @@ def hard_negative_weights(logits, labels, share, strength):
     return factors
 
 
+def ngram_hashes(keys, n):
+    """Sorted distinct 64-bit hashes of the token n-grams of one key stream, as
+    metrics.ngram_set counts them: a stream shorter than n is one n-gram of its own."""
+    keys = np.asarray(keys).astype(np.uint64)
+    if len(keys) == 0:
+        return np.empty(0, np.uint64)
+    view = keys[None, :] if len(keys) < n else np.lib.stride_tricks.sliding_window_view(keys, n)
+    hashes = np.full(len(view), view.shape[1], np.uint64)
+    with np.errstate(over="ignore"):  # wrapping arithmetic is the hash
+        for column in range(view.shape[1]):
+            hashes = hashes * np.uint64(0x100000001B3) + view[:, column] + np.uint64(1)
+    return np.unique(hashes)
+
+
+def cross_jaccard(sets_a, sets_b):
+    """[len(sets_a), len(sets_b)] float32 Jaccard of every first side's n-gram hashes
+    against every second side's; only the hashes found on both sides are laid out."""
+    sizes_a = np.array([len(s) for s in sets_a], np.float32)
+    sizes_b = np.array([len(s) for s in sets_b], np.float32)
+    flat_a, flat_b = np.concatenate(sets_a), np.concatenate(sets_b)
+    owners_a = np.repeat(np.arange(len(sets_a)), sizes_a.astype(np.int64))
+    owners_b = np.repeat(np.arange(len(sets_b)), sizes_b.astype(np.int64))
+    shared = np.intersect1d(flat_a, flat_b)
+    inside_a, inside_b = np.isin(flat_a, shared), np.isin(flat_b, shared)
+    dense_a = torch.zeros(len(sets_a), len(shared))
+    dense_b = torch.zeros(len(sets_b), len(shared))
+    dense_a[owners_a[inside_a], np.searchsorted(shared, flat_a[inside_a])] = 1
+    dense_b[owners_b[inside_b], np.searchsorted(shared, flat_b[inside_b])] = 1
+    common = (dense_a @ dense_b.T).numpy()
+    union = sizes_a[:, None] + sizes_b[None, :] - common
+    return np.where(union > 0, common / np.maximum(union, 1), 1).astype(np.float32)
+
+
+def distillation_loss(logits, similarity, temperature):
+    """Listwise cross-entropy of each row of in-batch logits [N, M] (first side i
+    against every second side j) against softmax(similarity / temperature): the
+    network's order of the batch's second sides is pulled towards the n-gram
+    baseline's, negatives against negatives included."""
+    target = torch.softmax(similarity / temperature, 1)
+    return -(target * torch.log_softmax(logits, 1)).sum(1).mean()
+
+
+def saturation_penalty(pooled, near=0.9, softness=0.05):
+    """The soft share of the batch's sources [N, 32] on which a filter is within
+    `near` of its batch maximum, averaged over the filters: a filter that peaks on
+    nearly every source tells few of them apart. A filter silent on the whole
+    batch counts as saturated, so silencing filters never lowers the penalty."""
+    peak = pooled.detach().amax(0, keepdim=True)
+    scale = (softness * peak).clamp_min(1e-6)
+    share = torch.sigmoid((pooled - near * peak) / scale).mean(0)
+    return torch.where(peak[0] > 0, share, torch.ones_like(share)).mean()
+
+
+def length_weights(encoded, a, b, tokens, strength):
+    """[len(a)] float32 row weights: 1 + strength for a pair whose longer side has at
+    least `tokens` tokens, else 1: long sources are where the n-gram baseline leads."""
+    longer = np.maximum(encoded.counts[a], encoded.counts[b])
+    return (1 + strength * (longer >= tokens)).astype(np.float32)
+
+
+def sketch_init(network, scale, bias):
+    """Scales the convolution's initial kernel by `scale` and sets every filter's
+    bias to `bias` times the spread of its initial responses, so each filter starts
+    as a detector that fires on few trigrams, as a max-hash sketch does."""
+    with torch.no_grad():
+        network.conv.weight.mul_(scale)
+        if bias:
+            # The spread of a filter's responses to random trigrams of the initial embedding.
+            spread = network.conv.weight.flatten(1).norm(dim=1) * network.embedding.weight[1:].std()
+            network.conv.bias.copy_(bias * spread)
+
+
 def average_into(network, snapshots):
     """Loads the mean of the parameter snapshots into the network."""
     with torch.no_grad():
@@ -121,7 +193,16 @@ def train(network, encoded, pairs, names, args, log):
                                args.nearest_repeat)
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
     labels = torch.from_numpy(pairs["label"][train_rows].astype(np.float32))
-    weights = torch.from_numpy(change_weights(encoded, pairs, names, train_rows, args.change_weight))
+    weights = change_weights(encoded, pairs, names, train_rows, args.change_weight)
+    if args.long_weight:
+        weights = weights * length_weights(encoded, a, b, args.long_tokens, args.long_weight)
+    weights = torch.from_numpy(weights)
+    gram_sets = {}
+
+    def grams(index):
+        if index not in gram_sets:
+            gram_sets[index] = ngram_hashes(encoded.key_stream(index), args.distill_n)
+        return gram_sets[index]
     optimiser = torch.optim.Adam(network.parameters(), lr=args.lr)
     rng = np.random.default_rng(args.seed)
     epoch_batches = [dataset.length_batches(encoded, a, b, args.batch, rng) for _ in range(args.epochs)]
@@ -157,6 +238,13 @@ def train(network, encoded, pairs, names, args, log):
             if args.rank_weight:
                 loss = loss + args.rank_weight * in_batch_ranking_loss(
                     network, encoded_a, encoded_b, labels[batch], text_a[batch], text_b[batch])
+            if args.saturation_weight:
+                loss = loss + args.saturation_weight * saturation_penalty(pooled)
+            if args.distill_weight and length >= args.distill_tokens:  # length: the batch's longest side
+                similarity = cross_jaccard([grams(i) for i in a[batch]], [grams(i) for i in b[batch]])
+                cross = network.head(encoded_a[:, None], encoded_b[None])
+                loss = loss + args.distill_weight * distillation_loss(cross, torch.from_numpy(similarity),
+                                                                      args.distill_temperature)
             optimiser.zero_grad()
             loss.backward()
             optimiser.step()
@@ -234,6 +322,22 @@ def main():
                         help="share of the synthetic training rows kept (1: all)")
     parser.add_argument("--average-epochs", type=int, default=0,
                         help="ship the mean of the weights at the end of the last N epochs (0 or 1: the last)")
+    parser.add_argument("--distill-weight", type=float, default=0.0,
+                        help="weight of the listwise loss that orders every in-batch cross pair by n-gram Jaccard")
+    parser.add_argument("--distill-n", type=int, default=5, help="n of the Jaccard that --distill-weight follows")
+    parser.add_argument("--distill-tokens", type=int, default=0,
+                        help="--distill-weight only on batches whose longest side has at least this many tokens")
+    parser.add_argument("--distill-temperature", type=float, default=0.1,
+                        help="temperature of the Jaccard targets of --distill-weight")
+    parser.add_argument("--saturation-weight", type=float, default=0.0,
+                        help="weight of the penalty on the share of a batch's sources near each filter's maximum")
+    parser.add_argument("--long-weight", type=float, default=0.0,
+                        help="pairs whose longer side has at least --long-tokens tokens weigh 1 + this")
+    parser.add_argument("--long-tokens", type=int, default=80)
+    parser.add_argument("--sketch-scale", type=float, default=1.0,
+                        help="initial convolution kernel scaled by this (1: the default initialisation)")
+    parser.add_argument("--sketch-bias", type=float, default=0.0,
+                        help="initial filter bias in units of the spread of its initial responses (0: default)")
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -242,6 +346,8 @@ def main():
     encoded = dataset.Encoded(os.path.join(args.data, "texts"))
     pairs, names = dataset.load_pairs(args.data)
     network = e10.E10()
+    if args.sketch_scale != 1 or args.sketch_bias:
+        sketch_init(network, args.sketch_scale, args.sketch_bias)
 
     history = []
 
