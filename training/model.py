@@ -55,11 +55,21 @@ class E10(nn.Module):
                 parameter.copy_(torch.from_numpy(np.asarray(value, np.float32)))
         self.fixed_output_weights = torch.from_numpy(np.asarray(tensors[3], np.float32).reshape(1, 32))
 
-    def encode(self, ids, mask):
-        """ids [N, L] int64, mask [N, L - 2] -> pooled features [N, 32]."""
+    def encode(self, ids, mask, softness=0.0):
+        """ids [N, L] int64, mask [N, L - 2] -> pooled features [N, 32]. With a
+        softness above 0 (training only) the max becomes the softmax(h / softness)
+        weighted mean of the valid windows and the +0 the pooling starts from, so
+        every window near the maximum gets a gradient; it tends to the max as the
+        softness goes to 0."""
         x = self.embedding(ids).transpose(1, 2)        # [N, 16, L]
         h = torch.relu(self.conv(x)) * mask[:, None]   # [N, 32, L - 2], invalid windows 0
-        return h.amax(dim=2)
+        if softness <= 0:
+            return h.amax(dim=2)
+        start = torch.zeros_like(h[:, :, :1])
+        values = torch.cat([start, h], 2)
+        valid = torch.cat([torch.ones_like(mask[:, :1]), mask], 1)[:, None] > 0
+        weights = torch.softmax((values / softness).masked_fill(~valid, float("-inf")), 2)
+        return (weights * values).sum(2)
 
     def forward(self, ids_a, mask_a, ids_b, mask_b):
         """The logit of each pair; both sides go through one encoder call."""

@@ -26,6 +26,7 @@ import export
 import metrics
 import model as e10
 import recompute
+import set_bounds
 import train
 import version_history
 
@@ -424,11 +425,62 @@ class ObjectiveTest(unittest.TestCase):
         self.assertLess(firing[1], 0.1)
         self.assertTrue(torch.all(sketch.encode(ids, mask) >= 0))
 
+    def test_soft_pooling_tends_to_the_max_and_reaches_every_window_near_it(self):
+        torch.manual_seed(8)
+        network = e10.E10()
+        ids = torch.randint(1, 128, (4, 60))
+        mask = torch.from_numpy(e10.window_mask([60, 60, 30, 2], 60))
+        hard = network.encode(ids, mask)
+        self.assertTrue(torch.allclose(network.encode(ids, mask, 1e-4), hard, atol=1e-3))
+        soft = network.encode(ids, mask, 0.5)
+        self.assertTrue(torch.all(soft <= hard + 1e-6) and torch.all(soft >= 0))
+        self.assertTrue(torch.all(soft[3] == 0))  # no valid window: the +0 the pooling starts from
+
+        def rows_reached(softness):
+            # Embedding rows that one filter's pooled value of one source sends a gradient to.
+            network.zero_grad()
+            network.encode(ids[:1], mask[:1], softness)[0, 0].backward()
+            return int((network.embedding.weight.grad.abs().sum(1) > 0).sum())
+        self.assertLessEqual(rows_reached(0.0), 3)  # the hard max: the three tokens of one window
+        self.assertGreater(rows_reached(0.5), 3)
+
+    def test_dropped_filter_differences_are_scaled_to_keep_the_logit(self):
+        torch.manual_seed(9)
+        network = e10.E10()
+        a, b = torch.rand(1, 32).repeat(20000, 1), torch.rand(1, 32).repeat(20000, 1)
+        dropped = train.dropped_head(network, a, b, 0.25)
+        full = network.head(a[:1], b[:1])
+        self.assertGreater(len(torch.unique(dropped)), 100)
+        self.assertAlmostEqual(float(dropped.mean()), float(full), delta=0.01 * abs(float(full)) + 1e-3)
+        self.assertTrue(torch.equal(train.dropped_head(network, a[:3], a[:3], 0.5), network.head(a[:3], a[:3])))
+
     def test_weight_averaging_loads_the_mean(self):
         network = e10.E10()
         snapshots = [{name: torch.full_like(p, value) for name, p in network.named_parameters()} for value in (1, 3)]
         train.average_into(network, snapshots)
         self.assertTrue(all(torch.all(p == 2) for p in network.parameters()))
+
+
+class SetBoundsTest(unittest.TestCase):
+    def test_weighted_jaccard_with_unit_weights_is_the_baseline(self):
+        for x, y in (([1, 2, 3, 4], [1, 2, 3, 5]), ([1, 2, 3], [1, 2, 3]), ([1, 2], [3]), ([], [])):
+            with self.subTest(x=x, y=y):
+                a, b = train.ngram_hashes(x, 3), train.ngram_hashes(y, 3)
+                self.assertAlmostEqual(set_bounds.weighted_jaccard(a, b, lambda gram: 1.0), metrics.jaccard(x, y, 3))
+        a, b = train.ngram_hashes([1, 2, 3, 4], 3), train.ngram_hashes([1, 2, 3, 5], 3)
+        rare = {int(g): 3.0 for g in np.intersect1d(a, b)}
+        self.assertAlmostEqual(set_bounds.weighted_jaccard(a, b, lambda gram: rare.get(gram, 1.0)), 3 / 5)
+
+    def test_minhash_estimates_the_jaccard(self):
+        salts = np.random.default_rng(3).integers(0, 2**63, 2000, dtype=np.uint64)
+        a = train.ngram_hashes(np.arange(200), 3)
+        b = train.ngram_hashes(np.concatenate([np.arange(100), np.arange(300, 400)]), 3)
+        sketch = lambda h: set_bounds.minhash(h, salts)  # noqa: E731
+        self.assertEqual(set_bounds.minhash_similarity(sketch(a), sketch(a)), 1.0)
+        self.assertEqual(set_bounds.minhash_similarity(sketch(a), sketch(train.ngram_hashes(np.arange(500, 700), 3))),
+                         0.0)
+        exact = set_bounds.weighted_jaccard(a, b, lambda gram: 1.0)
+        self.assertAlmostEqual(set_bounds.minhash_similarity(sketch(a), sketch(b)), exact, delta=0.04)
 
 
 class TrainingRowsTest(unittest.TestCase):

@@ -181,6 +181,13 @@ def sketch_init(network, scale, bias):
             network.conv.bias.copy_(bias * spread)
 
 
+def dropped_head(network, a, b, rate):
+    """The head's logits with each pair's filter differences dropped at `rate` and the
+    rest scaled up to match, so no pair can be told apart by one filter alone."""
+    keep = (torch.rand_like(a) >= rate).to(a.dtype) / (1 - rate)
+    return ((a - b).abs() * keep * network.output_weights()[0]).sum(-1) + network.out_bias[0]
+
+
 def average_into(network, snapshots):
     """Loads the mean of the parameter snapshots into the network."""
     with torch.no_grad():
@@ -203,12 +210,19 @@ def train(network, encoded, pairs, names, args, log):
         if index not in gram_sets:
             gram_sets[index] = ngram_hashes(encoded.key_stream(index), args.distill_n)
         return gram_sets[index]
-    optimiser = torch.optim.Adam(network.parameters(), lr=args.lr)
+    if args.weight_decay:
+        decayed = [network.embedding.weight, network.conv.weight]
+        rest = [p for p in network.parameters() if all(p is not q for q in decayed)]
+        optimiser = torch.optim.AdamW([{"params": decayed, "weight_decay": args.weight_decay},
+                                       {"params": rest, "weight_decay": 0.0}], lr=args.lr)
+    else:
+        optimiser = torch.optim.Adam(network.parameters(), lr=args.lr)
     rng = np.random.default_rng(args.seed)
     epoch_batches = [dataset.length_batches(encoded, a, b, args.batch, rng) for _ in range(args.epochs)]
     total = sum(len(batches) for batches in epoch_batches)
     if args.max_steps:
         total = min(total, args.max_steps)
+    soft_steps = args.soft_pool_share * total
     step, started = 0, time.time()
     snapshots = []
     text_a, text_b = torch.from_numpy(a.astype(np.int64)), torch.from_numpy(b.astype(np.int64))
@@ -225,9 +239,14 @@ def train(network, encoded, pairs, names, args, log):
             length = max(ids_a.shape[1], ids_b.shape[1])
             ids_a, mask_a = dataset.pad(ids_a, mask_a, length)
             ids_b, mask_b = dataset.pad(ids_b, mask_b, length)
-            pooled = network.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]))
+            # The pooling's softness falls linearly to 0 over the first soft_steps steps.
+            softness = args.soft_pool * max(0.0, 1 - step / soft_steps) if soft_steps else 0.0
+            pooled = network.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]), softness)
             encoded_a, encoded_b = pooled[: len(batch)], pooled[len(batch):]
-            logits = network.head(encoded_a, encoded_b)
+            if args.feature_dropout:
+                logits = dropped_head(network, encoded_a, encoded_b, args.feature_dropout)
+            else:
+                logits = network.head(encoded_a, encoded_b)
             row_weights = weights[batch]
             if args.hard_weight:
                 row_weights = row_weights * hard_negative_weights(logits, labels[batch], args.hard_share,
@@ -338,6 +357,14 @@ def main():
                         help="initial convolution kernel scaled by this (1: the default initialisation)")
     parser.add_argument("--sketch-bias", type=float, default=0.0,
                         help="initial filter bias in units of the spread of its initial responses (0: default)")
+    parser.add_argument("--weight-decay", type=float, default=0.0,
+                        help="decoupled weight decay (AdamW) of the embedding and the kernel (0: Adam)")
+    parser.add_argument("--feature-dropout", type=float, default=0.0,
+                        help="share of each training pair's filter differences dropped (0: none)")
+    parser.add_argument("--soft-pool", type=float, default=0.0,
+                        help="initial softness of the max-pool in training, falling to 0 (hard max)")
+    parser.add_argument("--soft-pool-share", type=float, default=0.5,
+                        help="share of the training steps over which --soft-pool falls to 0")
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
