@@ -482,6 +482,15 @@ class SetBoundsTest(unittest.TestCase):
         exact = set_bounds.weighted_jaccard(a, b, lambda gram: 1.0)
         self.assertAlmostEqual(set_bounds.minhash_similarity(sketch(a), sketch(b)), exact, delta=0.04)
 
+    def test_the_window_keeps_the_first_and_last_512_tokens_and_no_gram_across_the_join(self):
+        short, long = np.arange(1024) % 1000, np.arange(2000)
+        self.assertTrue(np.array_equal(set_bounds.retained_ngram_hashes(short, 5), train.ngram_hashes(short, 5)))
+        kept = set_bounds.retained_ngram_hashes(long, 5)
+        self.assertEqual(len(kept), 2 * (512 - 4))
+        self.assertTrue(np.isin(train.ngram_hashes(long[:5], 5), kept).all())
+        self.assertFalse(np.isin(train.ngram_hashes(long[510:515], 5), kept).any())
+        self.assertFalse(np.isin(train.ngram_hashes(long[1000:1005], 5), kept).any())
+
 
 class TrainingRowsTest(unittest.TestCase):
     def test_real_version_pairs_of_the_training_split_repeat(self):

@@ -6,7 +6,8 @@ is a function of its set of token 3-grams alone. This prints, for each
 version-history set of the validation split, the AUC of plain and IDF-weighted
 3-gram Jaccard (the weights from the training split's texts) and of MinHash
 estimates with k hashes, the size of a sketch of k values, beside 5-gram
-Jaccard, and the model's AUC when weights are given. A diagnostic for choosing
+Jaccard, on whole sources and on what the window keeps of them (the first and
+last 512 tokens of a longer one), and the model's AUC when weights are given. A diagnostic for choosing
 what to try: `make model` does not run it.
 """
 import argparse
@@ -21,6 +22,14 @@ import model as e10
 import train
 
 SKETCH_SIZES = (32, 128)
+
+
+def retained_ngram_hashes(keys, n):
+    """The n-gram hashes of what the network sees of a source: all of it up to 1024
+    tokens, else its first and last 512, no n-gram across the join."""
+    if len(keys) <= e10.SEQUENCE_LENGTH:
+        return train.ngram_hashes(keys, n)
+    return np.union1d(train.ngram_hashes(keys[:e10.HEAD], n), train.ngram_hashes(keys[-e10.HEAD:], n))
 
 
 def weighted_jaccard(a, b, weight):
@@ -83,7 +92,7 @@ def main():
     salts = rng.integers(0, 2**63, max(SKETCH_SIZES), dtype=np.uint64)
     kinds = names["kinds"]
     columns = (["3-gram", "IDF 3-gram"] + [f"MinHash-{k} 3-gram" for k in SKETCH_SIZES] + ["5-gram"]
-               + [f"MinHash-{k} 5-gram" for k in SKETCH_SIZES] + (["model"] if args.weights else []))
+               + [f"MinHash-{k} 5-gram" for k in SKETCH_SIZES] + ["5-gram in the window"] + (["model"] if args.weights else []))
     print("| set | " + " | ".join(columns) + " |")
     print("|---" * (len(columns) + 1) + "|")
     for title, positive, negative in train.HISTORY_SETS:
@@ -101,6 +110,8 @@ def main():
                 sketch_a, sketch_b = minhash(a, salts), minhash(b, salts)
                 for k in SKETCH_SIZES:
                     scores[f"MinHash-{k} {n}-gram"].append(minhash_similarity(sketch_a[:k], sketch_b[:k]))
+            scores["5-gram in the window"].append(weighted_jaccard(
+                retained_ngram_hashes(keys_a, 5), retained_ngram_hashes(keys_b, 5), lambda gram: 1.0))
         if args.weights:
             torch.set_num_threads(2)
             scores["model"] = model_logits(args.weights, encoded, pairs["a"][rows], pairs["b"][rows])
