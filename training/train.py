@@ -183,7 +183,7 @@ def sketch_init(network, scale, bias):
 
 def dropped_head(network, a, b, rate):
     """The head's logits with each pair's filter differences dropped at `rate` and the
-    rest scaled up to match, so no pair can be told apart by one filter alone."""
+    rest scaled up to match, so the head cannot lean on any one filter."""
     keep = (torch.rand_like(a) >= rate).to(a.dtype) / (1 - rate)
     return ((a - b).abs() * keep * network.output_weights()[0]).sum(-1) + network.out_bias[0]
 
