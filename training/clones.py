@@ -120,11 +120,14 @@ def main():
     parser.add_argument("--history", help="directory of the version-history corpus (for --source history)")
     parser.add_argument("--out", required=True)
     parser.add_argument("--seed", type=int, default=10)
+    parser.add_argument("--history-fold", type=int, default=0, choices=range(4),
+                        help="the quarter of the version history's projects held out (0: the split that ships)")
     args = parser.parse_args()
     with open(args.manifest) as src:
         manifest = json.load(src)
     if args.source == "history":
-        table, rows = history_table(version_history.split_rows(args.history, "val", args.seed))
+        table, rows = history_table(version_history.split_rows(args.history, "val", args.seed,
+                                                                      fold=args.history_fold))
     else:
         table, rows = build(module_pairs(manifest, args.source), random.Random(args.seed))
     if not rows:

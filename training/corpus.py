@@ -42,8 +42,13 @@ def python_files(root):
     return sorted(found)
 
 
+def hash_bucket(key):
+    """0 to 99, by the SHA-256 of the key."""
+    return int.from_bytes(hashlib.sha256(key.encode()).digest()[:8], "little") % 100
+
+
 def hashed_split(key, val_percent=10, test_percent=10):
-    bucket = int.from_bytes(hashlib.sha256(key.encode()).digest()[:8], "little") % 100
+    bucket = hash_bucket(key)
     if bucket < val_percent:
         return "val"
     if bucket < val_percent + test_percent:

@@ -240,11 +240,11 @@ def history_negative_is_distinct(row):
     return HISTORY_KINDS[kind].startswith("pos") or not unitlib.near_copy(a, b)
 
 
-def history_rows(directory, split, seed, workers, nearest=False):
+def history_rows(directory, split, seed, workers, nearest=False, fold=0):
     """Version-history rows of one split's projects, for training with `nearest` also
     the nearest negatives of every pair. Training drops negatives that are near
     copies, as for the synthetic ones; validation keeps every row, as the test does."""
-    found = version_history.split_rows(directory, split, seed, workers if nearest and split != "val" else 0)
+    found = version_history.split_rows(directory, split, seed, workers if nearest and split != "val" else 0, fold)
     if split == "val":
         return found
     with multiprocessing.get_context("fork").Pool(workers) as pool:
@@ -263,6 +263,8 @@ def main():
     parser.add_argument("--history", help="directory of the version-history corpus (optional)")
     parser.add_argument("--nearest-negatives", action="store_true",
                         help="add each version-history pair's nearest negatives to training")
+    parser.add_argument("--history-fold", type=int, default=0, choices=range(4),
+                        help="the quarter of the version history's projects held out (0: the split that ships)")
     args = parser.parse_args()
 
     with open(args.manifest) as src:
@@ -296,7 +298,8 @@ def main():
         print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)",
               flush=True)
         if args.history and split != "test":  # the history's projects are split train / val only
-            found = history_rows(args.history, split, args.seed, args.workers, args.nearest_negatives)
+            found = history_rows(args.history, split, args.seed, args.workers, args.nearest_negatives,
+                                 args.history_fold)
             for a, b, kind, _, _ in found:
                 columns["a"].append(table.add(a.encode("utf-8")))
                 columns["b"].append(table.add(b.encode("utf-8")))

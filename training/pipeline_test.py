@@ -219,6 +219,15 @@ class VersionHistoryTest(unittest.TestCase):
         found = [f"p{i}" for i in range(200) if version_history.project_split(f"p{i}") == split]
         return found[:count]
 
+    def test_the_four_folds_hold_out_each_project_once_and_fold_0_ships(self):
+        names = [f"project-{i}" for i in range(400)]
+        for name in names:
+            held_out = [fold for fold in range(4) if version_history.project_split(name, fold) == "val"]
+            self.assertEqual(len(held_out), 1, name)
+            self.assertEqual(version_history.project_split(name),
+                             corpus.hashed_split("history:" + name, version_history.VAL_PERCENT, 0))
+        self.assertTrue(60 < sum(version_history.project_split(n) == "val" for n in names) < 140)
+
     def corpus(self, root):
         (train_a, train_b), (val_a, _) = self.projects("train"), self.projects("val")
 

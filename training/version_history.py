@@ -38,9 +38,12 @@ NEAR_COPY_LIMIT = 0.5
 NEAR_SAMPLE = {"function": 60, "file": 20}
 
 
-def project_split(project):
-    """"train" or "val", by the project alone."""
-    return corpuslib.hashed_split("history:" + project, VAL_PERCENT, 0)
+def project_split(project, fold=0):
+    """"train" or "val", by the project alone: fold k holds out the projects whose
+    hash falls in the k-th quarter, so folds 0 to 3 hold out each project once.
+    Fold 0 is the split that ships; the others serve cross-validation."""
+    bucket = corpuslib.hash_bucket("history:" + project)
+    return "val" if VAL_PERCENT * fold <= bucket < VAL_PERCENT * (fold + 1) else "train"
 
 
 def normalised(kind, text):
@@ -53,22 +56,22 @@ def read_jsonl(path):
             yield json.loads(line)
 
 
-def load(directory, split):
-    """(pairs, pool) of the projects in `split`: dicts with project, path, name,
+def load(directory, split, fold=0):
+    """(pairs, pool) of the projects in `split` of `fold`: dicts with project, path, name,
     kind and the texts (old/new, or text), each within the engine's source limit."""
     for name in (PAIRS_FILE, POOL_FILE):
         if not os.path.isfile(os.path.join(directory, name)):
             raise SystemExit(f"version history: {os.path.join(directory, name)} is missing")
     pairs, pool = [], []
     for record in read_jsonl(os.path.join(directory, PAIRS_FILE)):
-        if project_split(record["project"]) != split:
+        if project_split(record["project"], fold) != split:
             continue
         old, new = (normalised(record["kind"], record[side]) for side in ("old", "new"))
         if old != new and unitlib.fits(old) and unitlib.fits(new):
             pairs.append({**_where(record), "old": old, "new": new})
     for record in read_jsonl(os.path.join(directory, POOL_FILE)):
         text = normalised(record["kind"], record["text"])
-        if project_split(record["project"]) == split and unitlib.fits(text):
+        if project_split(record["project"], fold) == split and unitlib.fits(text):
             pool.append({**_where(record), "text": text})
     return pairs, pool
 
@@ -133,10 +136,10 @@ def rows(pairs, pool, rng):
     return out
 
 
-def split_rows(directory, split, seed, nearest_workers=0):
+def split_rows(directory, split, seed, nearest_workers=0, fold=0):
     """`rows` of one split's projects; the same seed gives the same rows. With
     `nearest_workers` the `nearest_rows` follow, mined by that many processes."""
-    pairs, pool = load(directory, split)
+    pairs, pool = load(directory, split, fold)
     found = rows(pairs, pool, random.Random(f"history:{split}:{seed}"))
     if nearest_workers:
         found += nearest_rows(pairs, pool, nearest_workers)
