@@ -126,8 +126,7 @@ def main():
     with open(args.manifest) as src:
         manifest = json.load(src)
     if args.source == "history":
-        table, rows = history_table(version_history.split_rows(args.history, "val", args.seed,
-                                                                      fold=args.history_fold))
+        table, rows = history_table(version_history.split_rows(args.history, "val", args.seed, fold=args.history_fold))
     else:
         table, rows = build(module_pairs(manifest, args.source), random.Random(args.seed))
     if not rows:
