@@ -92,7 +92,8 @@ def main():
     salts = rng.integers(0, 2**63, max(SKETCH_SIZES), dtype=np.uint64)
     kinds = names["kinds"]
     columns = (["3-gram", "IDF 3-gram"] + [f"MinHash-{k} 3-gram" for k in SKETCH_SIZES] + ["5-gram"]
-               + [f"MinHash-{k} 5-gram" for k in SKETCH_SIZES] + ["5-gram in the window"] + (["model"] if args.weights else []))
+               + [f"MinHash-{k} 5-gram" for k in SKETCH_SIZES] + ["5-gram in the window"]
+               + (["model"] if args.weights else []))
     print("| set | " + " | ".join(columns) + " |")
     print("|---" * (len(columns) + 1) + "|")
     for title, positive, negative in train.HISTORY_SETS:
