@@ -19,6 +19,7 @@ import torch
 import dataset
 import metrics
 import model as e10
+import parity
 import train
 
 SKETCH_SIZES = (32, 128)
@@ -68,14 +69,6 @@ def idf_weights(encoded, texts):
     return lambda gram: float(np.log((count + 1) / (frequency.get(gram, 0) + 1)))
 
 
-def model_logits(path, encoded, a, b):
-    weights = np.load(path)
-    network = e10.E10()
-    network.load([weights["embedding"], weights["kernel"], weights["convolution_bias"], weights["output_weights"],
-                  weights["output_bias"]])
-    return dataset.logits_of(network, encoded, a, b)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", required=True, help="directory of pairs.npz and the encoded texts")
@@ -84,6 +77,8 @@ def main():
     parser.add_argument("--seed", type=int, default=2)
     args = parser.parse_args()
 
+    torch.set_num_threads(2)
+    network = parity.reference_network(np.load(args.weights)) if args.weights else None
     encoded = dataset.Encoded(f"{args.data}/texts")
     pairs, names = dataset.load_pairs(args.data)
     rng = np.random.default_rng(args.seed)
@@ -114,8 +109,7 @@ def main():
             scores["5-gram in the window"].append(weighted_jaccard(
                 retained_ngram_hashes(keys_a, 5), retained_ngram_hashes(keys_b, 5), lambda gram: 1.0))
         if args.weights:
-            torch.set_num_threads(2)
-            scores["model"] = model_logits(args.weights, encoded, pairs["a"][rows], pairs["b"][rows])
+            scores["model"] = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
         print(f"| {title} | " + " | ".join(f"{metrics.roc_auc(labels, scores[c]):.4f}" for c in columns) + " |",
               flush=True)
 
