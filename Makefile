@@ -91,8 +91,8 @@ TSAN_BUILD := $(BUILD)/tsan
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) -DTESSIL_SANITIZE=thread \
 	  -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target studio_concurrency_test && \
-	setarch $$(uname -m) -R $(TSAN_BUILD)/tests/studio_concurrency_test
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target app_concurrency_test && \
+	setarch $$(uname -m) -R $(TSAN_BUILD)/tests/app_concurrency_test
 
 # Every C++ suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # in its own build: no benchmarks, and the interface taken from $(BUILD) (built

@@ -3,11 +3,11 @@
 // (about 4100 lines with the representation).
 #include <benchmark/benchmark.h>
 
-#include "studio/commands/analysis_commands.h"
-#include "studio/commands/documents.h"
-#include "studio/testing/studio_fixture.h"
+#include "app/commands/analysis_commands.h"
+#include "app/commands/documents.h"
+#include "app/testing/studio_fixture.h"
 
-namespace tessil::studio {
+namespace tessil::app {
 namespace {
 
 std::string source_at_limit() {
@@ -53,4 +53,4 @@ void BM_ReportWithRepresentation(benchmark::State& run) {
 BENCHMARK(BM_ReportWithRepresentation);
 
 }  // namespace
-}  // namespace tessil::studio
+}  // namespace tessil::app

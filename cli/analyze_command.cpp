@@ -1,9 +1,9 @@
 // `tessil analyze A.py B.py`: one analysis of two source files, printed as
 // the AnalysisResponse that analyze_sources answers in the window ("1").
+#include "app/commands/analysis_commands.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/studio_documents.h"
-#include "studio/commands/analysis_commands.h"
 
 namespace tessil::cli {
 namespace {

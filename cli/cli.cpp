@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/startup/version.h"
 #include "cli/commands.h"
 #include "cli/message_text.h"
-#include "studio/lib/version.h"
 
 namespace tessil::cli {
 namespace {
@@ -49,7 +49,7 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
     return kExitSuccess;
   }
   if (first == "--version") {
-    out << "tessil " << studio::kVersion << '\n';
+    out << "tessil " << app::kVersion << '\n';
     return kExitSuccess;
   }
   const Command* command = find_command(first);

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/version.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "cli/standard_output.h"
 #include "cli/testing/cli_run.h"
 #include "engine/testing/scratch_directory.h"
-#include "studio/lib/version.h"
 
 namespace tessil::cli {
 namespace {
@@ -171,7 +171,7 @@ TEST(CliUsageTest, HelpAndVersion) {
 
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "tessil " + std::string(studio::kVersion) + "\n");
+  EXPECT_EQ(version.out, "tessil " + std::string(app::kVersion) + "\n");
 }
 
 // Valued options read "--name VALUE" and "--name=VALUE" alike, and the value

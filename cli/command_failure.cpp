@@ -6,7 +6,7 @@
 namespace tessil::cli {
 
 std::string failure_line(const CommandFailure& failure) {
-  std::string line = studio::studio_error_json(failure.error);
+  std::string line = app::studio_error_json(failure.error);
   if (failure.path) {
     line.pop_back();  // the object's closing brace
     line += R"(,"path":)";
@@ -21,7 +21,7 @@ int report_failure(const CommandFailure& failure, std::ostream& err) {
   return kExitFailure;
 }
 
-int report_failure(const studio::StudioError& error, std::ostream& err) {
+int report_failure(const app::StudioError& error, std::ostream& err) {
   return report_failure(CommandFailure{error, std::nullopt}, err);
 }
 

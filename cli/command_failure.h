@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "studio/commands/studio_error.h"
+#include "app/commands/studio_error.h"
 
 namespace tessil::cli {
 
 struct CommandFailure {
-  studio::StudioError error;
+  app::StudioError error;
   std::optional<std::string> path;  // the source file, as named on the command line
 };
 
@@ -24,6 +24,6 @@ struct CommandFailure {
 
 // Writes the line of `failure` and a line break to `err`; returns exit status 1.
 int report_failure(const CommandFailure& failure, std::ostream& err);
-int report_failure(const studio::StudioError& error, std::ostream& err);
+int report_failure(const app::StudioError& error, std::ostream& err);
 
 }  // namespace tessil::cli

@@ -1,9 +1,9 @@
 // `tessil info`: the DeploymentDescriptor of the deployed model, as
 // engine_info answers it in the window.
+#include "app/commands/analysis_commands.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/studio_documents.h"
-#include "studio/commands/analysis_commands.h"
 
 namespace tessil::cli {
 namespace {
@@ -20,7 +20,7 @@ int run_info(std::span<const std::string_view> args, std::ostream& out, std::ost
   const auto line = parse_command_line(kInfo, args, out, err);
   if (!line) return line.error();
   const auto state = start_studio();
-  const auto descriptor = studio::engine_info(*state);
+  const auto descriptor = app::engine_info(*state);
   if (!descriptor) return report_failure(descriptor.error(), err);
   return print_document(*descriptor, line->has("--pretty"), out);
 }

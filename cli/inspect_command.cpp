@@ -1,9 +1,9 @@
 // `tessil inspect A.py B.py`: the RepresentationDiagnostic of one analysis
 // of two source files: the identifier sequences and window masks the model saw.
+#include "app/commands/analysis_commands.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/studio_documents.h"
-#include "studio/commands/analysis_commands.h"
 
 namespace tessil::cli {
 namespace {
@@ -23,7 +23,7 @@ int run_inspect(std::span<const std::string_view> args, std::ostream& out, std::
   const auto state = start_studio();
   const auto response = analyse_files(*state, line->operands[0], line->operands[1]);
   if (!response) return report_failure(response.error(), err);
-  const auto diagnostic = studio::inspect_representation(*state, response->analysis_id);
+  const auto diagnostic = app::inspect_representation(*state, response->analysis_id);
   if (!diagnostic) return report_failure(diagnostic.error(), err);
   return print_document(*diagnostic, line->has("--pretty"), out);
 }

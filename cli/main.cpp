@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/startup/process_signals.h"
 #include "cli/cli.h"
 #include "cli/standard_output.h"
-#include "studio/lib/process_signals.h"
 
 int main(int argc, char** argv) {
-  tessil::studio::ignore_file_size_signal();
+  tessil::app::ignore_file_size_signal();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::ostringstream out;
   const int status = tessil::cli::run_cli(args, out, std::cerr);

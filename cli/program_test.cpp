@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/child_process.h"
 #include "engine/testing/scratch_directory.h"
-#include "studio/testing/child_process.h"
 
 namespace tessil::cli {
 namespace {
 
-using studio::ChildOptions;
-using studio::ChildOutcome;
-using studio::run_program;
+using app::ChildOptions;
+using app::ChildOutcome;
+using app::run_program;
 using tessil::testing::read_file;
 using tessil::testing::ScratchDirectory;
 

@@ -1,5 +1,5 @@
 // A Python source file named on the command line, read by the same rules as
-// the window's import_source (studio/commands/source_file.h): a regular file,
+// the window's import_source (app/commands/source_file.h): a regular file,
 // checked before and after a non-blocking open, so a FIFO, a device or a
 // directory is refused and never waited on; at most 65536 bytes; well-formed
 // UTF-8. Every command that reads sources reads them here.

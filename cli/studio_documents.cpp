@@ -1,19 +1,19 @@
 #include "cli/studio_documents.h"
 
+#include "app/commands/analysis_commands.h"
+#include "app/startup/resource_dir.h"
+#include "app/startup/startup.h"
 #include "cli/command.h"
 #include "cli/source_file.h"
-#include "studio/commands/analysis_commands.h"
-#include "studio/lib/resource_dir.h"
-#include "studio/lib/startup.h"
 
 namespace tessil::cli {
 
 namespace {
 
 // The file behind an analysis error that names its source by letter.
-std::optional<std::string> source_named_by(const studio::StudioError& error, std::string_view path_a,
+std::optional<std::string> source_named_by(const app::StudioError& error, std::string_view path_a,
                                            std::string_view path_b) {
-  using studio::StudioFailure;
+  using app::StudioFailure;
   switch (error.failure()) {
     case StudioFailure::EmptySourceA:
     case StudioFailure::SourceATooLarge: return std::string(path_a);
@@ -25,19 +25,18 @@ std::optional<std::string> source_named_by(const studio::StudioError& error, std
 
 }  // namespace
 
-std::shared_ptr<studio::StudioState> start_studio() {
-  const auto self = studio::current_executable();
-  return studio::start_up(self ? studio::resource_directory_for(*self) : std::nullopt);
+std::shared_ptr<app::StudioState> start_studio() {
+  const auto self = app::current_executable();
+  return app::start_up(self ? app::resource_directory_for(*self) : std::nullopt);
 }
 
-std::expected<studio::AnalysisResponse, CommandFailure> analyse_files(studio::StudioState& state,
-                                                                      std::string_view path_a,
-                                                                      std::string_view path_b) {
+std::expected<app::AnalysisResponse, CommandFailure> analyse_files(app::StudioState& state, std::string_view path_a,
+                                                                   std::string_view path_b) {
   auto source_a = read_source_operand(path_a);
   if (!source_a) return std::unexpected(source_a.error());
   auto source_b = read_source_operand(path_b);
   if (!source_b) return std::unexpected(source_b.error());
-  auto response = studio::analyze_sources(state, *std::move(source_a), *std::move(source_b));
+  auto response = app::analyze_sources(state, *std::move(source_a), *std::move(source_b));
   if (!response)
     return std::unexpected(CommandFailure{response.error(), source_named_by(response.error(), path_a, path_b)});
   return *std::move(response);

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/json_writer.h"
+#include "app/commands/studio_state.h"
 #include "cli/command_failure.h"
-#include "studio/commands/json_writer.h"
-#include "studio/commands/studio_state.h"
 
 namespace tessil::cli {
 
@@ -23,20 +23,20 @@ inline constexpr std::string_view kDocumentFlags[] = {"--pretty"};
 // Studio's start-up for this process: the resource directory beside the
 // running program (share/tessil-studio next to its bin directory) and the
 // deployed model's expectations, exactly as the window starts.
-[[nodiscard]] std::shared_ptr<studio::StudioState> start_studio();
+[[nodiscard]] std::shared_ptr<app::StudioState> start_studio();
 
 // Reads source A and source B from the two files (source_file.h; A first:
 // the first failure is reported, naming its file) and analyses them in
 // `state`; an error about source A or B (a blank source) names its file too.
-[[nodiscard]] std::expected<studio::AnalysisResponse, CommandFailure> analyse_files(studio::StudioState& state,
-                                                                                    std::string_view path_a,
-                                                                                    std::string_view path_b);
+[[nodiscard]] std::expected<app::AnalysisResponse, CommandFailure> analyse_files(app::StudioState& state,
+                                                                                 std::string_view path_a,
+                                                                                 std::string_view path_b);
 
 // Writes `document` (compact, or indented with --pretty) and a line break to
 // `out`; returns 0. run_cli flushes and checks the output afterwards.
 template <typename Document>
 int print_document(const Document& document, bool pretty, std::ostream& out) {
-  studio::JsonWriter writer(pretty ? studio::JsonForm::Indented : studio::JsonForm::Compact);
+  app::JsonWriter writer(pretty ? app::JsonForm::Indented : app::JsonForm::Compact);
   write_json(writer, document);
   out << writer.text() << '\n';
   return 0;

@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/json_writer.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/source_file.h"
 #include "engine/decimal.h"
 #include "engine/lexer/grammar.h"
 #include "engine/lexer/scanner.h"
-#include "studio/commands/json_writer.h"
 
 namespace tessil::cli {
 namespace {
@@ -29,7 +29,7 @@ void append_token_line(std::string& out, const lexer::Token& token) {
   out += R"(,"end":)";
   append_decimal(out, std::uint64_t{token.end});
   out += R"(,"key":)";
-  studio::append_json_string(out, lexer::canonical_key(token));
+  app::append_json_string(out, lexer::canonical_key(token));
   out += "}\n";
 }
 
@@ -43,8 +43,7 @@ int run_tokens(std::span<const std::string_view> args, std::ostream& out, std::o
   const auto tokens = lexer::scan(*source);
   if (!tokens) {
     // The file was already held to the scanner's limit, so only memory is left.
-    return report_failure(CommandFailure{studio::StudioError::of(studio::StudioFailure::Internal), std::string(path)},
-                          err);
+    return report_failure(CommandFailure{app::StudioError::of(app::StudioFailure::Internal), std::string(path)}, err);
   }
   std::string lines;
   for (const lexer::Token& token : *tokens) append_token_line(lines, token);

@@ -2,16 +2,18 @@
 # that the layer must not see, against the layer's own target, and passes only
 # when the compiler reports that header missing. Rows: layer, forbidden header.
 set(tessil_layer_checks
-  "tessil_engine|studio/commands/studio_error.h"
+  "tessil_engine|app/commands/studio_error.h"
   "tessil_engine|engine/testing/model_files.h"
-  "tessil_studio_core|studio/lib/startup.h"
-  "tessil_studio_core|studio/testing/studio_fixture.h"
-  "tessil_studio_startup|cli/cli.h"
-  "tessil_cli|studio/testing/studio_fixture.h"
+  "tessil_app_core|app/startup/startup.h"
+  "tessil_app_core|app/testing/studio_fixture.h"
+  "tessil_app_core|cli/cli.h"
+  "tessil_app_startup|cli/cli.h"
+  "tessil_cli|app/testing/studio_fixture.h"
   "tessil_cli|cli/testing/cli_run.h")
 if(TESSIL_BUILD_STUDIO)
   list(APPEND tessil_layer_checks
-    "tessil_studio_startup|studio/shell/shell.h"
+    "tessil_app_core|studio/shell/shell.h"
+    "tessil_app_startup|studio/shell/shell.h"
     "tessil_cli|studio/shell/shell.h"
     "tessil_shell|cli/cli.h")
 endif()

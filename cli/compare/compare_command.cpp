@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "app/commands/analysis_commands.h"
+#include "app/commands/report_file.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/compare/compare_document.h"
@@ -17,8 +19,6 @@
 #include "cli/compare/parallel_for.h"
 #include "cli/message_text.h"
 #include "cli/studio_documents.h"
-#include "studio/commands/analysis_commands.h"
-#include "studio/commands/report_file.h"
 
 namespace tessil::cli {
 namespace {
@@ -36,10 +36,10 @@ std::expected<std::string, std::string> render(const Comparison& run, const Prov
     case OutputFormat::Table: return compare_table(run);
     case OutputFormat::Csv: return compare_csv(run);
     case OutputFormat::Json:
-      return compare_document(run, provenance, pretty ? studio::JsonForm::Indented : studio::JsonForm::Compact, false);
+      return compare_document(run, provenance, pretty ? app::JsonForm::Indented : app::JsonForm::Compact, false);
     case OutputFormat::Html: {
       std::ostringstream page;
-      const auto written = write_html_output(page, compare_document(run, provenance, studio::JsonForm::Compact, true));
+      const auto written = write_html_output(page, compare_document(run, provenance, app::JsonForm::Compact, true));
       if (!written) return std::unexpected(written.error());
       return page.str();
     }
@@ -50,9 +50,9 @@ std::expected<std::string, std::string> render(const Comparison& run, const Prov
 std::expected<void, std::string> deliver(const std::optional<std::string>& output, const std::string& text,
                                          std::ostream& out) {
   if (output) {
-    const auto written = studio::write_new_report(*output, text);
+    const auto written = app::write_new_report(*output, text);
     if (written) return {};
-    if (written.error().failure() == studio::StudioFailure::ExportExists) {
+    if (written.error().failure() == app::StudioFailure::ExportExists) {
       return std::unexpected("'" + *output + "' already exists; compare never replaces a file, name a new one");
     }
     return std::unexpected("cannot write '" + *output + "': " + std::string(written.error().message()));
@@ -81,7 +81,7 @@ std::optional<std::string> output_refused(const std::string& path) {
 
 // Runs the comparison and writes its output; throws std::bad_alloc when
 // memory runs out.
-int compare_and_deliver(const Engine& engine, const studio::StudioState& state, const CompareOptions& options,
+int compare_and_deliver(const Engine& engine, const app::StudioState& state, const CompareOptions& options,
                         OutputFormat format, std::span<const std::string_view> args, std::ostream& out,
                         std::ostream& err) {
   const ThreadBudget budget{.jobs = options.jobs.value_or(available_cores()), .exact = options.jobs.has_value()};
@@ -94,7 +94,7 @@ int compare_and_deliver(const Engine& engine, const studio::StudioState& state, 
 
   Provenance provenance{.generated_at = generation_time(),
                         .command_line = {"tessil", "compare"},
-                        .deployment = studio::describe_deployment(engine, state.resources())};
+                        .deployment = app::describe_deployment(engine, state.resources())};
   provenance.command_line.insert(provenance.command_line.end(), args.begin(), args.end());
   const auto text = render(*run, provenance, format, options.pretty);
   if (!text) return fail(err, text.error());
@@ -106,7 +106,7 @@ int compare_and_deliver(const Engine& engine, const studio::StudioState& state, 
 
 }  // namespace
 
-int run_compare_command(const studio::StudioState& state, std::span<const std::string_view> args, std::ostream& out,
+int run_compare_command(const app::StudioState& state, std::span<const std::string_view> args, std::ostream& out,
                         std::ostream& err) {
   const auto options = parse_compare_options(args, out, err);
   if (!options) return options.error();

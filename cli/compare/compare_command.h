@@ -6,14 +6,14 @@
 #include <span>
 #include <string_view>
 
-#include "studio/commands/studio_state.h"
+#include "app/commands/studio_state.h"
 
 namespace tessil::cli {
 
 // The command against an already started studio (the window's start-up
 // checks of the model files): exit status 0, 1 when the comparison or its
 // output fails (one line on `err`), 2 for a usage error.
-[[nodiscard]] int run_compare_command(const studio::StudioState& state, std::span<const std::string_view> args,
+[[nodiscard]] int run_compare_command(const app::StudioState& state, std::span<const std::string_view> args,
                                       std::ostream& out, std::ostream& err);
 
 }  // namespace tessil::cli

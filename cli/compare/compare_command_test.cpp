@@ -12,9 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/commands/analysis_commands.h"
+#include "app/commands/source_file.h"
 #include "cli/testing/compare_fixtures.h"
-#include "studio/commands/analysis_commands.h"
-#include "studio/commands/source_file.h"
 
 namespace tessil::cli {
 namespace {
@@ -43,7 +43,7 @@ class CompareCommand : public ::testing::Test {
 
   testing::CliRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
 
-  std::shared_ptr<studio::StudioState> state_;
+  std::shared_ptr<app::StudioState> state_;
   tessil::testing::ScratchDirectory dir_;
 };
 
@@ -59,10 +59,10 @@ TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
     const std::string b = pair["b"];
     SCOPED_TRACE(a + " / " + b);
     for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}}) {
-      auto source_a = studio::read_source_file(first);
-      auto source_b = studio::read_source_file(second);
+      auto source_a = app::read_source_file(first);
+      auto source_b = app::read_source_file(second);
       ASSERT_TRUE(source_a && source_b);
-      const auto analysed = studio::analyze_sources(*state_, source_a->text, source_b->text);
+      const auto analysed = app::analyze_sources(*state_, source_a->text, source_b->text);
       ASSERT_TRUE(analysed.has_value());
       EXPECT_EQ(pair["score"].get<double>(), analysed->prediction.score);
       EXPECT_EQ(pair["logit"].get<double>(), analysed->prediction.logit);

@@ -13,7 +13,7 @@
 namespace tessil::cli {
 namespace {
 
-using studio::JsonWriter;
+using app::JsonWriter;
 
 void number(JsonWriter& w, std::string_view key, double value) {
   w.key(key);
@@ -311,7 +311,7 @@ std::string generation_time() {
   return buffer;
 }
 
-std::string compare_document(const Comparison& run, const Provenance& provenance, studio::JsonForm form,
+std::string compare_document(const Comparison& run, const Provenance& provenance, app::JsonForm form,
                              bool with_sources) {
   JsonWriter w(form);
   w.begin_object();

@@ -46,16 +46,16 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/documents.h"
+#include "app/commands/json_writer.h"
 #include "cli/compare/comparison.h"
-#include "studio/commands/documents.h"
-#include "studio/commands/json_writer.h"
 
 namespace tessil::cli {
 
 struct Provenance {
   std::string generated_at;
   std::vector<std::string> command_line;
-  studio::DeploymentDescriptor deployment;
+  app::DeploymentDescriptor deployment;
 };
 
 // The generation time: SOURCE_DATE_EPOCH when it is set to a decimal count
@@ -63,7 +63,7 @@ struct Provenance {
 [[nodiscard]] std::string generation_time();
 
 // The document of `run`, with the `sources` member when `with_sources`.
-[[nodiscard]] std::string compare_document(const Comparison& run, const Provenance& provenance, studio::JsonForm form,
+[[nodiscard]] std::string compare_document(const Comparison& run, const Provenance& provenance, app::JsonForm form,
                                            bool with_sources);
 
 }  // namespace tessil::cli

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <map>
 
+#include "app/commands/json_writer.h"
 #include "cli/message_text.h"
 #include "engine/records.h"
-#include "studio/commands/json_writer.h"
 
 namespace tessil::cli {
 namespace {
@@ -19,7 +19,7 @@ std::string fixed(double value, int decimals, bool sign = false) {
 
 std::string exact(double value) {
   std::string out;
-  studio::append_json_number(out, value);
+  app::append_json_number(out, value);
   return out;
 }
 

@@ -26,7 +26,7 @@ class Evidence : public ::testing::Test {
   }
   [[nodiscard]] const Engine& engine() const { return *state_->engine(); }
 
-  std::shared_ptr<studio::StudioState> state_;
+  std::shared_ptr<app::StudioState> state_;
 };
 
 // The canonical keys of the tokens inside [start, end) of `source`.

@@ -49,7 +49,7 @@ class CompareHtml : public ::testing::Test {
 
   testing::CliRun compare(std::vector<std::string> args) { return run_compare(*state_, args); }
 
-  std::shared_ptr<studio::StudioState> state_;
+  std::shared_ptr<app::StudioState> state_;
   tessil::testing::ScratchDirectory dir_;
   std::string folder_;
 };

@@ -4,18 +4,18 @@
 
 #include <algorithm>
 
+#include "app/commands/source_checks.h"
 #include "cli/compare/parallel_for.h"
 #include "cli/source_file.h"
 #include "engine/bounded_reader.h"
 #include "engine/deployment.h"
 #include "engine/regular_file.h"
-#include "studio/commands/source_checks.h"
 
 namespace tessil::cli {
 namespace {
 
-Skip skip_for(const studio::StudioError& error) {
-  using studio::StudioFailure;
+Skip skip_for(const app::StudioError& error) {
+  using app::StudioFailure;
   switch (error.failure()) {
     case StudioFailure::ImportTooLarge:
       return {SkipCode::TooLarge, "larger than " + std::to_string(deployment::kMaxSourceBytes) + " bytes"};
@@ -55,7 +55,7 @@ std::uint64_t count_lines(std::string_view text) noexcept {
 std::expected<std::string, Skip> read_comparable_source(const std::string& path) {
   auto text = read_source_operand(path);
   if (!text) return std::unexpected(skip_for(text.error().error));
-  if (studio::is_blank(*text)) return std::unexpected(blank_skip());
+  if (app::is_blank(*text)) return std::unexpected(blank_skip());
   return *std::move(text);
 }
 
@@ -80,7 +80,7 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engi
         record.skip = skip_for(file.error().error);
         record.bytes = reported_size(record.path);
         // Read whole but not text: its digest still identifies it.
-        if (file.error().error.failure() == studio::StudioFailure::SourceEncoding) {
+        if (file.error().error.failure() == app::StudioFailure::SourceEncoding) {
           if (auto bytes = read_bytes(record.path)) record.sha256 = sha256(*bytes);
         }
       } else {
@@ -88,7 +88,7 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engi
         record.bytes = text.size();
         record.sha256 = sha256(text);
         record.lines = count_lines(text);
-        if (studio::is_blank(text)) {
+        if (app::is_blank(text)) {
           record.skip = blank_skip();
         } else if (auto encoding = engine.encode(text, &cache[worker])) {
           record.encoding = *encoding;

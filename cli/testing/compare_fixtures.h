@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/startup.h"
 #include "cli/compare/compare_command.h"
 #include "cli/testing/cli_run.h"
 #include "engine/testing/scratch_directory.h"
-#include "studio/lib/startup.h"
 
 namespace tessil::cli::testing {
 
@@ -136,13 +136,13 @@ inline std::filesystem::path write_file(const tessil::testing::ScratchDirectory&
 }
 
 // The studio on the shipped model files of the source tree.
-inline std::shared_ptr<studio::StudioState> shipped_studio() {
+inline std::shared_ptr<app::StudioState> shipped_studio() {
   const char* root = std::getenv("TESSIL_SOURCE_DIR");
-  return studio::start_up(root ? std::optional<std::filesystem::path>(root) : std::nullopt);
+  return app::start_up(root ? std::optional<std::filesystem::path>(root) : std::nullopt);
 }
 
 // Runs `tessil compare ARGS...` against `state`, as run() runs the others.
-inline CliRun run_compare(const studio::StudioState& state, const std::vector<std::string>& args) {
+inline CliRun run_compare(const app::StudioState& state, const std::vector<std::string>& args) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out;
   std::ostringstream err;

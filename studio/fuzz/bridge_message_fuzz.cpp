@@ -10,10 +10,10 @@
 #include <string>
 #include <variant>
 
+#include "app/commands/dispatch.h"
+#include "app/commands/json_writer.h"
+#include "app/startup/startup.h"
 #include "engine/fuzz/fuzz_check.h"
-#include "studio/commands/dispatch.h"
-#include "studio/commands/json_writer.h"
-#include "studio/lib/startup.h"
 #include "studio/shell/bridge_protocol.h"
 
 namespace tessil::fuzz {
@@ -24,27 +24,27 @@ using namespace studio;
 void require(bool condition, const char* what) { fuzz::require(condition, "bridge message", what); }
 
 // Every dialog is cancelled: no file is ever read or written.
-class CancellingDialogs final : public DialogService {
+class CancellingDialogs final : public app::DialogService {
  public:
-  std::optional<std::filesystem::path> choose_open(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<std::filesystem::path> choose_save(const FileDialogRequest&) override { return std::nullopt; }
+  std::optional<std::filesystem::path> choose_open(const app::FileDialogRequest&) override { return std::nullopt; }
+  std::optional<std::filesystem::path> choose_save(const app::FileDialogRequest&) override { return std::nullopt; }
 };
 
 std::string request_text(const BridgeCall& call) {
   std::string text = R"({"name":)";
-  append_json_string(text, call.name);
+  app::append_json_string(text, call.name);
   return text.append(R"(,"args":)").append(call.arguments_json).append("}");
 }
 
 std::string answer(const BridgeCall& call) {
-  static const auto state = start_up(std::nullopt);
+  static const auto state = app::start_up(std::nullopt);
   static const auto dialogs = std::make_shared<CancellingDialogs>();
-  Dispatch dispatched = dispatch(call.name, call.arguments_json, state, dialogs);
-  if (const auto* refusal = std::get_if<BridgeRefusal>(&dispatched)) {
+  app::Dispatch dispatched = app::dispatch(call.name, call.arguments_json, state, dialogs);
+  if (const auto* refusal = std::get_if<app::BridgeRefusal>(&dispatched)) {
     return failure_envelope(bridge_fault_json(bridge_fault_of(*refusal)));
   }
-  if (const auto* result = std::get_if<CommandResult>(&dispatched)) return envelope_of(*result);
-  return envelope_of(std::get<CommandJob>(dispatched)());
+  if (const auto* result = std::get_if<app::CommandResult>(&dispatched)) return envelope_of(*result);
+  return envelope_of(std::get<app::CommandJob>(dispatched)());
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "studio/commands/dialog_service.h"
-#include "studio/commands/dispatch.h"
-#include "studio/lib/process_signals.h"
-#include "studio/lib/startup.h"
+#include "app/commands/dialog_service.h"
+#include "app/commands/dispatch.h"
+#include "app/startup/process_signals.h"
+#include "app/startup/startup.h"
 #include "studio/shell/shell.h"
 #include "studio/shell/shell_config.h"
 
@@ -20,12 +20,13 @@
 namespace {
 
 using namespace tessil::studio;
+namespace app = tessil::app;
 
 // The setup hook: load the model once, keep the engine or the error.
-void set_up(ShellApp& app) { app.manage(start_up(app.resource_dir())); }
+void set_up(ShellApp& shell) { shell.manage(app::start_up(shell.resource_dir())); }
 
-Dispatch handle_command(std::string_view name, std::string_view arguments, ShellApp& app) {
-  return dispatch(name, arguments, app.state<StudioState>(), app.state<DialogService>());
+app::Dispatch handle_command(std::string_view name, std::string_view arguments, ShellApp& shell) {
+  return app::dispatch(name, arguments, shell.state<app::StudioState>(), shell.state<app::DialogService>());
 }
 
 #ifdef TESSIL_AUTOMATION_BUILD
@@ -40,7 +41,7 @@ bool asks_for_automation(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ignore_file_size_signal();
+  app::ignore_file_size_signal();
   ShellBuilder builder;
   builder.dialog_plugin();
   builder.setup(set_up);

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/commands/json_writer.h"
 #include "engine/deployment.h"
-#include "studio/commands/json_writer.h"
 
 namespace tessil::studio {
 namespace {
@@ -79,10 +79,10 @@ std::expected<BridgeCall, BridgeFault> parse_bridge_call(std::string_view messag
   return BridgeCall{name->get<std::string>(), args->dump()};
 }
 
-BridgeFault bridge_fault_of(BridgeRefusal refusal) {
+BridgeFault bridge_fault_of(app::BridgeRefusal refusal) {
   switch (refusal) {
-    case BridgeRefusal::UnknownCommand: return BridgeFault::UnknownCommand;
-    case BridgeRefusal::BadArguments: return BridgeFault::BadArguments;
+    case app::BridgeRefusal::UnknownCommand: return BridgeFault::UnknownCommand;
+    case app::BridgeRefusal::BadArguments: return BridgeFault::BadArguments;
   }
   return BridgeFault::BadMessage;
 }
@@ -90,9 +90,9 @@ BridgeFault bridge_fault_of(BridgeRefusal refusal) {
 std::string bridge_fault_json(BridgeFault fault) {
   const auto [code, message] = text_of(fault);
   std::string out = R"({"code":)";
-  append_json_string(out, code);
+  app::append_json_string(out, code);
   out += R"(,"message":)";
-  append_json_string(out, message);
+  app::append_json_string(out, message);
   out += '}';
   return out;
 }
@@ -109,8 +109,8 @@ std::string failure_envelope(std::string_view error_json) {
   return out;
 }
 
-std::string envelope_of(const CommandResult& result) {
-  return result ? success_envelope(*result) : failure_envelope(studio_error_json(result.error()));
+std::string envelope_of(const app::CommandResult& result) {
+  return result ? success_envelope(*result) : failure_envelope(app::studio_error_json(result.error()));
 }
 
 }  // namespace tessil::studio

@@ -6,7 +6,7 @@
 // and unwraps):
 //   {"ok":true,"result":<the command's compact JSON result>}
 //   {"ok":false,"error":<error object>}
-// where the error object is a StudioError ({"code":"STUDIO_...","message":...
+// where the error object is a app::StudioError ({"code":"STUDIO_...","message":...
 // [,"upstream_code":...]}) or one of the bridge's own:
 //   {"code":"BRIDGE_UNKNOWN_COMMAND","message":"The command does not exist."}
 //   {"code":"BRIDGE_BAD_ARGUMENTS","message":"The command arguments are invalid."}
@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "studio/commands/dispatch.h"
+#include "app/commands/dispatch.h"
 
 namespace tessil::studio {
 
@@ -55,7 +55,7 @@ struct BridgeCall {
 // BadArguments when "args" is absent or not an object.
 [[nodiscard]] std::expected<BridgeCall, BridgeFault> parse_bridge_call(std::string_view message);
 
-[[nodiscard]] BridgeFault bridge_fault_of(BridgeRefusal refusal);
+[[nodiscard]] BridgeFault bridge_fault_of(app::BridgeRefusal refusal);
 
 // The bridge's own error object for `fault` (see above).
 [[nodiscard]] std::string bridge_fault_json(BridgeFault fault);
@@ -66,7 +66,7 @@ struct BridgeCall {
 // {"ok":false,"error":...}; `error_json` must be one JSON object.
 [[nodiscard]] std::string failure_envelope(std::string_view error_json);
 
-// The envelope for a finished command: its result, or its StudioError.
-[[nodiscard]] std::string envelope_of(const CommandResult& result);
+// The envelope for a finished command: its result, or its app::StudioError.
+[[nodiscard]] std::string envelope_of(const app::CommandResult& result);
 
 }  // namespace tessil::studio

@@ -126,18 +126,18 @@ TEST(BridgeProtocol, OwnErrorsAreCodeAndMessageOutsideTheStudioCodes) {
             R"({"code":"BRIDGE_BAD_ARGUMENTS","message":"The command arguments are invalid."})");
   EXPECT_EQ(bridge_fault_json(BridgeFault::BadMessage),
             R"({"code":"BRIDGE_BAD_MESSAGE","message":"The bridge message is malformed."})");
-  EXPECT_EQ(bridge_fault_of(BridgeRefusal::UnknownCommand), BridgeFault::UnknownCommand);
-  EXPECT_EQ(bridge_fault_of(BridgeRefusal::BadArguments), BridgeFault::BadArguments);
+  EXPECT_EQ(bridge_fault_of(app::BridgeRefusal::UnknownCommand), BridgeFault::UnknownCommand);
+  EXPECT_EQ(bridge_fault_of(app::BridgeRefusal::BadArguments), BridgeFault::BadArguments);
 }
 
 TEST(BridgeProtocol, EnvelopesCarryTheResultOrTheErrorUnchanged) {
-  EXPECT_EQ(envelope_of(CommandResult(std::string("null"))), R"({"ok":true,"result":null})");
-  EXPECT_EQ(envelope_of(CommandResult(std::string(R"({"schema_version":1})"))),
+  EXPECT_EQ(envelope_of(app::CommandResult(std::string("null"))), R"({"ok":true,"result":null})");
+  EXPECT_EQ(envelope_of(app::CommandResult(std::string(R"({"schema_version":1})"))),
             R"({"ok":true,"result":{"schema_version":1}})");
-  EXPECT_EQ(envelope_of(CommandResult(std::unexpected(StudioError::of(StudioFailure::Busy)))),
+  EXPECT_EQ(envelope_of(app::CommandResult(std::unexpected(app::StudioError::of(app::StudioFailure::Busy)))),
             R"({"ok":false,"error":{"code":"STUDIO_BUSY","message":"An analysis operation is already running."}})");
-  EXPECT_EQ(envelope_of(CommandResult(
-                std::unexpected(StudioError::with_upstream(StudioFailure::EngineExecution, "ENGINE_INFERENCE")))),
+  EXPECT_EQ(envelope_of(app::CommandResult(std::unexpected(
+                app::StudioError::with_upstream(app::StudioFailure::EngineExecution, "ENGINE_INFERENCE")))),
             R"({"ok":false,"error":{"code":"STUDIO_ENGINE_FAILURE","message":"Native model execution failed.",)"
             R"("upstream_code":"ENGINE_INFERENCE"}})");
   EXPECT_EQ(failure_envelope(bridge_fault_json(BridgeFault::UnknownCommand)),

@@ -91,19 +91,19 @@ void CommandBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
   // engine_info and clear_analysis do their work right here; nothing may
   // unwind into WebKit's signal emission.
-  Dispatch dispatched = CommandResult(std::unexpected(internal_error()));
+  app::Dispatch dispatched = app::CommandResult(std::unexpected(app::internal_error()));
   try {
     dispatched = handler_(call->name, call->arguments_json);
   } catch (...) {
-    dispatched = CommandResult(std::unexpected(internal_error()));
+    dispatched = app::CommandResult(std::unexpected(app::internal_error()));
   }
-  if (const auto* refusal = std::get_if<BridgeRefusal>(&dispatched)) {
+  if (const auto* refusal = std::get_if<app::BridgeRefusal>(&dispatched)) {
     pending.send(fault_envelope(bridge_fault_of(*refusal)));
-  } else if (const auto* result = std::get_if<CommandResult>(&dispatched)) {
+  } else if (const auto* result = std::get_if<app::CommandResult>(&dispatched)) {
     pending.send(envelope_of(*result));
   } else {
-    run_blocking(std::get<CommandJob>(std::move(dispatched)),
-                 [pending = std::make_shared<PendingReply>(std::move(pending))](CommandResult outcome) {
+    run_blocking(std::get<app::CommandJob>(std::move(dispatched)),
+                 [pending = std::make_shared<PendingReply>(std::move(pending))](app::CommandResult outcome) {
                    pending->send(envelope_of(outcome));
                  });
   }

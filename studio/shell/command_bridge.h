@@ -10,7 +10,7 @@
 #include <functional>
 #include <string_view>
 
-#include "studio/commands/dispatch.h"
+#include "app/commands/dispatch.h"
 
 namespace tessil::studio {
 
@@ -18,7 +18,7 @@ namespace tessil::studio {
 inline constexpr std::string_view kBridgeHandlerName = "tessil";
 inline constexpr std::string_view kBridgeWorldName = "tessil-bridge";
 
-using BridgeHandler = std::function<Dispatch(std::string_view name, std::string_view arguments_json)>;
+using BridgeHandler = std::function<app::Dispatch(std::string_view name, std::string_view arguments_json)>;
 
 class CommandBridge {
  public:

@@ -14,7 +14,7 @@ using Choice = std::optional<std::filesystem::path>;
 struct DialogRequest {
   GtkWindow* parent;
   GtkFileChooserAction action;
-  FileDialogRequest settings;
+  app::FileDialogRequest settings;
   std::promise<Choice> answer;
 };
 
@@ -72,16 +72,16 @@ std::string extension_pattern(std::string_view extension) {
   return pattern;
 }
 
-std::optional<std::filesystem::path> GtkDialogService::choose_open(const FileDialogRequest& request) {
+std::optional<std::filesystem::path> GtkDialogService::choose_open(const app::FileDialogRequest& request) {
   return choose(GTK_FILE_CHOOSER_ACTION_OPEN, request);
 }
 
-std::optional<std::filesystem::path> GtkDialogService::choose_save(const FileDialogRequest& request) {
+std::optional<std::filesystem::path> GtkDialogService::choose_save(const app::FileDialogRequest& request) {
   return choose(GTK_FILE_CHOOSER_ACTION_SAVE, request);
 }
 
 std::optional<std::filesystem::path> GtkDialogService::choose(GtkFileChooserAction action,
-                                                              const FileDialogRequest& request) {
+                                                              const app::FileDialogRequest& request) {
   // Waiting here on the main thread would hang the window for good: the
   // dialog needs that thread.
   check_invariant(!g_main_context_is_owner(g_main_context_default()), "file dialogs are asked for off the main thread");

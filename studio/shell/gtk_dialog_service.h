@@ -4,11 +4,11 @@
 
 #include <gtk/gtk.h>
 
-#include "studio/commands/dialog_service.h"
+#include "app/commands/dialog_service.h"
 
 namespace tessil::studio {
 
-class GtkDialogService final : public DialogService {
+class GtkDialogService final : public app::DialogService {
  public:
   // Dialogs are modal to `parent`, which must outlive every dialog shown.
   explicit GtkDialogService(GtkWindow* parent) : parent_(parent) {}
@@ -16,11 +16,11 @@ class GtkDialogService final : public DialogService {
   // Both are called from a pool thread, never from the main thread (the
   // main thread must stay free to show the dialog; checked in every build).
   // An accepted choice that is not a local file gives an empty path.
-  [[nodiscard]] std::optional<std::filesystem::path> choose_open(const FileDialogRequest& request) override;
-  [[nodiscard]] std::optional<std::filesystem::path> choose_save(const FileDialogRequest& request) override;
+  [[nodiscard]] std::optional<std::filesystem::path> choose_open(const app::FileDialogRequest& request) override;
+  [[nodiscard]] std::optional<std::filesystem::path> choose_save(const app::FileDialogRequest& request) override;
 
  private:
-  std::optional<std::filesystem::path> choose(GtkFileChooserAction action, const FileDialogRequest& request);
+  std::optional<std::filesystem::path> choose(GtkFileChooserAction action, const app::FileDialogRequest& request);
 
   GtkWindow* parent_;
 };

@@ -12,7 +12,7 @@ TEST(GtkDialogServiceDeathTest, ADialogAskedForOnTheMainThreadAborts) {
       {
         g_main_context_acquire(g_main_context_default());
         GtkDialogService dialogs(nullptr);
-        (void)dialogs.choose_open(FileDialogRequest{});
+        (void)dialogs.choose_open(app::FileDialogRequest{});
       },
       "invariant broken: file dialogs are asked for off the main thread");
 }

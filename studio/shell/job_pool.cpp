@@ -9,9 +9,9 @@ namespace tessil::studio {
 namespace {
 
 struct JobState {
-  CommandJob job;
+  app::CommandJob job;
   JobDone done;
-  std::optional<CommandResult> result;
+  std::optional<app::CommandResult> result;
 };
 
 void delete_job(gpointer data) { delete static_cast<JobState*>(data); }
@@ -30,22 +30,23 @@ void finish_job(GObject* /*source*/, GAsyncResult* result, gpointer /*user_data*
   // page context) are taken out and released here, on the caller's context.
   const JobDone done = std::exchange(state->done, nullptr);
   // A job that never ran to its end (no result recorded) did not complete.
-  CommandResult outcome = state->result ? std::move(*state->result) : CommandResult(std::unexpected(internal_error()));
+  app::CommandResult outcome =
+      state->result ? std::move(*state->result) : app::CommandResult(std::unexpected(app::internal_error()));
   state->result.reset();
   done(std::move(outcome));
 }
 
 }  // namespace
 
-CommandResult run_guarded(const CommandJob& job) noexcept {
+app::CommandResult run_guarded(const app::CommandJob& job) noexcept {
   try {
     return job();
   } catch (...) {
-    return std::unexpected(internal_error());
+    return std::unexpected(app::internal_error());
   }
 }
 
-void run_blocking(CommandJob job, JobDone done) {
+void run_blocking(app::CommandJob job, JobDone done) {
   auto* state = new JobState{std::move(job), std::move(done), std::nullopt};
   GTask* task = g_task_new(nullptr, nullptr, finish_job, nullptr);
   g_task_set_task_data(task, state, delete_job);

@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "studio/commands/dispatch.h"
+#include "app/commands/dispatch.h"
 
 namespace tessil::studio {
 
-using JobDone = std::function<void(CommandResult)>;
+using JobDone = std::function<void(app::CommandResult)>;
 
 // Runs `job` on the pool and returns at once. `done` is called exactly once,
 // on the thread-default main context of the caller, with the job's result,
@@ -17,9 +17,9 @@ using JobDone = std::function<void(CommandResult)>;
 // has poisoned the analysis lock on the way out if it held it). `done`, and
 // everything it captures, is destroyed on that context too, right after the
 // call: it may own objects of the main thread (a bridge reply).
-void run_blocking(CommandJob job, JobDone done);
+void run_blocking(app::CommandJob job, JobDone done);
 
 // The outcome of running `job` right here, with the same exception rule.
-[[nodiscard]] CommandResult run_guarded(const CommandJob& job) noexcept;
+[[nodiscard]] app::CommandResult run_guarded(const app::CommandJob& job) noexcept;
 
 }  // namespace tessil::studio

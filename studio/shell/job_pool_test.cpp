@@ -14,13 +14,13 @@ namespace {
 
 // Runs `job` on the pool and spins the main context until it is done.
 struct Finished {
-  CommandResult result;
+  app::CommandResult result;
   std::thread::id done_on;
 };
 
-Finished run_to_end(CommandJob job) {
+Finished run_to_end(app::CommandJob job) {
   std::optional<Finished> finished;
-  run_blocking(std::move(job), [&](CommandResult result) {
+  run_blocking(std::move(job), [&](app::CommandResult result) {
     finished = Finished{std::move(result), std::this_thread::get_id()};
   });
   while (!finished) g_main_context_iteration(nullptr, TRUE);
@@ -29,7 +29,7 @@ Finished run_to_end(CommandJob job) {
 
 TEST(JobPool, RunsTheJobOffTheCallerThreadAndAnswersOnIt) {
   std::thread::id ran_on;
-  const Finished finished = run_to_end([&]() -> CommandResult {
+  const Finished finished = run_to_end([&]() -> app::CommandResult {
     ran_on = std::this_thread::get_id();
     return std::string("true");
   });
@@ -40,22 +40,22 @@ TEST(JobPool, RunsTheJobOffTheCallerThreadAndAnswersOnIt) {
 }
 
 TEST(JobPool, PassesAStudioErrorThrough) {
-  const Finished finished =
-      run_to_end([]() -> CommandResult { return std::unexpected(StudioError::of(StudioFailure::StaleAnalysis)); });
+  const Finished finished = run_to_end(
+      []() -> app::CommandResult { return std::unexpected(app::StudioError::of(app::StudioFailure::StaleAnalysis)); });
   ASSERT_FALSE(finished.result);
-  EXPECT_EQ(finished.result.error(), StudioError::of(StudioFailure::StaleAnalysis));
+  EXPECT_EQ(finished.result.error(), app::StudioError::of(app::StudioFailure::StaleAnalysis));
 }
 
 TEST(JobPool, TurnsAnyEscapedExceptionIntoInternal) {
-  const CommandJob throwers[] = {
-      []() -> CommandResult { throw std::runtime_error("boom"); },
-      []() -> CommandResult { throw 42; },
-      []() -> CommandResult { return std::string().substr(1); },
+  const app::CommandJob throwers[] = {
+      []() -> app::CommandResult { throw std::runtime_error("boom"); },
+      []() -> app::CommandResult { throw 42; },
+      []() -> app::CommandResult { return std::string().substr(1); },
   };
   for (const auto& job : throwers) {
     const Finished finished = run_to_end(job);
     ASSERT_FALSE(finished.result);
-    EXPECT_EQ(finished.result.error(), internal_error());
+    EXPECT_EQ(finished.result.error(), app::internal_error());
   }
 }
 
@@ -78,8 +78,8 @@ TEST(JobPool, ReleasesTheCompletionOnTheCallerThread) {
   int called = 0;
   for (int i = 0; i < kJobs; ++i) {
     auto sentinel = std::make_shared<Sentinel>(&off_thread, &released, std::this_thread::get_id());
-    run_blocking([]() -> CommandResult { return std::string("null"); },
-                 [sentinel = std::move(sentinel), &called](CommandResult) { ++called; });
+    run_blocking([]() -> app::CommandResult { return std::string("null"); },
+                 [sentinel = std::move(sentinel), &called](app::CommandResult) { ++called; });
   }
   while (called < kJobs || released.load() < kJobs) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(off_thread.load(), 0);
@@ -88,14 +88,14 @@ TEST(JobPool, ReleasesTheCompletionOnTheCallerThread) {
 TEST(JobPool, RunsJobsSideBySide) {
   // Two jobs that each wait for the other can only finish on two threads.
   std::atomic<int> arrived{0};
-  const CommandJob meet = [&]() -> CommandResult {
+  const app::CommandJob meet = [&]() -> app::CommandResult {
     ++arrived;
     while (arrived.load() < 2) std::this_thread::yield();
     return std::string("null");
   };
   int done = 0;
-  run_blocking(meet, [&](CommandResult r) { done += r.has_value(); });
-  run_blocking(meet, [&](CommandResult r) { done += r.has_value(); });
+  run_blocking(meet, [&](app::CommandResult r) { done += r.has_value(); });
+  run_blocking(meet, [&](app::CommandResult r) { done += r.has_value(); });
   while (done < 2) g_main_context_iteration(nullptr, TRUE);
   EXPECT_EQ(done, 2);
 }

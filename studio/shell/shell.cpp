@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
-#include "studio/commands/dialog_service.h"
-#include "studio/lib/resource_dir.h"
+#include "app/commands/dialog_service.h"
+#include "app/startup/resource_dir.h"
 #include "studio/shell/asset_catalog.h"
 #include "studio/shell/command_bridge.h"
 #include "studio/shell/gobject_ptr.h"
@@ -129,7 +129,8 @@ std::expected<Shell, ShellBuildError> ShellBuilder::build(const ShellConfig& con
 
   parts->setup = std::move(setup_);
   parts->commands = std::move(commands_);
-  if (const auto executable = current_executable()) parts->app.resource_dir_ = resource_directory_for(*executable);
+  if (const auto executable = app::current_executable())
+    parts->app.resource_dir_ = app::resource_directory_for(*executable);
 
   // Ephemeral: the program keeps nothing between runs and writes no files.
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
@@ -142,10 +143,11 @@ std::expected<Shell, ShellBuildError> ShellBuilder::build(const ShellConfig& con
   register_app_scheme(parts->context.get(), parts->catalog);
 
   Shell::Parts* raw = parts.get();
-  parts->bridge = std::make_unique<CommandBridge>([raw](std::string_view name, std::string_view arguments) -> Dispatch {
-    if (!raw->commands) return BridgeRefusal::UnknownCommand;
-    return raw->commands(name, arguments, raw->app);
-  });
+  parts->bridge =
+      std::make_unique<CommandBridge>([raw](std::string_view name, std::string_view arguments) -> app::Dispatch {
+        if (!raw->commands) return app::BridgeRefusal::UnknownCommand;
+        return raw->commands(name, arguments, raw->app);
+      });
   parts->content_manager.reset(webkit_user_content_manager_new());
   parts->bridge->install(parts->content_manager.get());
 
@@ -160,7 +162,7 @@ std::expected<Shell, ShellBuildError> ShellBuilder::build(const ShellConfig& con
 
   parts->window = main_window(config.window, icon.get());
   gtk_container_add(GTK_CONTAINER(parts->window), GTK_WIDGET(parts->view));
-  if (dialogs_) parts->app.manage<DialogService>(std::make_shared<GtkDialogService>(GTK_WINDOW(parts->window)));
+  if (dialogs_) parts->app.manage<app::DialogService>(std::make_shared<GtkDialogService>(GTK_WINDOW(parts->window)));
   if (automated) automation_(parts->context.get(), parts->view, GTK_WINDOW(parts->window));
   return Shell(std::move(parts));
 }

@@ -22,7 +22,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "studio/commands/dispatch.h"
+#include "app/commands/dispatch.h"
 #include "studio/shell/embedded_asset.h"
 #include "studio/shell/shell_config.h"
 
@@ -59,8 +59,9 @@ class ShellApp {
 using SetupHook = std::function<void(ShellApp& app)>;
 
 // Called on the main thread for every bridge call with its command name and
-// argument object (JSON text); see studio/commands/dispatch.h.
-using CommandHandler = std::function<Dispatch(std::string_view name, std::string_view arguments_json, ShellApp& app)>;
+// argument object (JSON text); see app/commands/dispatch.h.
+using CommandHandler =
+    std::function<app::Dispatch(std::string_view name, std::string_view arguments_json, ShellApp& app)>;
 
 // Test builds only: lets WebKitWebDriver drive the window (automation.h).
 using AutomationHook = std::function<void(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window)>;
@@ -85,7 +86,7 @@ class ShellBuilder {
  public:
   ShellBuilder() = default;
 
-  // Registers the native file dialogs as the managed DialogService.
+  // Registers the native file dialogs as the managed app::DialogService.
   ShellBuilder& dialog_plugin();
   ShellBuilder& setup(SetupHook hook);
   ShellBuilder& commands(CommandHandler handler);

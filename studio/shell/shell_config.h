@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "studio/lib/version.h"
+#include "app/startup/version.h"
 
 namespace tessil::studio {
 
@@ -36,7 +36,7 @@ inline constexpr std::string_view kAppHost = "app";
 
 inline constexpr AppIdentity kAppIdentity{
     .product_name = "Tessil Studio",
-    .version = kVersion,
+    .version = app::kVersion,
     .description = "Offline native Python source-code similarity analysis",
     .package_name = "tessil-studio",
     .author = "Tessil",

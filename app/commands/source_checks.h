@@ -1,0 +1,24 @@
+// The analyse command's own checks of one source, before any engine work:
+// its size in UTF-8 bytes, then whether anything but white space remains.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "app/commands/studio_error.h"
+#include "engine/engine_error.h"
+
+namespace tessil::app {
+
+// True when every character of `text` is in the Unicode White_Space set
+// (U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
+// U+2029, U+202F, U+205F, U+3000); an empty text is blank. A byte that is not
+// part of a well-formed UTF-8 sequence counts as a visible character, so the
+// engine's own UTF-8 check reports it.
+[[nodiscard]] bool is_blank(std::string_view text);
+
+// STUDIO_SOURCE_TOO_LARGE above 65536 bytes, else STUDIO_EMPTY_SOURCE when
+// blank, each naming `source`; nothing when the source may be analysed.
+[[nodiscard]] std::optional<StudioError> check_analysis_source(std::string_view text, SourceId source);
+
+}  // namespace tessil::app
