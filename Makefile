@@ -12,7 +12,7 @@ APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
   clang-14 libclang-rt-14-dev clang-format-14 librsvg2-bin
 APT_RUNTIME := libgl1-mesa-dri libegl-mesa0
 APT_TEST := xvfb xauth webkit2gtk-driver xdotool imagemagick chromium chromium-driver \
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev black flake8
 APT_PACKAGE := dpkg-dev
 # Debian's own packages of the libraries that pip and setuptools vendor: their
 # two versions are the training's real version pairs.
@@ -30,7 +30,13 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Every build started here treats warnings as errors, as CI does.
 WERROR_FLAGS := -DTESSIL_WERROR=ON
 
-.PHONY: deps build run test tsan asan fuzz-build fuzz-smoke fuzz sweep package model clean
+# Formats every language in place: what tools/check_format.sh checks.
+format: deps
+	git ls-files -z '*.cpp' '*.h' ':!:engine/lexer/unicode_xid_tables.h' | xargs -0 clang-format-14 -i
+	ui/node_modules/.bin/prettier --write --log-level warn .
+	black --quiet .
+
+.PHONY: format deps build run test tsan asan fuzz-build fuzz-smoke fuzz sweep package model clean
 
 # Installs the Debian and npm packages; does nothing when all are present.
 # Tests and training need everything; building and running need less.
