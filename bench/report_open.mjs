@@ -48,7 +48,11 @@ function source(index, next) {
   for (let f = 0; f < functions; f++) {
     const name = `step_${index}_${f}`;
     lines.push('', `def ${name}(values, limit=${f + 1}):`, `    # keep what is below ${f} percent`, '    kept = []');
-    lines.push('    for value in values:', `        if value * ${f + 2} < limit:`, '            kept.append(math.sqrt(value))');
+    lines.push(
+      '    for value in values:',
+      `        if value * ${f + 2} < limit:`,
+      '            kept.append(math.sqrt(value))',
+    );
     lines.push(`    return sum(kept) / max(1, len(kept)) + ${(next() * 100).toFixed(2)}`, '');
   }
   return lines.join('\n') + '\n';
@@ -69,8 +73,14 @@ function syntheticDocument(fileCount, pairCount) {
   const paths = Array.from({ length: fileCount }, (_, i) => `subs/student_${String(i).padStart(5, '0')}/solution.py`);
   const texts = paths.map((_, i) => source(i, next));
   const files = paths.map((path, id) => ({
-    id, path, submission: path, bytes: texts[id].length, sha256: '0'.repeat(64), tokens: Math.floor(texts[id].length / 4),
-    lines: texts[id].split('\n').length - 1, skip: null,
+    id,
+    path,
+    submission: path,
+    bytes: texts[id].length,
+    sha256: '0'.repeat(64),
+    tokens: Math.floor(texts[id].length / 4),
+    lines: texts[id].split('\n').length - 1,
+    skip: null,
   }));
   const threshold = 0.5178;
   const pairs = [];
@@ -84,8 +94,11 @@ function syntheticDocument(fileCount, pairCount) {
     const fragments = Array.from({ length: 12 }, (_, f) => {
       const la = 4 + f * 8;
       const lb = 4 + ((f * 3) % 12) * 8;
-      return { a: range(starts[0], Math.min(la, lineCount[0] - 6), Math.min(la + 5, lineCount[0])),
-        b: range(starts[1], Math.min(lb, lineCount[1] - 6), Math.min(lb + 5, lineCount[1])), tokens: 40 };
+      return {
+        a: range(starts[0], Math.min(la, lineCount[0] - 6), Math.min(la + 5, lineCount[0])),
+        b: range(starts[1], Math.min(lb, lineCount[1] - 6), Math.min(lb + 5, lineCount[1])),
+        tokens: 40,
+      };
     });
     const windowOf = (side) => {
       const line = 4 + Math.floor(next() * (lineCount[side] - 5));
@@ -96,28 +109,76 @@ function syntheticDocument(fileCount, pairCount) {
       const weight = next() - 0.8;
       const aValue = next() * 2;
       const bValue = next() * 2;
-      return { filter, weight, a_value: aValue, b_value: bValue, term: weight * Math.abs(aValue - bValue), a: windowOf(0), b: windowOf(1) };
+      return {
+        filter,
+        weight,
+        a_value: aValue,
+        b_value: bValue,
+        term: weight * Math.abs(aValue - bValue),
+        a: windowOf(0),
+        b: windowOf(1),
+      };
     });
     const score = 1 - rank / (pairCount + 1);
     const logit = Math.log(score / (1 - score));
     pairs.push({
-      rank, a: paths[a], b: paths[b], score, logit, class: score >= threshold ? 'Similar' : 'Dissimilar', margin: score - threshold,
-      file_a: a, file_b: b, file_pairs: [{ file_a: a, file_b: b, score, logit }],
-      evidence: { fragments, coverage_a: 0.5, coverage_b: 0.5, starter_a: [], starter_b: [],
-        model: { bias: logit - terms.reduce((sum, t) => sum + t.term, 0), logit, terms } },
+      rank,
+      a: paths[a],
+      b: paths[b],
+      score,
+      logit,
+      class: score >= threshold ? 'Similar' : 'Dissimilar',
+      margin: score - threshold,
+      file_a: a,
+      file_b: b,
+      file_pairs: [{ file_a: a, file_b: b, score, logit }],
+      evidence: {
+        fragments,
+        coverage_a: 0.5,
+        coverage_b: 0.5,
+        starter_a: [],
+        starter_b: [],
+        model: { bias: logit - terms.reduce((sum, t) => sum + t.term, 0), logit, terms },
+      },
     });
   }
   const scored = (fileCount * (fileCount - 1)) / 2;
-  const counts = Array.from({ length: 50 }, (_, i) => Math.round(scored * Math.exp(-i / 6) / 6.5));
+  const counts = Array.from({ length: 50 }, (_, i) => Math.round((scored * Math.exp(-i / 6)) / 6.5));
   return {
-    schema_version: 1, kind: 'tessil-compare', generated_at: '2026-12-30T10:00:00Z',
+    schema_version: 1,
+    kind: 'tessil-compare',
+    generated_at: '2026-12-30T10:00:00Z',
     command_line: ['tessil', 'compare', '--format', 'html', 'subs'],
-    deployment: { experiment_id: 'E10', model_family: 'siamese_cnn', representation: 'sequence_pair', parameter_count: 3649,
-      threshold, artifact_sha256: 'ab'.repeat(32) },
-    options: { by_folder: false, include: ['*.py', '*.pyw'], min_score: null, top: 50, base: [], fingerprint: { k: 5, window: 4 } },
-    summary: { files: fileCount, usable: fileCount, skipped: 0, submissions: fileCount, base_files: 0, pairs_scored: scored,
-      pairs_listed: pairCount, pairs_at_or_above_threshold: pairs.filter((p) => p.score >= threshold).length, threshold },
-    files, base_files: [], histogram: { bins: 50, counts },
+    deployment: {
+      experiment_id: 'E10',
+      model_family: 'siamese_cnn',
+      representation: 'sequence_pair',
+      parameter_count: 3649,
+      threshold,
+      artifact_sha256: 'ab'.repeat(32),
+    },
+    options: {
+      by_folder: false,
+      include: ['*.py', '*.pyw'],
+      min_score: null,
+      top: 50,
+      base: [],
+      fingerprint: { k: 5, window: 4 },
+    },
+    summary: {
+      files: fileCount,
+      usable: fileCount,
+      skipped: 0,
+      submissions: fileCount,
+      base_files: 0,
+      pairs_scored: scored,
+      pairs_listed: pairCount,
+      pairs_at_or_above_threshold: pairs.filter((p) => p.score >= threshold).length,
+      threshold,
+    },
+    files,
+    base_files: [],
+    histogram: { bins: 50, counts },
     groups: [{ submissions: pairs.slice(0, 5).flatMap((p) => [p.a, p.b]), pairs: 5, max_score: pairs[0].score }],
     pairs,
     sources: Object.fromEntries([...used].map((id) => [String(id), texts[id]])),
@@ -127,11 +188,22 @@ function syntheticDocument(fileCount, pairCount) {
 async function startChromium() {
   const options = new chrome.Options();
   options.setChromeBinaryPath(process.env.TESSIL_CHROMIUM ?? '/usr/bin/chromium');
-  options.addArguments('--headless=new', '--window-size=1400,1000', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', '--disable-quic', '--no-first-run', '--disable-gpu');
+  options.addArguments(
+    '--headless=new',
+    '--window-size=1400,1000',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-gpu',
+  );
   if (process.getuid?.() === 0) options.addArguments('--no-sandbox');
-  return new Builder().forBrowser('chrome').setChromeOptions(options)
-    .setChromeService(new chrome.ServiceBuilder(process.env.TESSIL_CHROMEDRIVER ?? '/usr/bin/chromedriver')).build();
+  return new Builder()
+    .forBrowser('chrome')
+    .setChromeOptions(options)
+    .setChromeService(new chrome.ServiceBuilder(process.env.TESSIL_CHROMEDRIVER ?? '/usr/bin/chromedriver'))
+    .build();
 }
 
 const WEBKIT_DRIVER = '/usr/bin/WebKitWebDriver';
@@ -146,10 +218,19 @@ async function startWebKit() {
   capabilities.set('browserName', 'MiniBrowser');
   capabilities.set('webkitgtk:browserOptions', { binary: MINI_BROWSER, args: ['--automation'] });
   try {
-    const driver = await new Builder().usingServer(`http://127.0.0.1:${WEBKIT_PORT}`).withCapabilities(capabilities).build();
+    const driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${WEBKIT_PORT}`)
+      .withCapabilities(capabilities)
+      .build();
     await driver.manage().window().setRect({ width: 1400, height: 1000 });
     const quit = driver.quit.bind(driver);
-    driver.quit = async () => { try { await quit(); } finally { server.kill(); } };
+    driver.quit = async () => {
+      try {
+        await quit();
+      } finally {
+        server.kill();
+      }
+    };
     return driver;
   } catch (error) {
     server.kill();
@@ -190,9 +271,13 @@ async function measure(driver, name, path) {
   const viewTime = async (hash) => {
     const times = [];
     for (let run = 0; run < RUNS; run++) {
-      await driver.executeScript(`location.hash = '#overview'; return new Promise((done) => requestAnimationFrame(done));`);
-      times.push(await driver.executeScript(`const t0 = performance.now(); location.hash = '${hash}';
-        return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0))));`));
+      await driver.executeScript(
+        `location.hash = '#overview'; return new Promise((done) => requestAnimationFrame(done));`,
+      );
+      times.push(
+        await driver.executeScript(`const t0 = performance.now(); location.hash = '${hash}';
+        return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0))));`),
+      );
     }
     return median(times);
   };
@@ -202,14 +287,19 @@ async function measure(driver, name, path) {
   const sort = await driver.executeScript(`const t0 = performance.now();
     document.querySelector('th[data-key="b"] button').click(); return performance.now() - t0;`);
   const mib = statSync(path).size / 2 ** 20;
-  console.log(`${name.padEnd(28)} ${mib.toFixed(2).padStart(7)} MiB  open ${open.toFixed(0).padStart(5)} ms  ` +
-    `(page and data alone ${bare.toFixed(0)} ms, ratio ${(open / bare).toFixed(2)})  pair view ${pairView.toFixed(0)} ms  ` +
-    `groups ${groupsView.toFixed(0)} ms  sort ${sort.toFixed(0)} ms`);
+  console.log(
+    `${name.padEnd(28)} ${mib.toFixed(2).padStart(7)} MiB  open ${open.toFixed(0).padStart(5)} ms  ` +
+      `(page and data alone ${bare.toFixed(0)} ms, ratio ${(open / bare).toFixed(2)})  pair view ${pairView.toFixed(0)} ms  ` +
+      `groups ${groupsView.toFixed(0)} ms  sort ${sort.toFixed(0)} ms`,
+  );
 }
 
 const tool = join(build, 'tests', 'tessil_report_from_document');
 const reports = [];
-for (const [files, pairs] of [[201, 60], [2000, 1000]]) {
+for (const [files, pairs] of [
+  [201, 60],
+  [2000, 1000],
+]) {
   const name = `synthetic-${files}-files-${pairs}-pairs`;
   const documentPath = join(work, `${name}.json`);
   writeFileSync(documentPath, JSON.stringify(syntheticDocument(files, pairs)));
@@ -220,7 +310,8 @@ for (const [files, pairs] of [[201, 60], [2000, 1000]]) {
 for (const path of extraReports) reports.push([path.split('/').pop(), path]);
 
 const engines = [['headless chromium', startChromium]];
-if (process.env.DISPLAY && existsSync(WEBKIT_DRIVER) && existsSync(MINI_BROWSER)) engines.push(['WebKitGTK MiniBrowser', startWebKit]);
+if (process.env.DISPLAY && existsSync(WEBKIT_DRIVER) && existsSync(MINI_BROWSER))
+  engines.push(['WebKitGTK MiniBrowser', startWebKit]);
 else console.log('WebKitGTK: not measured (it needs a display: run under xvfb-run -a)');
 for (const [engine, start] of engines) {
   const driver = await start();

@@ -50,7 +50,10 @@ function windowVisible() {
 function watchWindow() {
   const script = `until xdotool search --onlyvisible --name '${WINDOW_TITLE}' >/dev/null 2>&1; do sleep 0.005; done
 printf '%s' "$EPOCHREALTIME"`;
-  const watcher = spawn('bash', ['-c', script], { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, LC_ALL: 'C' } });
+  const watcher = spawn('bash', ['-c', script], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+    env: { ...process.env, LC_ALL: 'C' },
+  });
   let output = '';
   watcher.stdout.on('data', (chunk) => (output += chunk));
   const mapped = new Promise((resolve) => watcher.on('exit', () => resolve(Number(output) * 1000)));
@@ -156,7 +159,11 @@ function quantile(sorted, q) {
   return sorted[low] + (sorted[high] - sorted[low]) * (position - low);
 }
 
-const median = (values) => quantile([...values].sort((a, b) => a - b), 0.5);
+const median = (values) =>
+  quantile(
+    [...values].sort((a, b) => a - b),
+    0.5,
+  );
 
 function printTable(title, runs) {
   console.log(`${title}: start-up phases over ${runs.length} launches, milliseconds`);

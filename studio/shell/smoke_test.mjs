@@ -32,7 +32,7 @@ const visibleWindows = () => {
   try {
     return xdotool('search', '--onlyvisible', '--name', '').split('\n').filter(Boolean);
   } catch {
-    return [];  // xdotool exits 1 when nothing matches
+    return []; // xdotool exits 1 when nothing matches
   }
 };
 
@@ -40,15 +40,19 @@ const visibleWindows = () => {
 // to appear, answers it with `answer` (keystrokes) and returns how the command settled.
 async function throughDialog(base, session, name, args, answer) {
   const before = new Set(visibleWindows());
-  await inPage(base, session, `window.__dialogCall = window.__TESSIL__.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})
-      .then((result) => ({ resolved: result }), (error) => ({ rejected: error }));`);
+  await inPage(
+    base,
+    session,
+    `window.__dialogCall = window.__TESSIL__.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})
+      .then((result) => ({ resolved: result }), (error) => ({ rejected: error }));`,
+  );
   let dialog;
   for (let i = 0; !dialog; i += 1) {
     assert.ok(i < 1200, `no dialog appeared for ${name}`);
     await sleep(25);
     dialog = visibleWindows().find((id) => !before.has(id));
   }
-  await sleep(800);  // let the chooser finish building itself
+  await sleep(800); // let the chooser finish building itself
   xdotool('windowfocus', '--sync', dialog);
   await answer();
   return inPage(base, session, 'return window.__dialogCall;');
@@ -92,9 +96,13 @@ try {
   // The bridge's own refusals; names match exactly.
   for (const name of ['no_such_command', 'Engine_info', 'engine_info ', 'ENGINE_INFO']) {
     const refused = await inPage(base, session, invoke(name, {}));
-    assert.deepEqual(refused, {
-      rejected: { code: 'BRIDGE_UNKNOWN_COMMAND', message: 'The command does not exist.' },
-    }, name);
+    assert.deepEqual(
+      refused,
+      {
+        rejected: { code: 'BRIDGE_UNKNOWN_COMMAND', message: 'The command does not exist.' },
+      },
+      name,
+    );
   }
   const badArgs = await inPage(base, session, invoke('analyze_sources', { sourceA: 1, sourceB: 'x' }));
   assert.equal(badArgs.rejected.code, 'BRIDGE_BAD_ARGUMENTS');
@@ -115,7 +123,7 @@ try {
     const imported = await throughDialog(base, session, 'import_source', {}, async () => {
       xdotool('key', 'ctrl+l');
       xdotool('type', '--delay', '5', sample);
-      await sleep(300);  // the location entry completes as it is typed
+      await sleep(300); // the location entry completes as it is typed
       xdotool('key', 'Return');
     });
     assert.deepEqual(imported, { resolved: { name: 'sample.py', text: '\ufeffx = 1\r\n', bytes: 10 } });
@@ -125,15 +133,24 @@ try {
     // The save dialog proposes "tessil-analysis.json"; the report lands
     // where it is pointed. Needs a loaded model to have an analysis.
     if (info.resolved) {
-      const analysis = await inPage(base, session, invoke('analyze_sources', { sourceA: 'x = 1\n', sourceB: 'y = 2\n' }));
+      const analysis = await inPage(
+        base,
+        session,
+        invoke('analyze_sources', { sourceA: 'x = 1\n', sourceB: 'y = 2\n' }),
+      );
       const id = analysis.resolved.analysis_id;
-      const exported = await throughDialog(base, session, 'export_report', { analysisId: id, includeRepresentation: false },
+      const exported = await throughDialog(
+        base,
+        session,
+        'export_report',
+        { analysisId: id, includeRepresentation: false },
         async () => {
           xdotool('key', 'Home');
           xdotool('type', '--delay', '5', `${folder}/`);
           await sleep(300);
           xdotool('key', 'Return');
-        });
+        },
+      );
       assert.deepEqual(exported, { resolved: true });
       const report = join(folder, 'tessil-analysis.json');
       assert.ok(existsSync(report), 'no report at the proposed name');
@@ -144,18 +161,25 @@ try {
   }
 
   // The app scheme: the page with its type and the policy; nothing else.
-  const served = await inPage(base, session, `
+  const served = await inPage(
+    base,
+    session,
+    `
     const answer = async (path) => {
       const r = await fetch(path);
       return { status: r.status, type: r.headers.get('Content-Type'), policy: r.headers.get('Content-Security-Policy') };
     };
-    return { page: await answer('/index.html'), root: await answer('/'), missing: await answer('/assets/missing.js') };`);
+    return { page: await answer('/index.html'), root: await answer('/'), missing: await answer('/assets/missing.js') };`,
+  );
   assert.deepEqual(served.page, { status: 200, type: 'text/html', policy: POLICY });
   assert.deepEqual(served.root, { status: 404, type: 'text/plain', policy: POLICY });
   assert.deepEqual(served.missing, { status: 404, type: 'text/plain', policy: POLICY });
 
   // The policy holds: no connection, script or frame from outside the app.
-  const confined = await inPage(base, session, `
+  const confined = await inPage(
+    base,
+    session,
+    `
     const violations = [];
     document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
     const fetched = await fetch('http://127.0.0.1:9/').then(() => 'fetched', () => 'refused');
@@ -164,7 +188,8 @@ try {
     document.head.append(script);
     const opened = window.open('https://example.invalid/') === null ? 'refused' : 'opened';
     await new Promise((r) => setTimeout(r, 200));
-    return { fetched, inline: window.__inline === true, opened, violations };`);
+    return { fetched, inline: window.__inline === true, opened, violations };`,
+  );
   assert.equal(confined.fetched, 'refused');
   assert.equal(confined.inline, false);
   assert.equal(confined.opened, 'refused');
@@ -172,7 +197,11 @@ try {
   assert.ok(confined.violations.includes('script-src-elem') || confined.violations.includes('script-src'));
 
   // Navigation away from the app origin is refused; the page stays.
-  await inPage(base, session, `location.href = 'https://example.invalid/'; await new Promise((r) => setTimeout(r, 300));`);
+  await inPage(
+    base,
+    session,
+    `location.href = 'https://example.invalid/'; await new Promise((r) => setTimeout(r, 300));`,
+  );
   assert.equal(await request(base, 'GET', `/session/${session}/url`), PAGE);
 
   // The one window: its title, its default size, and its minimum.
@@ -188,7 +217,6 @@ try {
     await sleep(2000);
     execFileSync('import', ['-window', 'root', process.env.SMOKE_RESIZED_SHOT]);
   }
-
 } finally {
   if (session) await request(base, 'DELETE', `/session/${session}`).catch(() => {});
   driver.kill();

@@ -8,8 +8,12 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const UNICODE_VERSION = '17.0.0';
-const packageRoot = path.join(process.argv[2] ?? '/tmp/unicode17',
-  'node_modules', '@unicode', `unicode-${UNICODE_VERSION}`);
+const packageRoot = path.join(
+  process.argv[2] ?? '/tmp/unicode17',
+  'node_modules',
+  '@unicode',
+  `unicode-${UNICODE_VERSION}`,
+);
 
 async function loadRanges(property) {
   const file = path.join(packageRoot, 'Binary_Property', property, 'ranges.mjs');
@@ -33,7 +37,14 @@ const hex = (value) => `0x${value.toString(16).toUpperCase().padStart(5, '0')}`;
 function table(name, pairs) {
   const rows = [];
   for (let i = 0; i < pairs.length; i += 4) {
-    rows.push('    ' + pairs.slice(i, i + 4).map(([lo, hi]) => `{${hex(lo)}, ${hex(hi)}}`).join(', ') + ',');
+    rows.push(
+      '    ' +
+        pairs
+          .slice(i, i + 4)
+          .map(([lo, hi]) => `{${hex(lo)}, ${hex(hi)}}`)
+          .join(', ') +
+        ',',
+    );
   }
   return `inline constexpr std::array<CodeRange, ${pairs.length}> ${name} = {{\n${rows.join('\n')}\n}};\n`;
 }

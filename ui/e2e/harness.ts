@@ -183,11 +183,7 @@ export async function textOf(driver: WebDriver, css: string): Promise<string> {
 
 /** Waits until the page shows `text`. */
 export async function waitForText(driver: WebDriver, text: string): Promise<void> {
-  await driver.wait(
-    async () => (await textOf(driver, 'body')).includes(text),
-    WAIT_MS,
-    `page never showed "${text}"`,
-  );
+  await driver.wait(async () => (await textOf(driver, 'body')).includes(text), WAIT_MS, `page never showed "${text}"`);
 }
 
 /** The button labelled `label`: by its text, its label, or the text beside its key cap. */

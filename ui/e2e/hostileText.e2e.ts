@@ -42,11 +42,13 @@ describe('the studio window with hostile text and at its minimum size', () => {
 
   it('analyses a source holding a lone surrogate, counted and sent as U+FFFD', async () => {
     await pasteInto(driver, 'A', "'s = \"' + String.fromCharCode(0xd800) + '\"\\n'");
-    await pasteInto(driver, 'B', "'s = \"x\"\\n'");
+    await pasteInto(driver, 'B', '\'s = "x"\\n\'');
     // Seven ASCII characters and the three bytes of U+FFFD.
     await driver.wait(async () => (await byteCounter(driver, 'A')) === '10 B / 64.00 KiB', WAIT_MS);
     await runAnalysis(driver);
-    expect(await driver.executeScript('return document.querySelector(".banner-error")?.textContent ?? null;')).toBeNull();
+    expect(
+      await driver.executeScript('return document.querySelector(".banner-error")?.textContent ?? null;'),
+    ).toBeNull();
   });
 
   it('says which source was longer than the model window, in the workspace and the prediction report', async () => {

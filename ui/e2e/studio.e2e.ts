@@ -61,8 +61,14 @@ describe('the studio window with the deployed model', () => {
       'VERIFIED LOCAL',
     ]);
     const drawn = JSON.stringify(shown);
-    expect(untilVerified.every(({ facesLoaded }) => facesLoaded), drawn).toBe(true);
-    expect(untilVerified.every(({ logoLoaded }) => logoLoaded), drawn).toBe(true);
+    expect(
+      untilVerified.every(({ facesLoaded }) => facesLoaded),
+      drawn,
+    ).toBe(true);
+    expect(
+      untilVerified.every(({ logoLoaded }) => logoLoaded),
+      drawn,
+    ).toBe(true);
   });
 
   it('evaluates the editor library only after the first state is drawn', async () => {

@@ -26,9 +26,7 @@ export async function focusEditor(driver: WebDriver, pane: Pane) {
   // The editor redraws its lines at will, so a line found a moment ago may be gone: retry.
   for (let attempt = 1; ; attempt += 1) {
     try {
-      const line = await driver.findElement(
-        By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-line`),
-      );
+      const line = await driver.findElement(By.css(`section[aria-label="Source ${pane}"] .monaco-editor .view-line`));
       await driver.executeScript('arguments[0].scrollIntoView({ block: "center" });', line);
       // A pointer click, as a person would: the editor's layers make the line itself refuse
       // the driver's element click.

@@ -16,19 +16,19 @@ export async function startBrowser(width = 1400, height = 1000): Promise<WebDriv
   const options = new chrome.Options();
   options.setChromeBinaryPath(CHROMIUM);
   options.addArguments(
-      '--headless=new',
-      `--window-size=${width},${height}`,
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-default-apps',
-      '--disable-extensions',
-      '--disable-gpu',
-      '--hide-scrollbars',
-      '--force-device-scale-factor=1',
-    );
+    '--headless=new',
+    `--window-size=${width},${height}`,
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-default-apps',
+    '--disable-extensions',
+    '--disable-gpu',
+    '--hide-scrollbars',
+    '--force-device-scale-factor=1',
+  );
   // Chromium's sandbox cannot start as root (CI runs as root).
   if (process.getuid?.() === 0) options.addArguments('--no-sandbox');
   const prefs = new logging.Preferences();
@@ -47,7 +47,9 @@ export async function requestsSent(driver: WebDriver): Promise<string[]> {
   const entries = await driver.manage().logs().get(logging.Type.PERFORMANCE);
   const urls: string[] = [];
   for (const entry of entries) {
-    const message = (JSON.parse(entry.message) as { message: { method: string; params: { request?: { url: string } } } }).message;
+    const message = (
+      JSON.parse(entry.message) as { message: { method: string; params: { request?: { url: string } } } }
+    ).message;
     if (message.method === 'Network.requestWillBeSent' && message.params.request) urls.push(message.params.request.url);
   }
   return urls;
@@ -60,7 +62,10 @@ export async function consoleProblems(driver: WebDriver): Promise<string[]> {
 }
 
 export async function waitUntilReady(driver: WebDriver): Promise<void> {
-  await driver.wait(async () => (await driver.executeScript('return document.documentElement.dataset.ready')) === 'true', 20_000);
+  await driver.wait(
+    async () => (await driver.executeScript('return document.documentElement.dataset.ready')) === 'true',
+    20_000,
+  );
 }
 
 export async function screenshot(driver: WebDriver, name: string): Promise<void> {
@@ -73,12 +78,16 @@ export async function screenshot(driver: WebDriver, name: string): Promise<void>
 /** A full-page screenshot: the window grown to the page's height first. */
 export async function fullPageScreenshot(driver: WebDriver, name: string, width = 1400): Promise<void> {
   const height = await driver.executeScript<number>('return Math.min(6000, document.documentElement.scrollHeight)');
-  await driver.manage().window().setRect({ width, height: height + 100 });
+  await driver
+    .manage()
+    .window()
+    .setRect({ width, height: height + 100 });
   await screenshot(driver, name);
 }
 
 export const WEBKIT_DRIVER = process.env['TESSIL_WEBKIT_DRIVER'] ?? '/usr/bin/WebKitWebDriver';
-export const MINI_BROWSER = process.env['TESSIL_MINI_BROWSER'] ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+export const MINI_BROWSER =
+  process.env['TESSIL_MINI_BROWSER'] ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
 async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -86,7 +95,9 @@ async function freePort(): Promise<number> {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
       const address = server.address();
-      server.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
+      server.close(() =>
+        typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port')),
+      );
     });
   });
 }

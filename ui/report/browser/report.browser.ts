@@ -32,15 +32,20 @@ async function go(hash: string): Promise<void> {
 
 /** The text of every element matching `selector`, end to end, as the DOM holds it. */
 const markedText = (selector: string) =>
-  driver.executeScript<string>(`return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent).join('')`);
-const texts = async (selector: string) => Promise.all((await driver.findElements(By.css(selector))).map((e) => e.getText()));
+  driver.executeScript<string>(
+    `return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent).join('')`,
+  );
+const texts = async (selector: string) =>
+  Promise.all((await driver.findElements(By.css(selector))).map((e) => e.getText()));
 const activeElement = () => driver.switchTo().activeElement();
 const attribute = async (element: WebElement, name: string) => element.getAttribute(name);
 const script = <T>(code: string, ...args: unknown[]) => driver.executeScript<T>(code, ...args);
 
 /** The UTF-8 bytes [start, end) of a source, as text. */
 function sourceBytes(id: number, start: number, end: number): string {
-  return Buffer.from(doc.sources[String(id)] ?? '', 'utf-8').subarray(start, end).toString('utf-8');
+  return Buffer.from(doc.sources[String(id)] ?? '', 'utf-8')
+    .subarray(start, end)
+    .toString('utf-8');
 }
 
 beforeAll(async () => {
@@ -78,7 +83,11 @@ describe('the report of the fixture document', () => {
     expect(await ranks()).toEqual([1, 2, 3]);
 
     const sortBy = async (label: string) =>
-      driver.findElement(By.xpath(`//table[contains(@class,'pairs')]//th//button[starts-with(normalize-space(.), '${label}')]`)).click();
+      driver
+        .findElement(
+          By.xpath(`//table[contains(@class,'pairs')]//th//button[starts-with(normalize-space(.), '${label}')]`),
+        )
+        .click();
     await sortBy('Score');
     expect(await ranks()).toEqual([1, 2, 3]);
     const scoreHeader = driver.findElement(By.css('th[data-key="score"]'));
@@ -102,7 +111,9 @@ describe('the report of the fixture document', () => {
 
   it('leads from a group to the pairs of one of its submissions', async () => {
     await open(fixtureUrl, '#groups');
-    expect(await texts('.group h3')).toEqual([expect.stringContaining('Group 1: 2 submissions, 1 pair at or above the threshold')]);
+    expect(await texts('.group h3')).toEqual([
+      expect.stringContaining('Group 1: 2 submissions, 1 pair at or above the threshold'),
+    ]);
     await screenshot(driver, 'groups');
     await driver.findElement(By.xpath("//ul[@class='members']//button[.='subs/bob.py']")).click();
     await driver.wait(async () => (await script<string>('return location.hash')) === '#pairs', 5000);
@@ -127,9 +138,12 @@ describe('the report of the fixture document', () => {
     const activeB = await markedText('.pane-b .frag.active');
     expect(activeB).toBe(sourceBytes(pair.file_b, fragment.b.start_byte, fragment.b.end_byte).replace(/\n/g, ''));
     expect(activeB).toContain('def mean_of(numbers):');
-    expect(await script<boolean>(
-      `const e = document.activeElement, box = e.closest('.code').getBoundingClientRect(), r = e.getBoundingClientRect();
-       return r.top >= box.top && r.bottom <= box.bottom;`)).toBe(true);
+    expect(
+      await script<boolean>(
+        `const e = document.activeElement, box = e.closest('.code').getBoundingClientRect(), r = e.getBoundingClientRect();
+       return r.top >= box.top && r.bottom <= box.bottom;`,
+      ),
+    ).toBe(true);
     // Starter code is greyed and is no fragment.
     expect(await markedText('.pane-a .starter')).toContain('def parse_line(line):');
     expect(await driver.findElements(By.css('.starter.frag'))).toHaveLength(0);
@@ -148,7 +162,10 @@ describe('the report of the fixture document', () => {
       for (const side of ['a', 'b'] as const) {
         const window = term[side];
         const marked = await markedText(`.pane-${side} .win-active`);
-        const expected = window === null ? '' : sourceBytes(side === 'a' ? pair.file_a : pair.file_b, window.start_byte, window.end_byte);
+        const expected =
+          window === null
+            ? ''
+            : sourceBytes(side === 'a' ? pair.file_a : pair.file_b, window.start_byte, window.end_byte);
         expect(marked.replace(/\n/g, '')).toBe(expected.replace(/\n/g, ''));
       }
       expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${term.filter}: term`);
@@ -159,13 +176,18 @@ describe('the report of the fixture document', () => {
     await mark.click();
     expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${marked.filter}: term`);
     expect(await markedText('.pane-b .win-active')).toBe(
-      sourceBytes(pair.file_b, marked.b!.start_byte, marked.b!.end_byte).replace(/\n/g, ''));
+      sourceBytes(pair.file_b, marked.b!.start_byte, marked.b!.end_byte).replace(/\n/g, ''),
+    );
 
     await driver.findElement(By.xpath("//button[.='Largest terms first']")).click();
     const largest = terms.reduce((best, term) => (Math.abs(term.term) > Math.abs(best.term) ? term : best));
-    expect(await driver.findElement(By.css('table.terms tbody tr:first-child button')).getText()).toBe(`Filter ${largest.filter}`);
+    expect(await driver.findElement(By.css('table.terms tbody tr:first-child button')).getText()).toBe(
+      `Filter ${largest.filter}`,
+    );
     const caption = await driver.findElement(By.css('table.terms caption')).getText();
-    const [bias, sum, logit] = [...caption.replaceAll('\u2212', '-').matchAll(/[+-]\d+\.\d+/g)].map((m) => Number(m[0]));
+    const [bias, sum, logit] = [...caption.replaceAll('\u2212', '-').matchAll(/[+-]\d+\.\d+/g)].map((m) =>
+      Number(m[0]),
+    );
     expect(caption).toMatch(/^Bias .* \+ sum of terms .* = logit .*$/);
     expect(logit).toBe(Number(pair.logit.toFixed(5)));
     expect(Math.abs(bias! + sum! - logit!)).toBeLessThan(2e-5);
@@ -176,7 +198,9 @@ describe('the report of the fixture document', () => {
     const pair = doc.pairs[1]!;
     expect(await driver.findElements(By.css('img'))).toHaveLength(0);
     expect(await driver.findElements(By.css('script'))).toHaveLength(1);
-    expect(await script<number>('return document.getElementById("tessil-compare-document").content.childElementCount')).toBe(0);
+    expect(
+      await script<number>('return document.getElementById("tessil-compare-document").content.childElementCount'),
+    ).toBe(0);
     expect(await driver.getTitle()).toMatch(/^Comparison report/);
     const code = await script<string>('return document.querySelector(".pane-a .code").textContent');
     expect(code).toContain('BANNER = "</template></script><script>document.title = \\"owned\\"</script>"');
@@ -216,7 +240,10 @@ describe('the report of the fixture document', () => {
     }
     expect(reached).toMatch(/^Open pair 1/);
     await driver.actions().sendKeys(Key.ENTER).perform();
-    await driver.wait(async () => (await script<string>('return document.documentElement.dataset.view')) === 'pair', 5000);
+    await driver.wait(
+      async () => (await script<string>('return document.documentElement.dataset.view')) === 'pair',
+      5000,
+    );
     expect(await attribute(await activeElement(), 'id')).toBe('view-title');
 
     // Tab into source A's first fragment, Enter goes to its match in B and back.
@@ -265,7 +292,9 @@ describe.runIf(realPath !== undefined)('the report that tessil compare writes', 
   it('shows the fragments and filter windows of the renamed, reordered copy, on the source text', async () => {
     await driver.manage().window().setRect({ width: 1400, height: 1000 });
     await open(realUrl);
-    const real = await script<CompareDocument>('return JSON.parse(document.getElementById("tessil-compare-document").content.textContent)');
+    const real = await script<CompareDocument>(
+      'return JSON.parse(document.getElementById("tessil-compare-document").content.textContent)',
+    );
     expect(real.kind).toBe('tessil-compare');
     const pair = real.pairs.find((p) => p.a === 'subs/alice.py' && p.b === 'subs/bob.py');
     expect(pair).toBeDefined();
@@ -274,17 +303,26 @@ describe.runIf(realPath !== undefined)('the report that tessil compare writes', 
     await go(`#pair-${pair!.rank}`);
     await driver.findElement(By.css('.pane-a .code'));
     for (const side of ['a', 'b'] as const) {
-      expect(await driver.findElements(By.css(`.pane-${side} [data-fragment][tabindex="0"]`))).toHaveLength(fragments.length);
+      expect(await driver.findElements(By.css(`.pane-${side} [data-fragment][tabindex="0"]`))).toHaveLength(
+        fragments.length,
+      );
       expect((await driver.findElements(By.css(`.pane-${side} .win`))).length).toBeGreaterThan(0);
     }
     expect(await driver.findElements(By.css('table.terms tbody tr'))).toHaveLength(32);
     // Each fragment's marked text is exactly its byte range of the source.
     const bytes = (id: number, start: number, end: number) =>
-      Buffer.from(real.sources[String(id)] ?? '', 'utf-8').subarray(start, end).toString('utf-8').replace(/\r?\n|\r/g, '');
+      Buffer.from(real.sources[String(id)] ?? '', 'utf-8')
+        .subarray(start, end)
+        .toString('utf-8')
+        .replace(/\r?\n|\r/g, '');
     for (const [index, fragment] of fragments.entries()) {
       await driver.findElement(By.css(`.pane-a [data-fragment="${index}"][tabindex="0"]`)).click();
-      expect(await markedText('.pane-a .frag.active')).toBe(bytes(pair!.file_a, fragment.a.start_byte, fragment.a.end_byte));
-      expect(await markedText('.pane-b .frag.active')).toBe(bytes(pair!.file_b, fragment.b.start_byte, fragment.b.end_byte));
+      expect(await markedText('.pane-a .frag.active')).toBe(
+        bytes(pair!.file_a, fragment.a.start_byte, fragment.a.end_byte),
+      );
+      expect(await markedText('.pane-b .frag.active')).toBe(
+        bytes(pair!.file_b, fragment.b.start_byte, fragment.b.end_byte),
+      );
       expect(await script<boolean>('return document.activeElement.closest(".pane-b") !== null')).toBe(true);
     }
     await screenshot(driver, 'real-pair');
@@ -296,7 +334,9 @@ describe.runIf(realPath !== undefined)('the report that tessil compare writes', 
     expect(await driver.findElements(By.css('img'))).toHaveLength(0);
     const requested = await requestsSent(driver);
     expect(requested).toContain(realUrl);
-    expect(requested.filter((url) => ![fixtureUrl, realUrl, 'about:blank'].includes(url.replace(/#.*$/, '')))).toEqual([]);
+    expect(requested.filter((url) => ![fixtureUrl, realUrl, 'about:blank'].includes(url.replace(/#.*$/, '')))).toEqual(
+      [],
+    );
     expect(await consoleProblems(driver)).toEqual([]);
   });
 });

@@ -38,20 +38,26 @@ describe('the report in WebKitGTK', () => {
     await open('');
     expect(await script<string>('return document.documentElement.dataset.view')).toBe('overview');
     expect(await driver.findElements(By.css('svg.histogram rect.bar'))).toHaveLength(50);
-    expect(await driver.findElement(By.css('.facts')).getText()).toContain('tessil compare --format html --base starter.py subs');
+    expect(await driver.findElement(By.css('.facts')).getText()).toContain(
+      'tessil compare --format html --base starter.py subs',
+    );
   });
 
   it('links the fragments across the sides and marks the filter windows', async () => {
     await open('#pair-1');
     const fragments = doc.pairs[0]!.evidence!.fragments;
     for (const side of ['a', 'b']) {
-      expect(await driver.findElements(By.css(`.pane-${side} [data-fragment][tabindex="0"]`))).toHaveLength(fragments.length);
+      expect(await driver.findElements(By.css(`.pane-${side} [data-fragment][tabindex="0"]`))).toHaveLength(
+        fragments.length,
+      );
     }
     await driver.findElement(By.css('.pane-a [data-fragment="1"][tabindex="0"]')).click();
     expect(await script<boolean>('return document.activeElement.closest(".pane-b") !== null')).toBe(true);
     expect(await script<string>('return document.activeElement.dataset.fragment')).toBe('1');
     // The windows' dotted underline is drawn (an engine may drop a shorthand it reads differently).
-    expect(await script<string>('return getComputedStyle(document.querySelector(".pane-a .win")).textDecorationLine')).toBe('underline');
+    expect(
+      await script<string>('return getComputedStyle(document.querySelector(".pane-a .win")).textDecorationLine'),
+    ).toBe('underline');
     expect(await script<string[]>(CONTRAST_PROBLEMS)).toEqual([]);
     await screenshot(driver, 'webkit-pair');
   });
@@ -60,6 +66,8 @@ describe('the report in WebKitGTK', () => {
     await open('#pair-2');
     expect(await driver.findElements(By.css('img'))).toHaveLength(0);
     expect(await driver.getTitle()).toMatch(/^Comparison report/);
-    expect(await script<string>('return document.querySelector(".pane-a .code").textContent')).toContain('</template></script><script>');
+    expect(await script<string>('return document.querySelector(".pane-a .code").textContent')).toContain(
+      '</template></script><script>',
+    );
   });
 });

@@ -3,7 +3,17 @@ import { type CompareDocument, type Pair, readDocument } from './document';
 import { groupsView } from './groups_view';
 
 const pair = (rank: number, a: string, b: string, score: number): Pair => ({
-  rank, a, b, score, logit: 0, class: '', margin: score - 0.5, file_a: 0, file_b: 1, file_pairs: [], evidence: null,
+  rank,
+  a,
+  b,
+  score,
+  logit: 0,
+  class: '',
+  margin: score - 0.5,
+  file_a: 0,
+  file_b: 1,
+  file_pairs: [],
+  evidence: null,
 });
 
 // A group of 60 submissions joined by 59 pairs, of which 25 are listed, and
@@ -24,16 +34,22 @@ function document(): CompareDocument {
 describe('groupsView', () => {
   it('folds long lists of members and pairs, and counts what was not listed', () => {
     const [big, small] = [...groupsView(document(), () => {}).querySelectorAll('section.group')];
-    expect(big!.querySelector('h3')!.textContent).toBe('Group 1: 60 submissions, 59 pairs at or above the threshold, highest score 0.9900');
+    expect(big!.querySelector('h3')!.textContent).toBe(
+      'Group 1: 60 submissions, 59 pairs at or above the threshold, highest score 0.9900',
+    );
     expect(big!.querySelector('details > summary')!.textContent).toBe('Its 60 submissions');
     expect(big!.querySelectorAll('details .members li')).toHaveLength(60);
     const [shown, folded] = [...big!.querySelectorAll('ol.group-pairs')];
     expect(shown!.querySelectorAll('li')).toHaveLength(20);
-    expect(folded!.closest('details')!.querySelector('summary')!.textContent).toBe('The other 5 listed pairs of this group');
+    expect(folded!.closest('details')!.querySelector('summary')!.textContent).toBe(
+      'The other 5 listed pairs of this group',
+    );
     expect(folded!.getAttribute('start')).toBe('21');
     expect(big!.querySelector('.note')!.textContent).toBe('34 more joining pairs were not listed in this report.');
 
-    expect(small!.querySelector('h3')!.textContent).toBe('Group 2: 2 submissions, 1 pair at or above the threshold, highest score 0.6000');
+    expect(small!.querySelector('h3')!.textContent).toBe(
+      'Group 2: 2 submissions, 1 pair at or above the threshold, highest score 0.6000',
+    );
     expect(small!.querySelector('details')).toBeNull();
     expect([...small!.querySelectorAll('ol.group-pairs a')].map((a) => a.getAttribute('href'))).toEqual(['#pair-26']);
     expect(small!.querySelector('.note')).toBeNull();

@@ -17,29 +17,50 @@ export function groupsView(doc: CompareDocument, showPairsOf: (submission: strin
     const joining = doc.pairs.filter((pair) => pair.score >= threshold && inGroup.has(pair.a) && inGroup.has(pair.b));
     const titleId = `group-${index + 1}`;
     const members = group.submissions.map((submission) => {
-      const button = h('button', { type: 'button', class: 'link path', title: 'Show the pairs of this submission' }, submission);
+      const button = h(
+        'button',
+        { type: 'button', class: 'link path', title: 'Show the pairs of this submission' },
+        submission,
+      );
       button.addEventListener('click', () => showPairsOf(submission));
       return h('li', {}, button);
     });
     const memberList = h('ul', { class: 'members' }, ...members);
     const pairItems = joining.map((pair) =>
-      h('li', {}, h('a', { href: `#pair-${pair.rank}` }, `${formatScore(pair.score)} \u00b7 ${pair.a} \u2194 ${pair.b}`)));
+      h(
+        'li',
+        {},
+        h('a', { href: `#pair-${pair.rank}` }, `${formatScore(pair.score)} \u00b7 ${pair.a} \u2194 ${pair.b}`),
+      ),
+    );
     const unlisted = group.pairs - joining.length;
     return h(
       'section',
       { class: 'group', 'aria-labelledby': titleId },
-      h('h3', { id: titleId }, `Group ${index + 1}: ${countOf(group.submissions.length, 'submission')}, ` +
-        `${countOf(group.pairs, 'pair')} at or above the threshold, highest score ${formatScore(group.max_score)}`),
+      h(
+        'h3',
+        { id: titleId },
+        `Group ${index + 1}: ${countOf(group.submissions.length, 'submission')}, ` +
+          `${countOf(group.pairs, 'pair')} at or above the threshold, highest score ${formatScore(group.max_score)}`,
+      ),
       members.length > MEMBERS_SHOWN
         ? h('details', {}, h('summary', {}, `Its ${countOf(members.length, 'submission')}`), memberList)
         : memberList,
       pairItems.length === 0 ? null : h('ol', { class: 'group-pairs' }, ...pairItems.slice(0, PAIRS_SHOWN)),
       pairItems.length > PAIRS_SHOWN
-        ? h('details', {}, h('summary', {}, `The other ${countOf(pairItems.length - PAIRS_SHOWN, 'listed pair')} of this group`),
-          h('ol', { class: 'group-pairs', start: PAIRS_SHOWN + 1 }, ...pairItems.slice(PAIRS_SHOWN)))
+        ? h(
+            'details',
+            {},
+            h('summary', {}, `The other ${countOf(pairItems.length - PAIRS_SHOWN, 'listed pair')} of this group`),
+            h('ol', { class: 'group-pairs', start: PAIRS_SHOWN + 1 }, ...pairItems.slice(PAIRS_SHOWN)),
+          )
         : null,
       unlisted > 0
-        ? h('p', { class: 'note' }, `${countOf(unlisted, 'more joining pair')} ${unlisted === 1 ? 'was' : 'were'} not listed in this report.`)
+        ? h(
+            'p',
+            { class: 'note' },
+            `${countOf(unlisted, 'more joining pair')} ${unlisted === 1 ? 'was' : 'were'} not listed in this report.`,
+          )
         : null,
     );
   });
@@ -47,8 +68,12 @@ export function groupsView(doc: CompareDocument, showPairsOf: (submission: strin
     'section',
     { class: 'view', 'aria-labelledby': 'view-title' },
     h('h2', { id: 'view-title', tabindex: -1 }, 'Groups'),
-    h('p', {}, 'Submissions joined, directly or through others, by pairs scoring at or above the threshold ' +
-      `(${formatScore(threshold)}). A group is a place to start looking, not a finding.`),
+    h(
+      'p',
+      {},
+      'Submissions joined, directly or through others, by pairs scoring at or above the threshold ' +
+        `(${formatScore(threshold)}). A group is a place to start looking, not a finding.`,
+    ),
     ...(groups.length > 0 ? groups : [h('p', {}, 'No pair scored at or above the threshold, so there are no groups.')]),
   );
 }

@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { histogramView } from './histogram';
 
 const axisLabels = (counts: number[]) =>
-  [...histogramView(counts, 0.5).querySelectorAll('svg text.tick')].map((t) => t.textContent).filter((t) => !t.includes('.'));
+  [...histogramView(counts, 0.5).querySelectorAll('svg text.tick')]
+    .map((t) => t.textContent)
+    .filter((t) => !t.includes('.'));
 
 describe('histogramView', () => {
   it('names the powers of ten on its axis in short form, up to tens of millions of pairs', () => {
@@ -12,7 +14,10 @@ describe('histogramView', () => {
 
   it('gives exact counts in each bar and in the table', () => {
     const view = histogramView([50_000_000, 1], 0.5);
-    expect([...view.querySelectorAll('rect title')].map((t) => t.textContent)).toEqual(['0.00\u20130.50: 50,000,000 pairs', '0.50\u20131.00: 1 pair']);
+    expect([...view.querySelectorAll('rect title')].map((t) => t.textContent)).toEqual([
+      '0.00\u20130.50: 50,000,000 pairs',
+      '0.50\u20131.00: 1 pair',
+    ]);
     expect([...view.querySelectorAll('tbody td:last-child')].map((td) => td.textContent)).toEqual(['50,000,000', '1']);
   });
 });

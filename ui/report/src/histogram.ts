@@ -54,8 +54,13 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
   for (let power = 1; power <= top; power *= 10) {
     const y = (TOP + plotHeight - heightOf(power)).toFixed(1);
     yTicks.push(s('line', { x1: LEFT - 5, x2: LEFT, y1: y, y2: y, class: 'axis' }));
-    yTicks.push(s('text', { x: LEFT - 8, y, 'text-anchor': 'end', 'dominant-baseline': 'middle', class: 'tick' },
-      SHORT.format(power)));
+    yTicks.push(
+      s(
+        'text',
+        { x: LEFT - 8, y, 'text-anchor': 'end', 'dominant-baseline': 'middle', class: 'tick' },
+        SHORT.format(power),
+      ),
+    );
   }
   const thresholdX = xOf(threshold).toFixed(1);
   const svg = s(
@@ -66,34 +71,63 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
       'aria-labelledby': 'histogram-title',
       class: 'histogram',
     },
-    s('title', { id: 'histogram-title' },
-      `Scores of all ${formatCount(total)} scored pairs in ${bins} bins; threshold ${formatScore(threshold)}.`),
+    s(
+      'title',
+      { id: 'histogram-title' },
+      `Scores of all ${formatCount(total)} scored pairs in ${bins} bins; threshold ${formatScore(threshold)}.`,
+    ),
     ...bars,
     s('line', { x1: LEFT, x2: LEFT + plotWidth, y1: TOP + plotHeight, y2: TOP + plotHeight, class: 'axis' }),
     s('line', { x1: LEFT, x2: LEFT, y1: TOP, y2: TOP + plotHeight, class: 'axis' }),
     ...ticks,
     ...yTicks,
     s('line', { x1: thresholdX, x2: thresholdX, y1: TOP - 4, y2: TOP + plotHeight, class: 'threshold' }),
-    s('text', { x: Number(thresholdX) + 4, y: TOP + 8, class: 'threshold-label' }, `threshold ${formatScore(threshold)}`),
+    s(
+      'text',
+      { x: Number(thresholdX) + 4, y: TOP + 8, class: 'threshold-label' },
+      `threshold ${formatScore(threshold)}`,
+    ),
     s('text', { x: LEFT + plotWidth / 2, y: HEIGHT - 6, 'text-anchor': 'middle', class: 'axis-label' }, 'score'),
-    s('text', { x: 12, y: TOP + plotHeight / 2, 'text-anchor': 'middle', class: 'axis-label',
-      transform: `rotate(-90 12 ${TOP + plotHeight / 2})` }, 'pairs (log scale)'),
+    s(
+      'text',
+      {
+        x: 12,
+        y: TOP + plotHeight / 2,
+        'text-anchor': 'middle',
+        class: 'axis-label',
+        transform: `rotate(-90 12 ${TOP + plotHeight / 2})`,
+      },
+      'pairs (log scale)',
+    ),
   );
 
   const rows = counts.map((count, i) =>
-    h('tr', {}, h('td', {}, `${(i / bins).toFixed(2)}\u2013${((i + 1) / bins).toFixed(2)}`), h('td', {}, formatCount(count))),
+    h(
+      'tr',
+      {},
+      h('td', {}, `${(i / bins).toFixed(2)}\u2013${((i + 1) / bins).toFixed(2)}`),
+      h('td', {}, formatCount(count)),
+    ),
   );
   return h(
     'figure',
     { class: 'histogram-figure' },
     svg,
-    h('figcaption', {}, `Scores of all ${formatCount(total)} scored pairs; red bars are bins wholly at or above the threshold.`),
+    h(
+      'figcaption',
+      {},
+      `Scores of all ${formatCount(total)} scored pairs; red bars are bins wholly at or above the threshold.`,
+    ),
     h(
       'details',
       { class: 'histogram-table' },
       h('summary', {}, 'Counts as a table'),
-      h('table', {}, h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'Score'), h('th', { scope: 'col' }, 'Pairs'))),
-        h('tbody', {}, ...rows)),
+      h(
+        'table',
+        {},
+        h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'Score'), h('th', { scope: 'col' }, 'Pairs'))),
+        h('tbody', {}, ...rows),
+      ),
     ),
   );
 }

@@ -31,12 +31,18 @@ function start(app: HTMLElement, doc: CompareDocument): void {
   });
   app.append(
     skip,
-    h('header', { class: 'masthead' },
+    h(
+      'header',
+      { class: 'masthead' },
       h('h1', {}, 'Comparison report'),
-      h('p', { class: 'masthead-meta' },
+      h(
+        'p',
+        { class: 'masthead-meta' },
         `${formatCount(summary.submissions)} submissions \u00b7 ${formatCount(summary.pairs_scored)} pairs scored \u00b7 ` +
-        `threshold ${formatScore(summary.threshold)} \u00b7 generated ${doc.generated_at}`),
-      h('nav', { class: 'sections', 'aria-label': 'Report sections' }, ...links)),
+          `threshold ${formatScore(summary.threshold)} \u00b7 generated ${doc.generated_at}`,
+      ),
+      h('nav', { class: 'sections', 'aria-label': 'Report sections' }, ...links),
+    ),
     main,
   );
   document.title = `Comparison report \u00b7 ${formatCount(summary.submissions)} submissions \u00b7 ${doc.generated_at}`;
@@ -56,7 +62,12 @@ function start(app: HTMLElement, doc: CompareDocument): void {
       const pair = doc.pairs[index];
       view = pair
         ? pairView(doc, pair, doc.pairs[index - 1], doc.pairs[index + 1])
-        : h('section', { class: 'view' }, h('h2', { id: 'view-title', tabindex: -1 }, 'No such pair'), h('p', {}, h('a', { href: '#pairs' }, 'All pairs')));
+        : h(
+            'section',
+            { class: 'view' },
+            h('h2', { id: 'view-title', tabindex: -1 }, 'No such pair'),
+            h('p', {}, h('a', { href: '#pairs' }, 'All pairs')),
+          );
     } else if (hash === '#pairs') {
       view = pairsView().element;
     } else if (hash === '#groups') {
@@ -99,7 +110,14 @@ function main(): void {
     const text = data instanceof HTMLTemplateElement ? data.content.textContent : data?.textContent;
     start(app, readDocument(text ?? ''));
   } catch (error) {
-    replaceChildren(app, h('p', { role: 'alert' }, `This report cannot be shown: ${error instanceof Error ? error.message : String(error)}`));
+    replaceChildren(
+      app,
+      h(
+        'p',
+        { role: 'alert' },
+        `This report cannot be shown: ${error instanceof Error ? error.message : String(error)}`,
+      ),
+    );
   }
   document.documentElement.dataset['ready'] = 'true';
   performance.mark('tessil-report-ready');

@@ -2,10 +2,21 @@ import { describe, expect, it } from 'vitest';
 import { readDocument } from './document';
 import { overviewView } from './overview_view';
 
-const summary = { files: 3, usable: 2, skipped: 1, submissions: 2, base_files: 0, pairs_scored: 1, pairs_listed: 1,
-  pairs_at_or_above_threshold: 0, threshold: 0.5 };
+const summary = {
+  files: 3,
+  usable: 2,
+  skipped: 1,
+  submissions: 2,
+  base_files: 0,
+  pairs_scored: 1,
+  pairs_listed: 1,
+  pairs_at_or_above_threshold: 0,
+  threshold: 0.5,
+};
 const overview = (extra: object) =>
-  overviewView(readDocument(JSON.stringify({ kind: 'tessil-compare', schema_version: 1, summary: { ...summary, ...extra } })));
+  overviewView(
+    readDocument(JSON.stringify({ kind: 'tessil-compare', schema_version: 1, summary: { ...summary, ...extra } })),
+  );
 const title = (view: HTMLElement) => view.querySelector('#empty-submissions');
 
 describe('overviewView', () => {

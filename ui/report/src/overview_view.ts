@@ -18,7 +18,8 @@ function valueText(value: unknown): string {
 
 function summaryCards(doc: CompareDocument): HTMLElement {
   const summary = doc.summary;
-  const card = (label: string, value: string) => h('li', {}, h('span', { class: 'card-value' }, value), h('span', { class: 'card-label' }, label));
+  const card = (label: string, value: string) =>
+    h('li', {}, h('span', { class: 'card-value' }, value), h('span', { class: 'card-label' }, label));
   return h(
     'ul',
     { class: 'cards', 'aria-label': 'Summary' },
@@ -40,11 +41,30 @@ function skippedFiles(doc: CompareDocument): HTMLElement {
     'table',
     { class: 'plain' },
     h('caption', {}, `Skipped files (${formatCount(skipped.length)}): not compared, for the reason given`),
-    h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'File'), h('th', { scope: 'col' }, 'Reason'), h('th', { scope: 'col' }, 'Size'))),
-    h('tbody', {}, ...skipped.map((file) =>
-      h('tr', {}, h('td', { class: 'path' }, file.path),
-        h('td', {}, `${file.skip?.message ?? ''} (${file.skip?.code ?? ''})`),
-        h('td', { class: 'number' }, formatBytes(file.bytes))))),
+    h(
+      'thead',
+      {},
+      h(
+        'tr',
+        {},
+        h('th', { scope: 'col' }, 'File'),
+        h('th', { scope: 'col' }, 'Reason'),
+        h('th', { scope: 'col' }, 'Size'),
+      ),
+    ),
+    h(
+      'tbody',
+      {},
+      ...skipped.map((file) =>
+        h(
+          'tr',
+          {},
+          h('td', { class: 'path' }, file.path),
+          h('td', {}, `${file.skip?.message ?? ''} (${file.skip?.code ?? ''})`),
+          h('td', { class: 'number' }, formatBytes(file.bytes)),
+        ),
+      ),
+    ),
   );
 }
 
@@ -54,7 +74,11 @@ function emptySubmissions(doc: CompareDocument): Child {
   return h(
     'section',
     { 'aria-labelledby': 'empty-submissions' },
-    h('p', { id: 'empty-submissions', class: 'list-title' }, `Submissions with no usable file (${formatCount(folders.length)}): not compared`),
+    h(
+      'p',
+      { id: 'empty-submissions', class: 'list-title' },
+      `Submissions with no usable file (${formatCount(folders.length)}): not compared`,
+    ),
     h('ul', { class: 'paths' }, ...folders.map((folder) => h('li', { class: 'path' }, folder))),
   );
 }
@@ -65,10 +89,30 @@ function baseFiles(doc: CompareDocument): Child {
     'table',
     { class: 'plain' },
     h('caption', {}, 'Starter code (base files): fragments also found here are not counted as matching'),
-    h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'File'), h('th', { scope: 'col' }, 'Size'), h('th', { scope: 'col' }, 'SHA-256'))),
-    h('tbody', {}, ...doc.base_files.map((file) =>
-      h('tr', {}, h('td', { class: 'path' }, file.path), h('td', { class: 'number' }, formatBytes(file.bytes)),
-        h('td', { class: 'digest' }, file.sha256 ?? '\u2014')))),
+    h(
+      'thead',
+      {},
+      h(
+        'tr',
+        {},
+        h('th', { scope: 'col' }, 'File'),
+        h('th', { scope: 'col' }, 'Size'),
+        h('th', { scope: 'col' }, 'SHA-256'),
+      ),
+    ),
+    h(
+      'tbody',
+      {},
+      ...doc.base_files.map((file) =>
+        h(
+          'tr',
+          {},
+          h('td', { class: 'path' }, file.path),
+          h('td', { class: 'number' }, formatBytes(file.bytes)),
+          h('td', { class: 'digest' }, file.sha256 ?? '\u2014'),
+        ),
+      ),
+    ),
   );
 }
 
@@ -95,17 +139,26 @@ function provenance(doc: CompareDocument): HTMLElement {
     { class: 'facts' },
     ...fact('Generated', doc.generated_at),
     ...fact('Command line', h('code', {}, formatCommandLine(doc.command_line))),
-    ...fact('Model', `${valueText(deployment['experiment_id'])} (${valueText(deployment['model_family'])}, ` +
-      `${valueText(deployment['representation'])}, ${valueText(deployment['parameter_count'])} parameters)`),
+    ...fact(
+      'Model',
+      `${valueText(deployment['experiment_id'])} (${valueText(deployment['model_family'])}, ` +
+        `${valueText(deployment['representation'])}, ${valueText(deployment['parameter_count'])} parameters)`,
+    ),
     ...fact('Model digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment['artifact_sha256']))),
     ...fact('Vocabulary digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment['vocabulary_digest']))),
     ...fact('Threshold', `${formatScore(doc.summary.threshold)}: a pair at or above it is classed Similar`),
-    ...fact('Submissions', doc.options['by_folder'] === true ? 'one per folder (best-scoring pair of files)' : 'one per file'),
+    ...fact(
+      'Submissions',
+      doc.options['by_folder'] === true ? 'one per folder (best-scoring pair of files)' : 'one per file',
+    ),
     ...fact('Files included', valueText(doc.options['include'])),
     ...fact('Pairs listed', listingRule(doc.options)),
-    ...fact('Matching fragments', fingerprint
-      ? `fingerprints of ${valueText(fingerprint.k)} consecutive tokens, one kept in each window of ${valueText(fingerprint.window)}`
-      : '\u2014'),
+    ...fact(
+      'Matching fragments',
+      fingerprint
+        ? `fingerprints of ${valueText(fingerprint.k)} consecutive tokens, one kept in each window of ${valueText(fingerprint.window)}`
+        : '\u2014',
+    ),
   );
 }
 
@@ -114,8 +167,17 @@ function deploymentTable(doc: CompareDocument): HTMLElement {
     'details',
     {},
     h('summary', {}, 'Deployment descriptor, as `tessil info` prints it'),
-    h('table', { class: 'plain' }, h('tbody', {}, ...Object.entries(doc.deployment).map(([key, value]) =>
-      h('tr', {}, h('th', { scope: 'row' }, key), h('td', { class: 'digest' }, valueText(value)))))),
+    h(
+      'table',
+      { class: 'plain' },
+      h(
+        'tbody',
+        {},
+        ...Object.entries(doc.deployment).map(([key, value]) =>
+          h('tr', {}, h('th', { scope: 'row' }, key), h('td', { class: 'digest' }, valueText(value))),
+        ),
+      ),
+    ),
   );
 }
 

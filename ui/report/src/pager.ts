@@ -27,8 +27,12 @@ export const wholePage = (rows: number): Page => ({ index: 0, count: 1, first: 0
  * while `element` is shown: a printed list holds every row, not one page.
  */
 export function renderWholeForPrint(element: Element, render: (whole: boolean) => void): void {
-  window.addEventListener('beforeprint', () => { if (element.isConnected) render(true); });
-  window.addEventListener('afterprint', () => { if (element.isConnected) render(false); });
+  window.addEventListener('beforeprint', () => {
+    if (element.isConnected) render(true);
+  });
+  window.addEventListener('afterprint', () => {
+    if (element.isConnected) render(false);
+  });
 }
 
 /** "Rows 1–100 of 250" and the two page buttons. */
@@ -37,11 +41,19 @@ export function pagerView(page: Page, rows: number, noun: string, go: (index: nu
   const next = h('button', { type: 'button', disabled: page.index >= page.count - 1 }, 'Next page');
   previous.addEventListener('click', () => go(page.index - 1));
   next.addEventListener('click', () => go(page.index + 1));
-  const shown = rows === 0 ? `No ${noun}` : `${noun[0]?.toUpperCase()}${noun.slice(1)} ${formatCount(page.first + 1)}\u2013${formatCount(page.end)} of ${formatCount(rows)}`;
+  const shown =
+    rows === 0
+      ? `No ${noun}`
+      : `${noun[0]?.toUpperCase()}${noun.slice(1)} ${formatCount(page.first + 1)}\u2013${formatCount(page.end)} of ${formatCount(rows)}`;
   return h(
     'div',
     { class: 'pager' },
-    h('span', { class: 'pager-status', role: 'status' }, shown, rows > 0 ? ` \u00b7 page ${page.index + 1} of ${page.count}` : ''),
+    h(
+      'span',
+      { class: 'pager-status', role: 'status' },
+      shown,
+      rows > 0 ? ` \u00b7 page ${page.index + 1} of ${page.count}` : '',
+    ),
     previous,
     next,
   );

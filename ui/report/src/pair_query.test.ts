@@ -3,8 +3,24 @@ import type { Pair } from './document';
 import { DEFAULT_QUERY, selectPairs } from './pair_query';
 
 const pair = (rank: number, a: string, b: string, score: number, coverage: number): Pair => ({
-  rank, a, b, score, logit: 0, class: '', margin: score - 0.5, file_a: 0, file_b: 1, file_pairs: [],
-  evidence: { fragments: [], coverage_a: coverage, coverage_b: 0, starter_a: [], starter_b: [], model: { bias: 0, logit: 0, terms: [] } },
+  rank,
+  a,
+  b,
+  score,
+  logit: 0,
+  class: '',
+  margin: score - 0.5,
+  file_a: 0,
+  file_b: 1,
+  file_pairs: [],
+  evidence: {
+    fragments: [],
+    coverage_a: coverage,
+    coverage_b: 0,
+    starter_a: [],
+    starter_b: [],
+    model: { bias: 0, logit: 0, terms: [] },
+  },
 });
 const pairs = [
   pair(1, 'subs/Alice.py', 'subs/bob.py', 0.9, 0.2),
@@ -12,7 +28,8 @@ const pairs = [
   pair(3, 'subs/alice2.py', 'subs/erin.py', 0.7, 0.5),
   pair(4, 'subs/bob.py', 'subs/erin.py', 0.1, 0.0),
 ];
-const ranks = (query: Partial<typeof DEFAULT_QUERY>) => selectPairs(pairs, { ...DEFAULT_QUERY, ...query }).map((p) => p.rank);
+const ranks = (query: Partial<typeof DEFAULT_QUERY>) =>
+  selectPairs(pairs, { ...DEFAULT_QUERY, ...query }).map((p) => p.rank);
 
 describe('selectPairs', () => {
   it.each([

@@ -18,12 +18,18 @@ const coverage = (pair: Pair) => Math.max(pair.evidence?.coverage_a ?? 0, pair.e
 
 function compare(key: SortKey, x: Pair, y: Pair): number {
   switch (key) {
-    case 'rank': return x.rank - y.rank;
-    case 'score': return x.score - y.score;
-    case 'margin': return x.margin - y.margin;
-    case 'coverage': return coverage(x) - coverage(y);
-    case 'a': return x.a < y.a ? -1 : x.a > y.a ? 1 : 0;
-    case 'b': return x.b < y.b ? -1 : x.b > y.b ? 1 : 0;
+    case 'rank':
+      return x.rank - y.rank;
+    case 'score':
+      return x.score - y.score;
+    case 'margin':
+      return x.margin - y.margin;
+    case 'coverage':
+      return coverage(x) - coverage(y);
+    case 'a':
+      return x.a < y.a ? -1 : x.a > y.a ? 1 : 0;
+    case 'b':
+      return x.b < y.b ? -1 : x.b > y.b ? 1 : 0;
   }
 }
 

@@ -16,10 +16,27 @@ function view(): HTMLElement {
   doc.sources = { '0': source, '1': source };
   const window = { ...lastLine(), window: 0, start_column: 1, end_column: 12 };
   const pair: Pair = {
-    rank: 1, a: 'a.py', b: 'b.py', score: 0.9, logit: 2, class: 'Similar', margin: 0.4, file_a: 0, file_b: 1, file_pairs: [],
+    rank: 1,
+    a: 'a.py',
+    b: 'b.py',
+    score: 0.9,
+    logit: 2,
+    class: 'Similar',
+    margin: 0.4,
+    file_a: 0,
+    file_b: 1,
+    file_pairs: [],
     evidence: {
-      fragments: [{ a: lastLine(), b: lastLine(), tokens: 3 }], coverage_a: 0, coverage_b: 0, starter_a: [], starter_b: [],
-      model: { bias: 2, logit: 2, terms: [{ filter: 0, weight: 0, a_value: 0, b_value: 0, term: 0, a: window, b: window }] },
+      fragments: [{ a: lastLine(), b: lastLine(), tokens: 3 }],
+      coverage_a: 0,
+      coverage_b: 0,
+      starter_a: [],
+      starter_b: [],
+      model: {
+        bias: 2,
+        logit: 2,
+        terms: [{ filter: 0, weight: 0, a_value: 0, b_value: 0, term: 0, a: window, b: window }],
+      },
     },
   };
   return pairView(doc, pair, undefined, undefined);
@@ -48,11 +65,17 @@ describe('a pair view of long sources', () => {
   });
 
   it.each([
-    ['a jump to a fragment', (element: HTMLElement) => element.querySelector<HTMLButtonElement>('.fragment-list button')!.click()],
-    ['a filter\u2019s windows', (element: HTMLElement) => element.querySelector<HTMLButtonElement>('table.terms button')!.click()],
+    [
+      'a jump to a fragment',
+      (element: HTMLElement) => element.querySelector<HTMLButtonElement>('.fragment-list button')!.click(),
+    ],
+    [
+      'a filter\u2019s windows',
+      (element: HTMLElement) => element.querySelector<HTMLButtonElement>('table.terms button')!.click(),
+    ],
     ['printing', () => window.dispatchEvent(new Event('beforeprint'))],
   ])('puts every line in at once for %s', (_, act) => {
-    vi.useFakeTimers();  // no batch runs: only the act completes the sources
+    vi.useFakeTimers(); // no batch runs: only the act completes the sources
     const element = view();
     act(element);
     expect([lines(element, 'a'), lines(element, 'b')]).toEqual([LINES, LINES]);

@@ -62,7 +62,8 @@ function windowMarks(terms: Term[], side: Side): WindowMark[] {
   const marks: WindowMark[] = [];
   terms.forEach((term, index) => {
     const window = term[side];
-    if (window) marks.push({ span: window, term: index, title: `filter ${term.filter}: term ${formatSigned(term.term)}` });
+    if (window)
+      marks.push({ span: window, term: index, title: `filter ${term.filter}: term ${formatSigned(term.term)}` });
   });
   return marks;
 }
@@ -71,8 +72,11 @@ function windowMarks(terms: Term[], side: Side): WindowMark[] {
 function gutterMark(marks: WindowMark[]): HTMLElement {
   const first = marks[0];
   if (!first) return h('span', { class: 'wm', 'aria-hidden': 'true' });
-  return h('span', { class: 'wm', 'aria-hidden': 'true', 'data-term': first.term, title: marks.map((m) => m.title).join('\n') },
-    marks.length > 1 ? String(marks.length) : '\u25c6');
+  return h(
+    'span',
+    { class: 'wm', 'aria-hidden': 'true', 'data-term': first.term, title: marks.map((m) => m.title).join('\n') },
+    marks.length > 1 ? String(marks.length) : '\u25c6',
+  );
 }
 
 function sourcePane(
@@ -82,10 +86,21 @@ function sourcePane(
   evidence: Evidence,
   fragmentLabel: (index: number, side: Side) => string,
 ): Pane {
-  const heading = h('h3', { class: 'pane-title' }, h('span', { class: 'side-badge' }, SIDE_NAME[side]), ' ', h('span', { class: 'path' }, path));
+  const heading = h(
+    'h3',
+    { class: 'pane-title' },
+    h('span', { class: 'side-badge' }, SIDE_NAME[side]),
+    ' ',
+    h('span', { class: 'path' }, path),
+  );
   if (text === undefined) {
     return {
-      element: h('section', { class: `pane pane-${side}` }, heading, h('p', { class: 'note' }, 'The text of this file is not in the report.')),
+      element: h(
+        'section',
+        { class: `pane pane-${side}` },
+        heading,
+        h('p', { class: 'note' }, 'The text of this file is not in the report.'),
+      ),
       segments: [],
       fragmentStarts: new Map(),
       toIndex: () => 0,
@@ -93,11 +108,15 @@ function sourcePane(
     };
   }
   const map = utf16IndexOfByte(text);
-  const span = (range: ByteRange): Span => ({ start: toIndex(map, range.start_byte), end: toIndex(map, range.end_byte) });
+  const span = (range: ByteRange): Span => ({
+    start: toIndex(map, range.start_byte),
+    end: toIndex(map, range.end_byte),
+  });
   const marks = windowMarks(evidence.model.terms, side);
   const windows = marks.map((mark) => ({ ...span(mark.span), title: mark.title }));
   const startingOn = new Map<number, WindowMark[]>();
-  for (const mark of marks) startingOn.set(mark.span.start_line, [...(startingOn.get(mark.span.start_line) ?? []), mark]);
+  for (const mark of marks)
+    startingOn.set(mark.span.start_line, [...(startingOn.get(mark.span.start_line) ?? []), mark]);
   const lines = layOutSource(text, pythonSyntax(text), {
     fragments: evidence.fragments.map((fragment) => span(fragment[side])),
     starter: (side === 'a' ? evidence.starter_a : evidence.starter_b).map(span),
@@ -116,7 +135,10 @@ function sourcePane(
       const attributes: Record<string, string | number> = {};
       if (classes.length > 0) attributes['class'] = classes.join(' ');
       if (segment.windows > 0) {
-        attributes['title'] = windows.filter((w) => w.start <= segment.start && segment.end <= w.end).map((w) => w.title).join('\n');
+        attributes['title'] = windows
+          .filter((w) => w.start <= segment.start && segment.end <= w.end)
+          .map((w) => w.title)
+          .join('\n');
       }
       if (segment.fragment >= 0) {
         attributes['data-fragment'] = segment.fragment;
@@ -131,11 +153,19 @@ function sourcePane(
       segments.push({ element, start: segment.start, end: segment.end, fragment: segment.fragment });
       return element;
     });
-    return h('div', { class: 'line' }, h('span', { class: 'ln', 'aria-hidden': 'true' }, String(line.number)),
-      gutterMark(startingOn.get(line.number) ?? []), h('span', { class: 'text' }, ...pieces));
+    return h(
+      'div',
+      { class: 'line' },
+      h('span', { class: 'ln', 'aria-hidden': 'true' }, String(line.number)),
+      gutterMark(startingOn.get(line.number) ?? []),
+      h('span', { class: 'text' }, ...pieces),
+    );
   });
-  const code = h('div', { class: 'code', role: 'region', tabindex: 0, 'aria-label': `Source ${SIDE_NAME[side]}: ${path}` },
-    ...lineElements.slice(0, FIRST_LINES));
+  const code = h(
+    'div',
+    { class: 'code', role: 'region', tabindex: 0, 'aria-label': `Source ${SIDE_NAME[side]}: ${path}` },
+    ...lineElements.slice(0, FIRST_LINES),
+  );
   let shown = Math.min(FIRST_LINES, lineElements.length);
   const complete = () => {
     if (shown < lineElements.length) code.append(...lineElements.slice(shown));
@@ -182,11 +212,32 @@ function filePairs(doc: CompareDocument, pair: Pair): Child {
     'table',
     { class: 'plain' },
     h('caption', {}, 'The file pairs behind this pair of submissions, best first; the evidence below is for the first'),
-    h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'File of A'), h('th', { scope: 'col' }, 'File of B'),
-      h('th', { scope: 'col', class: 'number' }, 'Score'), h('th', { scope: 'col', class: 'number' }, 'Logit'))),
-    h('tbody', {}, ...pair.file_pairs.map((files) =>
-      h('tr', {}, h('td', { class: 'path' }, path(files.file_a)), h('td', { class: 'path' }, path(files.file_b)),
-        h('td', { class: 'number' }, formatScore(files.score)), h('td', { class: 'number' }, formatSigned(files.logit))))),
+    h(
+      'thead',
+      {},
+      h(
+        'tr',
+        {},
+        h('th', { scope: 'col' }, 'File of A'),
+        h('th', { scope: 'col' }, 'File of B'),
+        h('th', { scope: 'col', class: 'number' }, 'Score'),
+        h('th', { scope: 'col', class: 'number' }, 'Logit'),
+      ),
+    ),
+    h(
+      'tbody',
+      {},
+      ...pair.file_pairs.map((files) =>
+        h(
+          'tr',
+          {},
+          h('td', { class: 'path' }, path(files.file_a)),
+          h('td', { class: 'path' }, path(files.file_b)),
+          h('td', { class: 'number' }, formatScore(files.score)),
+          h('td', { class: 'number' }, formatSigned(files.logit)),
+        ),
+      ),
+    ),
   );
 }
 
@@ -196,9 +247,19 @@ function termBar(term: number, largest: number): HTMLElement {
   return h('span', { class: 'term-track' }, bar);
 }
 
-export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | undefined, next: Pair | undefined): HTMLElement {
+export function pairView(
+  doc: CompareDocument,
+  pair: Pair,
+  previous: Pair | undefined,
+  next: Pair | undefined,
+): HTMLElement {
   const evidence: Evidence = pair.evidence ?? {
-    fragments: [], coverage_a: 0, coverage_b: 0, starter_a: [], starter_b: [], model: { bias: 0, logit: pair.logit, terms: [] },
+    fragments: [],
+    coverage_a: 0,
+    coverage_b: 0,
+    starter_a: [],
+    starter_b: [],
+    model: { bias: 0, logit: pair.logit, terms: [] },
   };
   const fragmentText = (index: number) => {
     const fragment = evidence.fragments[index];
@@ -239,7 +300,9 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
       target?.scrollIntoView({ block: 'center' });
       if (from !== null) target?.focus({ preventScroll: true });
     }
-    fragmentList.querySelectorAll('button').forEach((button, i) => button.setAttribute('aria-pressed', String(i === index)));
+    fragmentList
+      .querySelectorAll('button')
+      .forEach((button, i) => button.setAttribute('aria-pressed', String(i === index)));
   }
   for (const side of ['a', 'b'] as const) {
     const pane = panes[side].element;
@@ -265,12 +328,20 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
     });
   }
 
-  const fragmentList = h('ol', { class: 'fragment-list' }, ...evidence.fragments.map((_, index) => {
-    const button = h('button', { type: 'button', 'aria-pressed': 'false' },
-      h('span', { class: `swatch frag frag-${index % FRAGMENT_COLOURS}`, 'aria-hidden': 'true' }), fragmentText(index));
-    button.addEventListener('click', () => activateFragment(index, null));
-    return h('li', {}, button);
-  }));
+  const fragmentList = h(
+    'ol',
+    { class: 'fragment-list' },
+    ...evidence.fragments.map((_, index) => {
+      const button = h(
+        'button',
+        { type: 'button', 'aria-pressed': 'false' },
+        h('span', { class: `swatch frag frag-${index % FRAGMENT_COLOURS}`, 'aria-hidden': 'true' }),
+        fragmentText(index),
+      );
+      button.addEventListener('click', () => activateFragment(index, null));
+      return h('li', {}, button);
+    }),
+  );
 
   // Filter windows: activating a filter marks its window in each file.
   const terms = evidence.model.terms;
@@ -297,7 +368,11 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
     status.textContent = `Filter ${term.filter}: term ${formatSigned(term.term)}; A window ${windowText(term.a)}, B window ${windowText(term.b)}.`;
   }
   const termRows = terms.map((term, index) => {
-    const button = h('button', { type: 'button', 'aria-pressed': 'false', 'aria-label': `Show the windows of filter ${term.filter}` }, `Filter ${term.filter}`);
+    const button = h(
+      'button',
+      { type: 'button', 'aria-pressed': 'false', 'aria-label': `Show the windows of filter ${term.filter}` },
+      `Filter ${term.filter}`,
+    );
     button.addEventListener('click', () => activateTerm(index));
     termButtons.push(button);
     return h(
@@ -336,37 +411,108 @@ export function pairView(doc: CompareDocument, pair: Pair, previous: Pair | unde
     'section',
     { class: 'view pair-view', 'aria-labelledby': 'view-title' },
     navigation,
-    h('h2', { id: 'view-title', tabindex: -1 }, `Pair ${pair.rank}: `, h('span', { class: 'path' }, pair.a), ' \u2194 ', h('span', { class: 'path' }, pair.b)),
+    h(
+      'h2',
+      { id: 'view-title', tabindex: -1 },
+      `Pair ${pair.rank}: `,
+      h('span', { class: 'path' }, pair.a),
+      ' \u2194 ',
+      h('span', { class: 'path' }, pair.b),
+    ),
     facts(pair, evidence),
     filePairs(doc, pair),
-    h('ul', { class: 'legend', 'aria-label': 'Legend' },
-      h('li', {}, h('span', { class: 'swatch frag frag-0', 'aria-hidden': 'true' }), 'matching fragment (same colour on both sides)'),
-      h('li', {}, h('span', { class: 'swatch starter', 'aria-hidden': 'true' }), 'starter code, not counted as matching'),
-      h('li', {}, h('span', { class: 'swatch win', 'aria-hidden': 'true' }), 'window where a filter of the model peaked'),
-      h('li', {}, h('span', { class: 'wm', 'aria-hidden': 'true' }, '\u25c6'), 'a window starts on this line (a number: several); choose it to mark them'),
+    h(
+      'ul',
+      { class: 'legend', 'aria-label': 'Legend' },
+      h(
+        'li',
+        {},
+        h('span', { class: 'swatch frag frag-0', 'aria-hidden': 'true' }),
+        'matching fragment (same colour on both sides)',
+      ),
+      h(
+        'li',
+        {},
+        h('span', { class: 'swatch starter', 'aria-hidden': 'true' }),
+        'starter code, not counted as matching',
+      ),
+      h(
+        'li',
+        {},
+        h('span', { class: 'swatch win', 'aria-hidden': 'true' }),
+        'window where a filter of the model peaked',
+      ),
+      h(
+        'li',
+        {},
+        h('span', { class: 'wm', 'aria-hidden': 'true' }, '\u25c6'),
+        'a window starts on this line (a number: several); choose it to mark them',
+      ),
     ),
     status,
     h('div', { class: 'panes' }, panes.a.element, panes.b.element),
-    h('section', { class: 'fragments', 'aria-labelledby': 'fragments-title' },
+    h(
+      'section',
+      { class: 'fragments', 'aria-labelledby': 'fragments-title' },
       h('h3', { id: 'fragments-title' }, 'Matching fragments'),
-      h('p', { class: 'note' }, 'Stretches of tokens that occur in both files once names, numbers and layout are set aside. ' +
-        'Choose one here, or in either source, to bring its match into view.' +
-        (hasStarter ? ' Starter code (grey) also occurs in a base file: it is not counted as matching, but the model\u2019s score is computed on the whole files and is left as it is.' : '')),
-      evidence.fragments.length > 0 ? fragmentList : h('p', {}, 'No matching fragment.')),
-    h('section', { class: 'model', 'aria-labelledby': 'model-title' },
+      h(
+        'p',
+        { class: 'note' },
+        'Stretches of tokens that occur in both files once names, numbers and layout are set aside. ' +
+          'Choose one here, or in either source, to bring its match into view.' +
+          (hasStarter
+            ? ' Starter code (grey) also occurs in a base file: it is not counted as matching, but the model\u2019s score is computed on the whole files and is left as it is.'
+            : ''),
+      ),
+      evidence.fragments.length > 0 ? fragmentList : h('p', {}, 'No matching fragment.'),
+    ),
+    h(
+      'section',
+      { class: 'model', 'aria-labelledby': 'model-title' },
       h('h3', { id: 'model-title' }, 'What the model compared'),
-      h('p', { class: 'note' }, 'The network encodes each file into 32 values, one per filter: the highest response of that filter over ' +
-        'any window of consecutive tokens. For each filter this table gives the window of A and of B where that maximum was ' +
-        'reached and its exact term of the logit, weight \u00d7 |A value \u2212 B value|. The bias plus the 32 terms is the logit, ' +
-        'and the score is its sigmoid: this is an exact account of what the network computed for this pair.'),
-      h('p', { class: 'note caution' }, 'It is not an explanation of why the files are alike, and neither it nor the matching fragments ' +
-        'is proof of copying: they are evidence for a person to weigh.'),
+      h(
+        'p',
+        { class: 'note' },
+        'The network encodes each file into 32 values, one per filter: the highest response of that filter over ' +
+          'any window of consecutive tokens. For each filter this table gives the window of A and of B where that maximum was ' +
+          'reached and its exact term of the logit, weight \u00d7 |A value \u2212 B value|. The bias plus the 32 terms is the logit, ' +
+          'and the score is its sigmoid: this is an exact account of what the network computed for this pair.',
+      ),
+      h(
+        'p',
+        { class: 'note caution' },
+        'It is not an explanation of why the files are alike, and neither it nor the matching fragments ' +
+          'is proof of copying: they are evidence for a person to weigh.',
+      ),
       h('p', {}, order),
-      h('table', { class: 'plain terms' },
-        h('caption', {}, `Bias ${formatSigned(evidence.model.bias, 5)} + sum of terms ${formatSigned(termSum, 5)} = logit ${formatSigned(evidence.model.logit, 5)}`),
-        h('thead', {}, h('tr', {}, ...['Filter', 'Weight', 'A value', 'B value', 'Term', 'Window in A (line:column)', 'Window in B (line:column)']
-          .map((label, i) => h('th', { scope: 'col', class: i >= 1 && i <= 4 ? 'number' : undefined }, label)))),
-        termBody)),
+      h(
+        'table',
+        { class: 'plain terms' },
+        h(
+          'caption',
+          {},
+          `Bias ${formatSigned(evidence.model.bias, 5)} + sum of terms ${formatSigned(termSum, 5)} = logit ${formatSigned(evidence.model.logit, 5)}`,
+        ),
+        h(
+          'thead',
+          {},
+          h(
+            'tr',
+            {},
+            ...[
+              'Filter',
+              'Weight',
+              'A value',
+              'B value',
+              'Term',
+              'Window in A (line:column)',
+              'Window in B (line:column)',
+            ].map((label, i) => h('th', { scope: 'col', class: i >= 1 && i <= 4 ? 'number' : undefined }, label)),
+          ),
+        ),
+        termBody,
+      ),
+    ),
   );
   return view;
 }

@@ -4,15 +4,37 @@ import { createFilesView } from './files_view';
 import { createPairsView } from './pairs_view';
 
 const pair = (rank: number): Pair => ({
-  rank, a: `subs/a${rank}.py`, b: `subs/b${rank}.py`, score: 1 - rank / 1000, logit: 0, class: '', margin: 0,
-  file_a: 0, file_b: 1, file_pairs: [], evidence: null,
+  rank,
+  a: `subs/a${rank}.py`,
+  b: `subs/b${rank}.py`,
+  score: 1 - rank / 1000,
+  logit: 0,
+  class: '',
+  margin: 0,
+  file_a: 0,
+  file_b: 1,
+  file_pairs: [],
+  evidence: null,
 });
 
 function document250() {
-  const doc = readDocument(JSON.stringify({ kind: 'tessil-compare', schema_version: 1, summary: { threshold: 0.5, pairs_scored: 300, files: 250, usable: 250, skipped: 0 } }));
+  const doc = readDocument(
+    JSON.stringify({
+      kind: 'tessil-compare',
+      schema_version: 1,
+      summary: { threshold: 0.5, pairs_scored: 300, files: 250, usable: 250, skipped: 0 },
+    }),
+  );
   doc.pairs = Array.from({ length: 250 }, (_, i) => pair(i + 1));
   doc.files = Array.from({ length: 250 }, (_, id) => ({
-    id, path: `subs/f${id}.py`, submission: `subs/f${id}.py`, bytes: 10, sha256: null, tokens: 1, lines: 1, skip: null,
+    id,
+    path: `subs/f${id}.py`,
+    submission: `subs/f${id}.py`,
+    bytes: 10,
+    sha256: null,
+    tokens: 1,
+    lines: 1,
+    skip: null,
   }));
   return doc;
 }

@@ -30,14 +30,22 @@ export interface PairsView {
 
 function row(pair: Pair, threshold: number): HTMLTableRowElement {
   const evidence = pair.evidence;
-  const link = h('a', { href: `#pair-${pair.rank}`, 'aria-label': `Open pair ${pair.rank}: ${pair.a} and ${pair.b}` }, 'Open');
+  const link = h(
+    'a',
+    { href: `#pair-${pair.rank}`, 'aria-label': `Open pair ${pair.rank}: ${pair.a} and ${pair.b}` },
+    'Open',
+  );
   return h(
     'tr',
     { class: pair.score >= threshold ? 'above' : undefined },
     h('td', { class: 'number' }, String(pair.rank)),
     h('td', { class: 'number' }, formatScore(pair.score), ' ', h('span', { class: 'class-label' }, pair.class)),
     h('td', { class: 'number' }, formatSigned(pair.margin)),
-    h('td', { class: 'number' }, evidence ? `${formatPercent(evidence.coverage_a)} / ${formatPercent(evidence.coverage_b)}` : '\u2014'),
+    h(
+      'td',
+      { class: 'number' },
+      evidence ? `${formatPercent(evidence.coverage_a)} / ${formatPercent(evidence.coverage_b)}` : '\u2014',
+    ),
     h('td', { class: 'path' }, pair.a),
     h('td', { class: 'path' }, pair.b),
     h('td', {}, link),
@@ -49,7 +57,15 @@ export function createPairsView(doc: CompareDocument): PairsView {
   let pageIndex = 0;
   const threshold = doc.summary.threshold;
 
-  const minScore = h('input', { id: 'min-score', type: 'number', min: 0, max: 1, step: 0.01, value: '0', inputmode: 'decimal' });
+  const minScore = h('input', {
+    id: 'min-score',
+    type: 'number',
+    min: 0,
+    max: 1,
+    step: 0.01,
+    value: '0',
+    inputmode: 'decimal',
+  });
   const search = h('input', { id: 'path-search', type: 'search', placeholder: 'part of a path', autocomplete: 'off' });
   const head = h('thead', {});
   const body = h('tbody', {});
@@ -59,24 +75,46 @@ export function createPairsView(doc: CompareDocument): PairsView {
 
   function headerCell(column: Column): HTMLTableCellElement {
     const active = query.sort === column.key;
-    const button = h('button', { type: 'button', class: 'sort' }, column.label,
-      h('span', { 'aria-hidden': 'true', class: 'sort-mark' }, active ? (query.descending ? ' \u25bc' : ' \u25b2') : ''));
+    const button = h(
+      'button',
+      { type: 'button', class: 'sort' },
+      column.label,
+      h(
+        'span',
+        { 'aria-hidden': 'true', class: 'sort-mark' },
+        active ? (query.descending ? ' \u25bc' : ' \u25b2') : '',
+      ),
+    );
     button.addEventListener('click', () => {
       const descending = active ? !query.descending : column.numeric && column.key !== 'rank';
       update({ ...query, sort: column.key, descending }, 0);
       head.querySelector<HTMLButtonElement>(`[data-key="${column.key}"] button`)?.focus();
     });
-    return h('th', {
-      scope: 'col', 'data-key': column.key, class: column.numeric ? 'number' : undefined,
-      'aria-sort': active ? (query.descending ? 'descending' : 'ascending') : 'none',
-    }, button);
+    return h(
+      'th',
+      {
+        scope: 'col',
+        'data-key': column.key,
+        class: column.numeric ? 'number' : undefined,
+        'aria-sort': active ? (query.descending ? 'descending' : 'ascending') : 'none',
+      },
+      button,
+    );
   }
 
   function render(whole = false): void {
     const rows = selectPairs(doc.pairs, query);
     const page = whole ? wholePage(rows.length) : pageOf(rows.length, pageIndex);
     if (!whole) pageIndex = page.index;
-    replaceChildren(head, h('tr', {}, ...COLUMNS.map(headerCell), h('th', { scope: 'col' }, h('span', { class: 'visually-hidden' }, 'Pair view'))));
+    replaceChildren(
+      head,
+      h(
+        'tr',
+        {},
+        ...COLUMNS.map(headerCell),
+        h('th', { scope: 'col' }, h('span', { class: 'visually-hidden' }, 'Pair view')),
+      ),
+    );
     replaceChildren(body, ...rows.slice(page.first, page.end).map((pair) => row(pair, threshold)));
     const go = (index: number) => update(query, index);
     replaceChildren(pagerTop, pagerView(page, rows.length, 'pairs', go));
@@ -91,7 +129,8 @@ export function createPairsView(doc: CompareDocument): PairsView {
 
   minScore.addEventListener('input', () => {
     const value = Number(minScore.value);
-    if (minScore.value.trim() === '' || Number.isFinite(value)) update({ ...query, minScore: minScore.value.trim() === '' ? 0 : value }, 0);
+    if (minScore.value.trim() === '' || Number.isFinite(value))
+      update({ ...query, minScore: minScore.value.trim() === '' ? 0 : value }, 0);
   });
   search.addEventListener('input', () => update({ ...query, search: search.value }, 0));
 
@@ -106,13 +145,23 @@ export function createPairsView(doc: CompareDocument): PairsView {
     'section',
     { class: 'view', 'aria-labelledby': 'view-title' },
     h('h2', { id: 'view-title', tabindex: -1 }, 'Pairs'),
-    h('p', {}, (doc.pairs.length === 0
-      ? `None of the ${countOf(doc.summary.pairs_scored, 'scored pair')} is listed: the listing rule of this report (see the overview) chose none. `
-      : `The ${countOf(doc.pairs.length, 'listed pair')} of ${formatCount(doc.summary.pairs_scored)} scored, ranked by score. `) +
-      'Matched share: the part of each file inside matching fragments, starter code left out.'),
-    h('div', { class: 'controls' },
-      h('label', { for: 'min-score' }, 'Lowest score'), minScore, thresholdButton,
-      h('label', { for: 'path-search' }, 'Search paths'), search),
+    h(
+      'p',
+      {},
+      (doc.pairs.length === 0
+        ? `None of the ${countOf(doc.summary.pairs_scored, 'scored pair')} is listed: the listing rule of this report (see the overview) chose none. `
+        : `The ${countOf(doc.pairs.length, 'listed pair')} of ${formatCount(doc.summary.pairs_scored)} scored, ranked by score. `) +
+        'Matched share: the part of each file inside matching fragments, starter code left out.',
+    ),
+    h(
+      'div',
+      { class: 'controls' },
+      h('label', { for: 'min-score' }, 'Lowest score'),
+      minScore,
+      thresholdButton,
+      h('label', { for: 'path-search' }, 'Search paths'),
+      search,
+    ),
     pagerTop,
     table,
     pagerBottom,

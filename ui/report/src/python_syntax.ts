@@ -12,18 +12,24 @@ export interface SyntaxSpan {
 }
 
 const KEYWORDS = new Set(
-  ('and as assert async await break class continue def del elif else except finally for from global if import ' +
-    'in is lambda nonlocal not or pass raise return try while with yield match case type').split(' '),
+  (
+    'and as assert async await break class continue def del elif else except finally for from global if import ' +
+    'in is lambda nonlocal not or pass raise return try while with yield match case type'
+  ).split(' '),
 );
 const CONSTANTS = new Set(['True', 'False', 'None']);
 const BUILTINS = new Set(
-  ('abs all any bool bytes callable chr dict dir divmod enumerate filter float format frozenset getattr hasattr ' +
+  (
+    'abs all any bool bytes callable chr dict dir divmod enumerate filter float format frozenset getattr hasattr ' +
     'hash id input int isinstance issubclass iter len list map max min next object open ord pow print property ' +
-    'range repr reversed round set setattr slice sorted str sum super tuple type vars zip self cls').split(' '),
+    'range repr reversed round set setattr slice sorted str sum super tuple type vars zip self cls'
+  ).split(' '),
 );
 
-const STRING = /(?:[rRbBuUfF]{1,2})?(?:'''[\s\S]*?(?:'''|$(?![\s\S]))|"""[\s\S]*?(?:"""|$(?![\s\S]))|'(?:\\[\s\S]|[^'\\\n])*(?:'|$)|"(?:\\[\s\S]|[^"\\\n])*(?:"|$))/my;
-const NUMBER = /(?:0[xX][0-9a-fA-F_]+|0[bB][01_]+|0[oO][0-7_]+|(?:\d[\d_]*\.?[\d_]*|\.\d[\d_]*)(?:[eE][+-]?\d[\d_]*)?[jJ]?)/y;
+const STRING =
+  /(?:[rRbBuUfF]{1,2})?(?:'''[\s\S]*?(?:'''|$(?![\s\S]))|"""[\s\S]*?(?:"""|$(?![\s\S]))|'(?:\\[\s\S]|[^'\\\n])*(?:'|$)|"(?:\\[\s\S]|[^"\\\n])*(?:"|$))/my;
+const NUMBER =
+  /(?:0[xX][0-9a-fA-F_]+|0[bB][01_]+|0[oO][0-7_]+|(?:\d[\d_]*\.?[\d_]*|\.\d[\d_]*)(?:[eE][+-]?\d[\d_]*)?[jJ]?)/y;
 const IDENTIFIER = /[\p{L}\p{Nl}_][\p{L}\p{Nl}\p{Mn}\p{Mc}\p{Nd}\p{Pc}]*/uy;
 const COMMENT = /#[^\r\n]*/y;
 const DECORATOR = /@[\p{L}\p{Nl}_][\p{L}\p{Nl}\p{Mn}\p{Mc}\p{Nd}\p{Pc}.]*/uy;

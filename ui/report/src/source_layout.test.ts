@@ -16,17 +16,35 @@ describe('utf16IndexOfByte', () => {
 describe('layOutSource', () => {
   const text = 'if a:\r\n    b = 1\rc\n';
   const lines = layOutSource(text, pythonSyntax(text), {
-    fragments: [{ start: 10, end: 15 }, { start: 0, end: 13 }],
+    fragments: [
+      { start: 10, end: 15 },
+      { start: 0, end: 13 },
+    ],
     starter: [{ start: 0, end: 2 }],
-    windows: [{ start: 3, end: 5 }, { start: 4, end: 12 }],
+    windows: [
+      { start: 3, end: 5 },
+      { start: 4, end: 12 },
+    ],
   });
-  const look = lines.map((line) => line.segments.map((s) => [text.slice(s.start, s.end), s.syntax, s.fragment, s.starter, s.windows]));
+  const look = lines.map((line) =>
+    line.segments.map((s) => [text.slice(s.start, s.end), s.syntax, s.fragment, s.starter, s.windows]),
+  );
 
   it('splits at every newline form and at every change of look', () => {
     expect(lines.map((line) => line.number)).toEqual([1, 2, 3]);
     expect(look).toEqual([
-      [['if', 'keyword', 1, true, 0], [' ', null, 1, false, 0], ['a', null, 1, false, 1], [':', null, 1, false, 2]],
-      [['   ', null, 1, false, 1], [' b', null, 0, false, 1], [' = ', null, 0, false, 0], ['1', 'number', -1, false, 0]],
+      [
+        ['if', 'keyword', 1, true, 0],
+        [' ', null, 1, false, 0],
+        ['a', null, 1, false, 1],
+        [':', null, 1, false, 2],
+      ],
+      [
+        ['   ', null, 1, false, 1],
+        [' b', null, 0, false, 1],
+        [' = ', null, 0, false, 0],
+        ['1', 'number', -1, false, 0],
+      ],
       [['c', null, -1, false, 0]],
     ]);
   });

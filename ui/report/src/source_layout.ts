@@ -29,7 +29,16 @@ export interface Line {
   segments: Segment[];
 }
 
-const SYNTAX_KINDS: SyntaxKind[] = ['comment', 'string', 'number', 'keyword', 'constant', 'builtin', 'decorator', 'name'];
+const SYNTAX_KINDS: SyntaxKind[] = [
+  'comment',
+  'string',
+  'number',
+  'keyword',
+  'constant',
+  'builtin',
+  'decorator',
+  'name',
+];
 
 function fill(array: Int32Array | Uint8Array | Uint16Array, span: Span, value: number, onlyIfUnset = false): void {
   const start = Math.max(0, span.start);

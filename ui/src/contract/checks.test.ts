@@ -7,12 +7,7 @@ import {
   checkInspection,
   checkSequence,
 } from './checks';
-import {
-  CONTRACT_MESSAGE,
-  EXPORT_CONTRACT_MESSAGE,
-  IMPORT_CONTRACT_MESSAGE,
-  normalizeError,
-} from './errors';
+import { CONTRACT_MESSAGE, EXPORT_CONTRACT_MESSAGE, IMPORT_CONTRACT_MESSAGE, normalizeError } from './errors';
 import {
   analysisFixture,
   deploymentFixture,
@@ -156,7 +151,10 @@ describe('checkAnalysis', () => {
     ['parity_tolerance -0.1', (r) => put(r.prediction, 'parity_tolerance', -0.1)],
     ['parity_tolerance missing', (r) => drop(r.prediction, 'parity_tolerance')],
     ['no timings', (r) => drop(r, 'timings_ns')],
-    ['timings 1 + 2 + 3 over a total of 5', (r) => put(r, 'timings_ns', { validate: 1, represent: 2, infer: 3, total: 5 })],
+    [
+      'timings 1 + 2 + 3 over a total of 5',
+      (r) => put(r, 'timings_ns', { validate: 1, represent: 2, infer: 3, total: 5 }),
+    ],
     ['a negative stage', (r) => put(r.timings_ns, 'validate', -1)],
     ['a fractional stage', (r) => put(r.timings_ns, 'infer', 0.5)],
     ['a total of 2^53', (r) => put(r.timings_ns, 'total', 2 ** 53)],
@@ -180,7 +178,10 @@ describe('checkAnalysis', () => {
     ['the fixture', () => undefined],
     ['parity_tolerance 0', (r) => put(r.prediction, 'parity_tolerance', 0)],
     ['parity_tolerance null', (r) => put(r.prediction, 'parity_tolerance', null)],
-    ['timings 1 + 2 + 3 with a total of 6', (r) => put(r, 'timings_ns', { validate: 1, represent: 2, infer: 3, total: 6 })],
+    [
+      'timings 1 + 2 + 3 with a total of 6',
+      (r) => put(r, 'timings_ns', { validate: 1, represent: 2, infer: 3, total: 6 }),
+    ],
     ['all-zero timings', (r) => put(r, 'timings_ns', { validate: 0, represent: 0, infer: 0, total: 0 })],
     ['another model family (not compared)', (r) => put(r.deployment, 'model_family', 'other')],
     ['another source limit (not compared)', (r) => put(r.deployment, 'max_source_bytes', 1)],

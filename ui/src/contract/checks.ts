@@ -1,11 +1,7 @@
 // Every native result passes one of these checks before any view sees it.
 // A check returns the value unchanged or raises the contract error; a missing
 // field or one of the wrong type fails the test that reads it.
-import {
-  EXPORT_CONTRACT_MESSAGE,
-  IMPORT_CONTRACT_MESSAGE,
-  requireContract,
-} from './errors';
+import { EXPORT_CONTRACT_MESSAGE, IMPORT_CONTRACT_MESSAGE, requireContract } from './errors';
 import { utf8ByteLength } from './source';
 import type {
   AnalysisResponse,
@@ -129,10 +125,7 @@ export function checkAnalysis(
 ): AnalysisResponse {
   const r = asUnchecked<AnalysisResponse>(response);
   requireContract(
-    r !== null &&
-      r.schema_version === 1 &&
-      typeof r.analysis_id === 'string' &&
-      r.analysis_id.length > 0,
+    r !== null && r.schema_version === 1 && typeof r.analysis_id === 'string' && r.analysis_id.length > 0,
   );
   const embedded = checkDeployment(r.deployment);
   requireContract(
@@ -188,10 +181,7 @@ export function checkSequence(value: unknown, length: number, width: number): bo
  * representation over the analysis's own vocabulary. Any other `kind` is
  * refused.
  */
-export function checkInspection(
-  response: unknown,
-  inspected: AnalysisResponse,
-): RepresentationDiagnostic {
+export function checkInspection(response: unknown, inspected: AnalysisResponse): RepresentationDiagnostic {
   const r = asUnchecked<RepresentationDiagnostic>(response);
   requireContract(
     r !== null &&

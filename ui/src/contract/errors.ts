@@ -7,8 +7,7 @@ export const IPC_CODE = 'STUDIO_UI_IPC';
 export const CONTRACT_MESSAGE = 'The native response is incompatible with this version of Studio.';
 export const IMPORT_CONTRACT_MESSAGE = 'The imported source response is invalid.';
 export const EXPORT_CONTRACT_MESSAGE = 'Invalid export response.';
-export const IPC_MESSAGE =
-  'The native operation did not complete. Try again in the desktop application.';
+export const IPC_MESSAGE = 'The native operation did not complete. Try again in the desktop application.';
 
 const STUDIO_CODE = /^STUDIO_[A-Z_]+$/;
 
@@ -31,10 +30,7 @@ export class StudioUiError extends Error implements InterfaceError {
  * ("STUDIO_UI_CONTRACT") with the given message, by default the one for an
  * incompatible native response.
  */
-export function requireContract(
-  condition: boolean,
-  message: string = CONTRACT_MESSAGE,
-): asserts condition {
+export function requireContract(condition: boolean, message: string = CONTRACT_MESSAGE): asserts condition {
   if (!condition) throw new StudioUiError(CONTRACT_CODE, message);
 }
 

@@ -1,11 +1,6 @@
 // Well-formed documents for tests: each call gives a fresh, mutable copy of
 // what the deployed E10 model returns, so a test can spoil one field.
-import type {
-  AnalysisResponse,
-  DeploymentDescriptor,
-  RepresentationDiagnostic,
-  SequenceDiagnostic,
-} from './types';
+import type { AnalysisResponse, DeploymentDescriptor, RepresentationDiagnostic, SequenceDiagnostic } from './types';
 
 type Mutable<T> = { -readonly [K in keyof T]: T[K] extends object ? Mutable<T[K]> : T[K] };
 
@@ -58,7 +53,7 @@ export const FIXTURE_SOURCE_B = 'b = 2';
  * are UNK) followed by padding, with the windows that lie inside the tokens.
  */
 export function sequenceFixture(retained = 6): Mutable<SequenceDiagnostic> {
-  const ids = Array.from({ length: 1024 }, (_, i) => (i < retained ? [2, 1, 3][i % 3] ?? 2 : 0));
+  const ids = Array.from({ length: 1024 }, (_, i) => (i < retained ? ([2, 1, 3][i % 3] ?? 2) : 0));
   const mask = Array.from({ length: 1022 }, (_, i) => i + 3 <= retained);
   return {
     token_ids: ids,

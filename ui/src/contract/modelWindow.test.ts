@@ -8,7 +8,12 @@ describe('the model window', () => {
   });
 
   it('names each source longer than 1024 tokens, A first, with its count', () => {
-    const counts = (a: number, b: number) => ({ schema_version: 1 as const, analysis_id: '1', source_a_tokens: a, source_b_tokens: b });
+    const counts = (a: number, b: number) => ({
+      schema_version: 1 as const,
+      analysis_id: '1',
+      source_a_tokens: a,
+      source_b_tokens: b,
+    });
     expect(truncationNotes(null)).toEqual([]);
     expect(truncationNotes(counts(1024, 3))).toEqual([]);
     expect(truncationNotes(counts(19012, 1025))).toEqual([

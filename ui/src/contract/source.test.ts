@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  EMPTY_SOURCE_MESSAGE,
-  OVERSIZED_SOURCE_MESSAGE,
-  sourceLimit,
-  utf8ByteLength,
-  validateSource,
-} from './source';
+import { EMPTY_SOURCE_MESSAGE, OVERSIZED_SOURCE_MESSAGE, sourceLimit, utf8ByteLength, validateSource } from './source';
 import { deploymentFixture } from './fixtures';
 
 describe('utf8ByteLength', () => {

@@ -20,10 +20,8 @@ export class FakeClient implements StudioClient {
   readonly calls: FakeCall[] = [];
 
   info = (): Promise<unknown> => this.call('engine_info', {});
-  analyze = (sourceA: string, sourceB: string): Promise<unknown> =>
-    this.call('analyze_sources', { sourceA, sourceB });
-  inspect = (analysisId: string): Promise<unknown> =>
-    this.call('inspect_representation', { analysisId });
+  analyze = (sourceA: string, sourceB: string): Promise<unknown> => this.call('analyze_sources', { sourceA, sourceB });
+  inspect = (analysisId: string): Promise<unknown> => this.call('inspect_representation', { analysisId });
   tokenCounts = (analysisId: string): Promise<unknown> => this.call('count_tokens', { analysisId });
   clear = (analysisId: string): Promise<unknown> => this.call('clear_analysis', { analysisId });
   importSource = (): Promise<unknown> => this.call('import_source', {});

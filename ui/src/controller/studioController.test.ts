@@ -6,12 +6,7 @@ import {
   FIXTURE_SOURCE_A,
   FIXTURE_SOURCE_B,
 } from '../contract/fixtures';
-import {
-  CONTRACT_MESSAGE,
-  EXPORT_CONTRACT_MESSAGE,
-  IMPORT_CONTRACT_MESSAGE,
-  IPC_MESSAGE,
-} from '../contract/errors';
+import { CONTRACT_MESSAGE, EXPORT_CONTRACT_MESSAGE, IMPORT_CONTRACT_MESSAGE, IPC_MESSAGE } from '../contract/errors';
 import { FakeClient, flush } from './fakeClient';
 import { INITIAL_SNAPSHOT } from './snapshot';
 import { StudioController } from './studioController';
@@ -245,7 +240,12 @@ describe('run', () => {
 describe('token counts of a long pair', () => {
   const LONG = 'a '.repeat(600); // 1200 bytes: room for more tokens than the model's window
   const longAnalysis = (id: string) => ({ ...analysisFixture(id), source_a_bytes: 1200 });
-  const counts = (id: string, a: number) => ({ schema_version: 1, analysis_id: id, source_a_tokens: a, source_b_tokens: 3 });
+  const counts = (id: string, a: number) => ({
+    schema_version: 1,
+    analysis_id: id,
+    source_a_tokens: a,
+    source_b_tokens: 3,
+  });
 
   it('shows a result with a source over 1024 bytes only with its token counts', async () => {
     const { client, controller } = await ready();

@@ -217,9 +217,7 @@ export class StudioController {
     const { analysis } = this.snapshot;
     if (analysis === null) return;
     await this.runOperation('export', async () => {
-      const written = checkExportResult(
-        await this.client.exportReport(analysis.analysis_id, include === true),
-      );
+      const written = checkExportResult(await this.client.exportReport(analysis.analysis_id, include === true));
       if (written) this.update({ notice: REPORT_SAVED_NOTICE });
     });
   }

@@ -88,7 +88,8 @@ function leaveOnEscapeThenTab(editor: Monaco.editor.IStandaloneCodeEditor, regio
   return editor.onKeyDown((event) => {
     // Shift on its way to Shift+Tab is no other key.
     if (modifiers.includes(event.keyCode)) return;
-    const leaving = escaped && event.keyCode === monaco.KeyCode.Tab && !event.ctrlKey && !event.altKey && !event.metaKey;
+    const leaving =
+      escaped && event.keyCode === monaco.KeyCode.Tab && !event.ctrlKey && !event.altKey && !event.metaKey;
     escaped = event.keyCode === monaco.KeyCode.Escape;
     if (!leaving) return;
     const target = tabbableBeside(region, event.shiftKey);

@@ -3,13 +3,7 @@
 // through the snapshot).
 import type { PaneIndex, StudioController, ViewName } from '../controller';
 
-export type {
-  OperationKind,
-  PaneIndex,
-  SourceRecord,
-  StudioSnapshot,
-  ViewName,
-} from '../controller';
+export type { OperationKind, PaneIndex, SourceRecord, StudioSnapshot, ViewName } from '../controller';
 
 export interface StudioActions {
   readonly refresh: () => void;
@@ -37,8 +31,7 @@ export function bindActions(controller: StudioController): StudioActions {
     navigate: (view: ViewName) => controller.navigate(view),
     inspect: () => void controller.inspect(),
     importSource: (pane: PaneIndex) => void controller.importSource(pane),
-    exportReport: (includeRepresentation: boolean) =>
-      void controller.exportReport(includeRepresentation),
+    exportReport: (includeRepresentation: boolean) => void controller.exportReport(includeRepresentation),
     dismiss: () => controller.dismiss(),
   });
 }

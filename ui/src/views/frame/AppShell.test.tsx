@@ -22,9 +22,7 @@ describe('page frame', () => {
     expect(within(header).getByText('E10 / SIAMESE CNN')).toBeInTheDocument();
     expect(within(header).getByRole('status')).toHaveTextContent('VERIFIED LOCAL');
     // 14756 + 4242 bytes of model and vocabulary.
-    expect(screen.getByRole('contentinfo')).toHaveTextContent(
-      '18.55 KiB MODEL + VOCAB / DEVELOPMENT',
-    );
+    expect(screen.getByRole('contentinfo')).toHaveTextContent('18.55 KiB MODEL + VOCAB / DEVELOPMENT');
     expect(screen.getByRole('contentinfo')).toHaveTextContent('NO REMOTE API');
   });
 

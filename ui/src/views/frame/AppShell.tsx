@@ -59,14 +59,8 @@ export function AppShell({ snapshot, actions }: AppShellProps) {
       <Header info={info} state={engine} onHome={() => actions.navigate('workspace')} />
       <main ref={body} className="app-body">
         {info === null && engineFailure !== null && <ErrorBanner error={engineFailure} />}
-        <NotificationBanner
-          error={snapshot.error}
-          notice={snapshot.notice}
-          onDismiss={actions.dismiss}
-        />
-        {info === null && engineFailure !== null && (
-          <RetryControl onRetry={actions.refresh} disabled={busy !== null} />
-        )}
+        <NotificationBanner error={snapshot.error} notice={snapshot.notice} onDismiss={actions.dismiss} />
+        {info === null && engineFailure !== null && <RetryControl onRetry={actions.refresh} disabled={busy !== null} />}
         <WorkspaceView snapshot={snapshot} actions={actions} hidden={view !== 'workspace'} />
         {view === 'prediction' && analysis !== null && (
           <PredictionReport

@@ -19,9 +19,15 @@ export function modelLabel(info: DeploymentDescriptor | null): string {
 }
 
 const READY_STATUS = {
-  verified: { text: 'VERIFIED LOCAL', icon: <ShieldCheckIcon size={15} className="ready-icon-verified" aria-hidden="true" /> },
+  verified: {
+    text: 'VERIFIED LOCAL',
+    icon: <ShieldCheckIcon size={15} className="ready-icon-verified" aria-hidden="true" />,
+  },
   initializing: { text: 'INITIALIZING', icon: <LoaderIcon size={15} className="spin" aria-hidden="true" /> },
-  unavailable: { text: 'UNAVAILABLE', icon: <AlertIcon size={15} className="ready-icon-unavailable" aria-hidden="true" /> },
+  unavailable: {
+    text: 'UNAVAILABLE',
+    icon: <AlertIcon size={15} className="ready-icon-unavailable" aria-hidden="true" />,
+  },
 } as const;
 
 /**

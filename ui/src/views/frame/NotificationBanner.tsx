@@ -9,12 +9,7 @@ export interface NotificationBannerProps {
 
 function DismissButton({ onDismiss }: { readonly onDismiss: () => void }) {
   return (
-    <button
-      type="button"
-      className="icon-button banner-dismiss"
-      aria-label="Dismiss notification"
-      onClick={onDismiss}
-    >
+    <button type="button" className="icon-button banner-dismiss" aria-label="Dismiss notification" onClick={onDismiss}>
       <CloseIcon size={16} aria-hidden="true" />
     </button>
   );

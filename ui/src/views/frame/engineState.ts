@@ -5,7 +5,11 @@ import type { StudioSnapshot } from '../studioTypes';
 
 export type EngineState = 'verified' | 'initializing' | 'unavailable';
 
-export function engineState({ info, busy, engineFailure }: Pick<StudioSnapshot, 'info' | 'busy' | 'engineFailure'>): EngineState {
+export function engineState({
+  info,
+  busy,
+  engineFailure,
+}: Pick<StudioSnapshot, 'info' | 'busy' | 'engineFailure'>): EngineState {
   if (info !== null) return 'verified';
   if (engineFailure !== null && busy !== 'initialize') return 'unavailable';
   return 'initializing';

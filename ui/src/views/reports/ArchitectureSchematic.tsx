@@ -14,11 +14,7 @@ const TITLE = 'E10 shared encoder architecture, schematic; no measured activatio
 const GRID_LINES = Array.from({ length: 34 }, (_, i) => i * 18);
 
 /** A fixed drawing of the shared encoder and comparison head; no measured values. */
-export function ArchitectureSchematic({
-  experimentId,
-  sequenceLength,
-  kernelWidth,
-}: ArchitectureSchematicProps) {
+export function ArchitectureSchematic({ experimentId, sequenceLength, kernelWidth }: ArchitectureSchematicProps) {
   const windows = sequenceLength - kernelWidth + 1;
   return (
     <figure className="architecture">
@@ -72,8 +68,8 @@ export function ArchitectureSchematic({
         </text>
       </svg>
       <figcaption className="small muted">
-        Architecture schematic only. Internal embedding vectors, convolution activations and
-        feature attributions are not exposed by this native interface.
+        Architecture schematic only. Internal embedding vectors, convolution activations and feature attributions are
+        not exposed by this native interface.
       </figcaption>
     </figure>
   );

@@ -12,8 +12,7 @@ const openClassification = () => renderReport('Open classification and represent
 
 const grid = (side: 'A' | 'B', mode: 'tokens' | 'mask') =>
   screen.getByRole('group', { name: `Source ${side} ${mode} grid; use arrow keys to inspect cells` });
-const readoutOf = (group: HTMLElement) =>
-  document.getElementById(group.getAttribute('aria-describedby') ?? '');
+const readoutOf = (group: HTMLElement) => document.getElementById(group.getAttribute('aria-describedby') ?? '');
 const ringOf = (group: HTMLElement) => {
   const ring = group.querySelector('.sequence-selection');
   return [Number(ring?.getAttribute('x')), Number(ring?.getAttribute('y'))];
@@ -67,9 +66,7 @@ describe('classification report', () => {
     expect(screen.queryByText('JSON report saved locally.')).toBeNull();
 
     await userEvent.click(screen.getByRole('button', { name: 'Workspace' }));
-    await userEvent.click(
-      screen.getByRole('button', { name: 'Open classification and representation report' }),
-    );
+    await userEvent.click(screen.getByRole('button', { name: 'Open classification and representation report' }));
     // The inspection is kept with the analysis; the choice is not.
     expect(screen.getByRole('checkbox', { name: 'Include derived representation' })).not.toBeChecked();
     await userEvent.click(screen.getByRole('button', { name: 'Export JSON' }));

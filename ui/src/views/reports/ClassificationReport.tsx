@@ -28,12 +28,7 @@ function InspectionRequest({ busy, onInspect }: { readonly busy: string | null; 
       ) : (
         <div className="inspection-request">
           <p>Inspect the representation for this analysis.</p>
-          <button
-            type="button"
-            className="button button-primary"
-            disabled={busy !== null}
-            onClick={onInspect}
-          >
+          <button type="button" className="button button-primary" disabled={busy !== null} onClick={onInspect}>
             Load representation
           </button>
         </div>
@@ -67,8 +62,8 @@ export function ClassificationReport({ analysis, diagnostic, busy, actions }: Cl
       >
         <DecisionSpace prediction={prediction} />
         <p className="small muted">
-          Binary decision supplied by the verified engine. Diagnostic extraction runs separately on
-          the same source snapshot.
+          Binary decision supplied by the verified engine. Diagnostic extraction runs separately on the same source
+          snapshot.
         </p>
       </Panel>
       {diagnostic === null ? (
@@ -87,8 +82,7 @@ export function ClassificationReport({ analysis, diagnostic, busy, actions }: Cl
         </>
       )}
       <p className="disclaimer">
-        Derived representations may reveal information about source code. Export them only when
-        intended.
+        Derived representations may reveal information about source code. Export them only when intended.
       </p>
     </section>
   );

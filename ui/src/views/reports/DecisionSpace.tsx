@@ -16,29 +16,12 @@ export function DecisionSpace({ prediction }: { readonly prediction: Prediction 
       <svg viewBox="0 0 400 114" role="img" aria-label={title}>
         <title>{title}</title>
         <rect x={LEFT} y={41} width={WIDTH} height={18} rx={2} className="decision-axis" />
-        <rect
-          x={thresholdX}
-          y={41}
-          width={LEFT + WIDTH - thresholdX}
-          height={18}
-          className="decision-similar"
-        />
+        <rect x={thresholdX} y={41} width={LEFT + WIDTH - thresholdX} height={18} className="decision-similar" />
         {TICKS.map((x) => (
           <line key={x} x1={x} y1={64} x2={x} y2={70} className="decision-tick" />
         ))}
-        <line
-          x1={thresholdX}
-          y1={24}
-          x2={thresholdX}
-          y2={76}
-          className="decision-threshold"
-        />
-        <circle
-          cx={LEFT + WIDTH * score}
-          cy={50}
-          r={7}
-          className="decision-score"
-        />
+        <line x1={thresholdX} y1={24} x2={thresholdX} y2={76} className="decision-threshold" />
+        <circle cx={LEFT + WIDTH * score} cy={50} r={7} className="decision-score" />
         <text x={20} y={90} className="decision-label">
           0.0
         </text>

@@ -30,9 +30,7 @@ export function FrequencyProfile({
   return (
     <div className="frequency-profile">
       <div className="frequency-head">
-        <p className="small muted">
-          Retained token IDs only; padding excluded. Sorted by combined count.
-        </p>
+        <p className="small muted">Retained token IDs only; padding excluded. Sorted by combined count.</p>
         <button
           type="button"
           className="button button-secondary button-small"

@@ -16,7 +16,10 @@ async function openPrediction() {
 }
 
 const metricValue = (report: HTMLElement, label: string) =>
-  within(report).getByText(label, { selector: '.metric-label span' }).closest('.metric')?.querySelector('.metric-value');
+  within(report)
+    .getByText(label, { selector: '.metric-label span' })
+    .closest('.metric')
+    ?.querySelector('.metric-value');
 
 describe('prediction report', () => {
   it('shows the score, decision, numerical record, timings and deployment of the analysis', async () => {
@@ -77,9 +80,7 @@ describe('report drawings', () => {
       { threshold: 0.5, score: 0.5, similarX: 200, similarWidth: 180 },
     ];
     for (const { threshold, score, similarX, similarWidth } of cases) {
-      const { container, unmount } = render(
-        <DecisionSpace prediction={{ ...prediction, threshold, score }} />,
-      );
+      const { container, unmount } = render(<DecisionSpace prediction={{ ...prediction, threshold, score }} />);
       const similar = container.querySelector('.decision-similar');
       expect(Number(similar?.getAttribute('x'))).toBeCloseTo(similarX);
       expect(Number(similar?.getAttribute('width'))).toBeCloseTo(similarWidth);
@@ -92,9 +93,7 @@ describe('report drawings', () => {
   });
 
   it('draws an empty timing bar and 0.00% rows when nothing was measured', () => {
-    const { container } = render(
-      <TimingBreakdown timings={{ validate: 0, represent: 0, infer: 0, total: 0 }} />,
-    );
+    const { container } = render(<TimingBreakdown timings={{ validate: 0, represent: 0, infer: 0, total: 0 }} />);
     const widths = [...container.querySelectorAll<HTMLElement>('.timing-segment')].map((s) => s.style.width);
     expect(widths).toEqual(['0%', '0%', '0%', '0%']);
     const shares = [...container.querySelectorAll('.timing-share')].map((e) => e.textContent);

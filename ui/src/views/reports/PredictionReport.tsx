@@ -79,8 +79,7 @@ export function PredictionReport({ analysis, tokenCounts, busy, actions }: Predi
         <Panel eyebrow="03 / COMPUTATION" title="Execution profile">
           <TimingBreakdown timings={analysis.timings_ns} />
           <p className="small muted">
-            Single local execution, not an official benchmark. Native timings exclude diagnostics
-            and UI.
+            Single local execution, not an official benchmark. Native timings exclude diagnostics and UI.
           </p>
         </Panel>
         <Panel eyebrow="04 / PRECISION" title="Numerical record">
@@ -98,11 +97,7 @@ export function PredictionReport({ analysis, tokenCounts, busy, actions }: Predi
             <Metric label="Threshold" value={formatRaw(prediction.threshold)} />
             <Metric
               label="Parity tolerance"
-              value={
-                prediction.parity_tolerance === null
-                  ? 'Not supplied'
-                  : formatRaw(prediction.parity_tolerance)
-              }
+              value={prediction.parity_tolerance === null ? 'Not supplied' : formatRaw(prediction.parity_tolerance)}
               help="Predefined numerical parity tolerance, not a confidence interval."
             />
             <Metric label="Source A" value={formatBytes(analysis.source_a_bytes)} />
@@ -110,17 +105,12 @@ export function PredictionReport({ analysis, tokenCounts, busy, actions }: Predi
           </div>
         </Panel>
       </div>
-      <Panel
-        eyebrow="05 / PROVENANCE"
-        title="Verified deployment"
-        aside={<Tag>{deployment.experiment_id}</Tag>}
-      >
+      <Panel eyebrow="05 / PROVENANCE" title="Verified deployment" aside={<Tag>{deployment.experiment_id}</Tag>}>
         <DeploymentList info={deployment} />
       </Panel>
       <RawResponse label="Raw native response" response={analysis} />
       <p className="disclaimer">
-        Similarity is not proof of plagiarism. The classifier is an analytical aid, not a
-        determination of intent.
+        Similarity is not proof of plagiarism. The classifier is an analytical aid, not a determination of intent.
       </p>
     </section>
   );

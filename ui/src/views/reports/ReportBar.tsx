@@ -37,12 +37,7 @@ export function ReportBar({ busy, onBack, onExport, include }: ReportBarProps) {
             <InfoTip text="Token IDs and feature values may reveal information about your code. Export them only when intended." />
           </span>
         )}
-        <button
-          type="button"
-          className="button button-primary"
-          disabled={busy}
-          onClick={onExport}
-        >
+        <button type="button" className="button button-primary" disabled={busy} onClick={onExport}>
           <DownloadIcon size={16} aria-hidden="true" />
           {' Export JSON'}
         </button>

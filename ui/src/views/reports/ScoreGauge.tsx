@@ -12,12 +12,7 @@ export function ScoreGauge({ score }: { readonly score: number }) {
     <svg className="score-gauge" viewBox="0 0 320 202" role="img" aria-label={`Native model score ${percent}`}>
       <title>{`Native model score ${percent}`}</title>
       <path d={ARC} pathLength={100} className="score-gauge-track" />
-      <path
-        d={ARC}
-        pathLength={100}
-        className="score-gauge-value"
-        strokeDasharray={`${score * 100} 100`}
-      />
+      <path d={ARC} pathLength={100} className="score-gauge-value" strokeDasharray={`${score * 100} 100`} />
       {TICKS.map((a, t) => (
         <line
           key={t}

@@ -52,9 +52,7 @@ export function SequenceGrid({ side, sequence, mode, kernelWidth }: SequenceGrid
     () =>
       mode === 'tokens'
         ? sequence.token_ids.map((id, i) => <Cell key={i} index={i} className={tokenClass(id)} />)
-        : sequence.valid_window_mask.map((valid, i) => (
-            <Cell key={i} index={i} className={windowClass(valid)} />
-          )),
+        : sequence.valid_window_mask.map((valid, i) => <Cell key={i} index={i} className={windowClass(valid)} />),
     [mode, sequence],
   );
   const ring = cellPlace(position);
@@ -84,16 +82,8 @@ export function SequenceGrid({ side, sequence, mode, kernelWidth }: SequenceGrid
           onClick={selectFromPointer}
         >
           {cellLayer}
-          {sequence.truncated && (
-            <line x1={0} y1={SEAM_Y} x2={320} y2={SEAM_Y} className="sequence-seam" />
-          )}
-          <rect
-            x={ring.x - 0.75}
-            y={ring.y - 0.75}
-            width={9.5}
-            height={9.5}
-            className="sequence-selection"
-          />
+          {sequence.truncated && <line x1={0} y1={SEAM_Y} x2={320} y2={SEAM_Y} className="sequence-seam" />}
+          <rect x={ring.x - 0.75} y={ring.y - 0.75} width={9.5} height={9.5} className="sequence-selection" />
         </svg>
       </div>
       <div id={readoutId} className="sequence-readout" aria-live="polite">
@@ -117,9 +107,7 @@ export function SequenceGrid({ side, sequence, mode, kernelWidth }: SequenceGrid
 
 function Cell({ index, className }: { readonly index: number; readonly className: string }) {
   const { x, y } = cellPlace(index);
-  return (
-    <rect x={x} y={y} width={8} height={8} rx={0.7} className={className} data-cell={index} />
-  );
+  return <rect x={x} y={y} width={8} height={8} rx={0.7} className={className} data-cell={index} />;
 }
 
 function Counter({ value, label }: { readonly value: number; readonly label: string }) {

@@ -59,8 +59,7 @@ export function SequenceRepresentationView({
         }
       >
         <p className="small muted">
-          Inspect every position with your pointer or arrow keys. Token IDs are categorical, not
-          activation strengths.
+          Inspect every position with your pointer or arrow keys. Token IDs are categorical, not activation strengths.
         </p>
         <Legend items={LEGENDS[mode]} />
         <div className="report-grid">

@@ -11,9 +11,7 @@ function share(value: number, total: number): number {
 /** The total pipeline time, a stacked bar of its four segments and one row per segment. */
 export function TimingBreakdown({ timings }: { readonly timings: StageTimings }) {
   const segments = timingSegments(timings);
-  const barLabel = segments
-    .map((segment) => `${segment.name}: ${formatRaw(segment.value)} nanoseconds`)
-    .join(', ');
+  const barLabel = segments.map((segment) => `${segment.name}: ${formatRaw(segment.value)} nanoseconds`).join(', ');
   return (
     <div className="timing-breakdown">
       <p className="timing-total">{formatDuration(timings.total)}</p>
@@ -37,11 +35,7 @@ export function TimingBreakdown({ timings }: { readonly timings: StageTimings })
         {segments.map((segment) => (
           <li key={segment.name} className="timing-row">
             <span className="timing-name">
-              <span
-                className="legend-square"
-                style={{ background: segment.color }}
-                aria-hidden="true"
-              />
+              <span className="legend-square" style={{ background: segment.color }} aria-hidden="true" />
               {segment.name}
             </span>
             <span className="timing-value">{formatDuration(segment.value)}</span>

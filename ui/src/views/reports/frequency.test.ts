@@ -22,11 +22,6 @@ describe('frequencyProfile', () => {
   });
 
   it('labels ids with three digits and marks the unknown token', () => {
-    expect([1, 7, 42, 127].map(frequencyRowLabel)).toEqual([
-      'ID 001 / UNK',
-      'ID 007',
-      'ID 042',
-      'ID 127',
-    ]);
+    expect([1, 7, 42, 127].map(frequencyRowLabel)).toEqual(['ID 001 / UNK', 'ID 007', 'ID 042', 'ID 127']);
   });
 });

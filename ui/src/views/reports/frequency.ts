@@ -26,10 +26,7 @@ function countIds(ids: readonly number[]): number[] {
  * One row per id 1…127 that occurs on either side (padding, id 0, never counts), by
  * combined count, largest first, and equal sums by id, smallest first.
  */
-export function frequencyProfile(
-  first: readonly number[],
-  second: readonly number[],
-): FrequencyProfileData {
+export function frequencyProfile(first: readonly number[], second: readonly number[]): FrequencyProfileData {
   const a = countIds(first);
   const b = countIds(second);
   const rows: FrequencyRow[] = [];

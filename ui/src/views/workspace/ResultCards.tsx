@@ -56,9 +56,7 @@ function ResultCard(card: CardProps) {
       <p className="result-card-caption">{card.caption}</p>
       <div className="result-card-track" aria-hidden="true">
         <span className="result-card-fill" style={{ width: percentOf(card.fill) }} />
-        {card.tick !== null && (
-          <span className="result-card-tick" style={{ left: percentOf(card.tick) }} />
-        )}
+        {card.tick !== null && <span className="result-card-tick" style={{ left: percentOf(card.tick) }} />}
       </div>
     </article>
   );

@@ -30,7 +30,9 @@ export function RunControls({ hint, running, enabled, onRun }: RunControlsProps)
           <ScanLineIcon size={18} aria-hidden="true" />
         )}
         <span>{running ? 'Analyzing…' : 'Run analysis'}</span>
-        <kbd className="key-cap" aria-hidden="true">⌘/Ctrl ↵</kbd>
+        <kbd className="key-cap" aria-hidden="true">
+          ⌘/Ctrl ↵
+        </kbd>
       </button>
     </div>
   );

@@ -27,10 +27,7 @@ export function SourceCard(props: SourceCardProps) {
   const overLimit = bytes > limit;
   const title = `Source ${letter}`;
   return (
-    <section
-      className={overLimit ? 'source-card source-card-over-limit' : 'source-card'}
-      aria-label={title}
-    >
+    <section className={overLimit ? 'source-card source-card-over-limit' : 'source-card'} aria-label={title}>
       <div className="source-card-head">
         <span className="eyebrow">{`0${index + 1} /`}</span>
         <h2 className="source-card-title">{title}</h2>

@@ -3,13 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { EXAMPLE_SOURCES } from '../../controller';
 import { holdEditorRuntime } from '../../editor/__mocks__/sourceEditor';
-import {
-  analysisOf,
-  editorOf,
-  renderStudio,
-  settle,
-  typeInto,
-} from '../testing/renderStudio';
+import { analysisOf, editorOf, renderStudio, settle, typeInto } from '../testing/renderStudio';
 
 vi.mock('../../editor/sourceEditor');
 
@@ -17,7 +11,12 @@ const runButton = () => screen.getByRole('button', { name: /^(Run analysis|Analy
 const card = (name: string) => screen.getByRole('region', { name });
 const hint = () => runButton().closest('.run-controls')?.querySelector('.run-hint');
 
-async function runAndAnswer(client: Awaited<ReturnType<typeof renderStudio>>['client'], a: string, b: string, id = '1') {
+async function runAndAnswer(
+  client: Awaited<ReturnType<typeof renderStudio>>['client'],
+  a: string,
+  b: string,
+  id = '1',
+) {
   await userEvent.click(runButton());
   await act(() => client.answer('analyze_sources', analysisOf(a, b, id)));
   await settle();
@@ -31,9 +30,7 @@ describe('workspace', () => {
     expect(within(cards).getByText('Run an analysis to reveal the score')).toBeInTheDocument();
     expect(within(cards).getByText('Native model decision')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Open prediction report' })).toBeDisabled();
-    expect(
-      screen.getByRole('button', { name: 'Open classification and representation report' }),
-    ).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Open classification and representation report' })).toBeDisabled();
     expect(within(card('Source A')).getByText('0 B / 64.00 KiB')).toBeInTheDocument();
     expect(cards).toHaveAttribute('aria-live', 'polite');
     expect(hint()).toHaveAttribute('aria-live', 'polite');

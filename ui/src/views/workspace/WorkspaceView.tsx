@@ -94,9 +94,7 @@ export function WorkspaceView({ snapshot, actions, hidden }: WorkspaceViewProps)
         busy={busy}
         onOpen={actions.navigate}
       />
-      <p className="disclaimer">
-        Similarity is not proof of plagiarism. Use the result as evidence for human review.
-      </p>
+      <p className="disclaimer">Similarity is not proof of plagiarism. Use the result as evidence for human review.</p>
     </section>
   );
 }

@@ -12,9 +12,7 @@ function validationHint(snapshot: StudioSnapshot): string | undefined {
   const limit = sourceLimit(snapshot.info);
   const failures = snapshot.sources.flatMap((source, index) => {
     const message = validateSource(source.text, limit);
-    return message === null
-      ? []
-      : [`Source ${PANE_LETTERS[index] ?? ''}: ${message}`];
+    return message === null ? [] : [`Source ${PANE_LETTERS[index] ?? ''}: ${message}`];
   });
   return failures.length > 0 ? failures.join(' ') : undefined;
 }
@@ -36,10 +34,5 @@ export function hintText(snapshot: StudioSnapshot, editorsReady: boolean): strin
 
 /** The run button is live only when an analysis could actually be sent. */
 export function canRun(snapshot: StudioSnapshot, editorsReady: boolean): boolean {
-  return (
-    snapshot.busy === null &&
-    snapshot.info !== null &&
-    editorsReady &&
-    validationHint(snapshot) === undefined
-  );
+  return snapshot.busy === null && snapshot.info !== null && editorsReady && validationHint(snapshot) === undefined;
 }
