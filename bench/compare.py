@@ -42,8 +42,13 @@ import model as e10  # noqa: E402  (the training code's network)
 LIBRARY = "/usr/lib/python3.11"
 MAX_SOURCE_BYTES = 65536
 HEADER_BYTES = 128
-SHAPES = [("embedding", (128, 16)), ("kernel", (32, 16, 3)), ("convolution_bias", (32,)),
-          ("output_weights", (1, 32)), ("output_bias", (1,))]
+SHAPES = [
+    ("embedding", (128, 16)),
+    ("kernel", (32, 16, 3)),
+    ("convolution_bias", (32,)),
+    ("output_weights", (1, 32)),
+    ("output_bias", (1,)),
+]
 WINDOWS_PER_PAIR = 2 * 1022
 # Per window and filter: 48 products, 48 sums and the bias.
 FLOP_PER_PAIR = WINDOWS_PER_PAIR * 32 * (2 * 48 + 1)
@@ -63,10 +68,12 @@ def check_shipped_flags(build):
             settings[name.split(":")[0]] = value
     build_type, sanitize = settings.get("CMAKE_BUILD_TYPE", ""), settings.get("TESSIL_SANITIZE", "")
     if build_type != SHIPPED_BUILD_TYPE or sanitize or settings.get("CMAKE_CXX_FLAGS", ""):
-        sys.exit(f"compare.py: {build} is configured with CMAKE_BUILD_TYPE={build_type!r}, "
-                 f"TESSIL_SANITIZE={sanitize!r}, CMAKE_CXX_FLAGS={settings.get('CMAKE_CXX_FLAGS', '')!r}; "
-                 f"the figures must come from the shipped program's flags "
-                 f"(-DCMAKE_BUILD_TYPE={SHIPPED_BUILD_TYPE}, no sanitizers, no extra flags)")
+        sys.exit(
+            f"compare.py: {build} is configured with CMAKE_BUILD_TYPE={build_type!r}, "
+            f"TESSIL_SANITIZE={sanitize!r}, CMAKE_CXX_FLAGS={settings.get('CMAKE_CXX_FLAGS', '')!r}; "
+            f"the figures must come from the shipped program's flags "
+            f"(-DCMAKE_BUILD_TYPE={SHIPPED_BUILD_TYPE}, no sanitizers, no extra flags)"
+        )
 
 
 def run_bench(binary):
@@ -99,10 +106,12 @@ def shipped_network(artifact_path):
     network = e10.E10()
     at = 0
     with torch.no_grad():
-        for (name, shape), tensor in zip(SHAPES, (network.embedding.weight, network.conv.weight, network.conv.bias,
-                                                  network.out.weight, network.out.bias)):
+        for (name, shape), tensor in zip(
+            SHAPES,
+            (network.embedding.weight, network.conv.weight, network.conv.bias, network.out.weight, network.out.bias),
+        ):
             n = int(np.prod(shape))
-            tensor.copy_(torch.from_numpy(values[at:at + n].reshape(shape).copy()))
+            tensor.copy_(torch.from_numpy(values[at : at + n].reshape(shape).copy()))
             at += n
     return network.eval()
 
@@ -208,10 +217,12 @@ def main():
     ghz = args.ghz or cpu_ghz()
     avx2_bound = FLOP_PER_PAIR / (AVX2_FLOP_PER_CYCLE * ghz * 1e9)
     pair = t("BM_EvaluateFullPair")
-    print(f"engine: full pair {pair * 1e6:.1f} us (median {ours['BM_EvaluateFullPair'][1] * 1e6:.1f}); "
-          f"PyTorch batch 1 {torch_1[0] * 1e6:.1f} us (median {torch_1[1] * 1e6:.1f}), "
-          f"batch 64 {torch_64[0] / 64 * 1e6:.1f} us a pair; AVX2 2-port bound at {ghz:.2f} GHz "
-          f"{avx2_bound * 1e6:.1f} us")
+    print(
+        f"engine: full pair {pair * 1e6:.1f} us (median {ours['BM_EvaluateFullPair'][1] * 1e6:.1f}); "
+        f"PyTorch batch 1 {torch_1[0] * 1e6:.1f} us (median {torch_1[1] * 1e6:.1f}), "
+        f"batch 64 {torch_64[0] / 64 * 1e6:.1f} us a pair; AVX2 2-port bound at {ghz:.2f} GHz "
+        f"{avx2_bound * 1e6:.1f} us"
+    )
     row("network, full pair / PyTorch batch 1", pair, torch_1[0], "<= 0.5")
     row("network, full pair / PyTorch batch 64, a pair", pair, torch_64[0] / 64)
     row("network, full pair / AVX2 2-port bound", pair, avx2_bound, "<= 1.5")
@@ -219,33 +230,45 @@ def main():
     row("analyse two 64 KiB sources / PyTorch batch 1 (pair alone)", analyse, torch_1[0], "<= 4")
     scan = t("BM_ScanPythonLibrary")
     scan_rate = library_bytes / scan / 1e6
-    print(f"scanner: {len(texts)} files, {library_bytes} bytes, {scan_rate:.0f} MB/s; "
-          f"tokenize {library_bytes / tokenize_time[0] / 1e6:.1f} MB/s; "
-          f"memchr {library_bytes / t('BM_MemchrPythonLibrary') / 1e9:.1f} GB/s")
+    print(
+        f"scanner: {len(texts)} files, {library_bytes} bytes, {scan_rate:.0f} MB/s; "
+        f"tokenize {library_bytes / tokenize_time[0] / 1e6:.1f} MB/s; "
+        f"memchr {library_bytes / t('BM_MemchrPythonLibrary') / 1e9:.1f} GB/s"
+    )
     row("scanner time / CPython tokenize time", scan, tokenize_time[0], "<= 0.01")
     row("scanner time / memchr pass", scan, t("BM_MemchrPythonLibrary"))
     windows = ours["BM_EncodeTwoHundredFiles"][2]["windows"]
-    print(f"encoding 200 files ({windows:.0f} valid windows): {t('BM_EncodeTwoHundredFiles') * 1e6:.0f} us, "
-          f"cache warm {t('BM_EncodeTwoHundredFilesWarmCache') * 1e6:.0f} us; "
-          f"load {t('BM_LoadShippedEngine') * 1e6:.1f} us (target <= 80)")
+    print(
+        f"encoding 200 files ({windows:.0f} valid windows): {t('BM_EncodeTwoHundredFiles') * 1e6:.0f} us, "
+        f"cache warm {t('BM_EncodeTwoHundredFilesWarmCache') * 1e6:.0f} us; "
+        f"load {t('BM_LoadShippedEngine') * 1e6:.1f} us (target <= 80)"
+    )
 
     if old:
+
         def o(name):
             return old[name][0]
+
         row("scanner, old time / new time", o("BM_ScanPythonLibrary"), scan, ">= 3")
         row("network full pair, old / new", o("BM_EvaluateFullPair"), pair)
         # The old fast path computes every window at one cost, whatever its ids.
         per_window = o("BM_EncodeFullSequence<inference::encode_filter_lanes>") / 1022
         old_two_hundred = per_window * windows
         row("encoding 200 files, old / new", old_two_hundred, t("BM_EncodeTwoHundredFiles"), ">= 25")
-        row("encoding 200 files, old / new with the cache warm", old_two_hundred,
-            t("BM_EncodeTwoHundredFilesWarmCache"), ">= 40")
+        row(
+            "encoding 200 files, old / new with the cache warm",
+            old_two_hundred,
+            t("BM_EncodeTwoHundredFilesWarmCache"),
+            ">= 40",
+        )
         row("analyse on the fixture model, old / new", o("BM_Analyse64KiBSources"), t("BM_Analyse64KiBSources"))
         row("load of the fixture model, old / new", o("BM_LoadEngine"), t("BM_LoadEngine"))
-        print(f"old: full pair {o('BM_EvaluateFullPair') * 1e6:.0f} us, scanner "
-              f"{library_bytes / o('BM_ScanPythonLibrary') / 1e6:.0f} MB/s, 200 files (from the per-window cost) "
-              f"{old_two_hundred * 1e6:.0f} us, analyse {o('BM_Analyse64KiBSources') * 1e6:.0f} us, "
-              f"load {o('BM_LoadEngine') * 1e6:.0f} us")
+        print(
+            f"old: full pair {o('BM_EvaluateFullPair') * 1e6:.0f} us, scanner "
+            f"{library_bytes / o('BM_ScanPythonLibrary') / 1e6:.0f} MB/s, 200 files (from the per-window cost) "
+            f"{old_two_hundred * 1e6:.0f} us, analyse {o('BM_Analyse64KiBSources') * 1e6:.0f} us, "
+            f"load {o('BM_LoadEngine') * 1e6:.0f} us"
+        )
 
     print()
     width = max(len(r[0]) for r in rows)

@@ -36,8 +36,7 @@ from concurrent.futures import ThreadPoolExecutor
 MAX_SOURCE_BYTES = 65536
 # tokenize of other versions cuts differently (3.12 splits f-strings).
 EXIT_WRONG_PYTHON = 77
-LAYOUT = {tokenize.NEWLINE, tokenize.NL, tokenize.INDENT, tokenize.DEDENT,
-          tokenize.COMMENT, tokenize.ENDMARKER}
+LAYOUT = {tokenize.NEWLINE, tokenize.NL, tokenize.INDENT, tokenize.DEDENT, tokenize.COMMENT, tokenize.ENDMARKER}
 DELIMITERS = {"(", ")", "[", "]", "{", "}", ",", ":", ".", ";", "..."}
 
 
@@ -104,7 +103,7 @@ def normalise_scanner(tokens, text_bytes):
     kept = []
     for token in tokens:
         token_class, start, end, key = token
-        if token_class == "Other" and key == "\\" and text_bytes[end:end + 1] in (b"\n", b"\r"):
+        if token_class == "Other" and key == "\\" and text_bytes[end : end + 1] in (b"\n", b"\r"):
             continue
         kept.append(token)
     return kept, len(tokens) - len(kept)
@@ -139,12 +138,12 @@ def explain(ours, theirs, data):
     """Why two tokens at one place differ where the grammars differ, or None."""
     if ours[1] != theirs[1] or ours[0] != theirs[0]:
         return None
-    text = data[ours[1]:ours[2]].decode("utf-8")
+    text = data[ours[1] : ours[2]].decode("utf-8")
     if ours[0] == "Number" and ours[2] > theirs[2] and len(text) > 1 and text[0] == "0" and text[1].isdigit():
         # "0377": the scanner accepts leading zeros, tokenize stops after "0".
         return "decimal with leading zeros"
     if ours[0] == "Identifier" and ours[2] > theirs[2]:
-        following = data[theirs[2]:ours[2]].decode("utf-8")[0]
+        following = data[theirs[2] : ours[2]].decode("utf-8")[0]
         if not following.isascii() and ("a" + following).isidentifier():
             # tokenize's \w misses some XID_Continue characters that Python's
             # own tokenizer (and str.isidentifier) accept.
@@ -166,7 +165,7 @@ def compare_streams(actual, expected, data):
             continue
         reason = explain(ours, theirs, data)
         if reason is None:
-            context = data[max(0, min(ours[1], theirs[1]) - 20):max(ours[2], theirs[2]) + 20]
+            context = data[max(0, min(ours[1], theirs[1]) - 20) : max(ours[2], theirs[2]) + 20]
             return "mismatch", agreed, f"token {ours_at}: tessil {ours}, tokenize {theirs}, near {context!r}"
         explained.append(f"{reason} at byte {ours[1]}")
         resume = max(ours[2], theirs[2])

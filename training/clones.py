@@ -26,8 +26,13 @@ import textpack
 import units as unitlib
 import version_history
 
-KINDS = ["function_positive", "function_negative_other_module", "function_negative_same_file",
-         "file_positive", "file_negative_other_module"]
+KINDS = [
+    "function_positive",
+    "function_negative_other_module",
+    "function_negative_same_file",
+    "file_positive",
+    "file_negative_other_module",
+]
 
 
 def unique_by_name(found):
@@ -54,29 +59,46 @@ def module_pairs(manifest, source):
     for entry in manifest:
         if entry["split"] == "val" and entry["root"].startswith("vendor:"):
             copies.setdefault(entry["rel"], []).append(entry["path"])
-    return [(rel, paths[i], paths[j]) for rel, paths in sorted(copies.items())
-            for i in range(len(paths)) for j in range(i + 1, len(paths))]
+    return [
+        (rel, paths[i], paths[j])
+        for rel, paths in sorted(copies.items())
+        for i in range(len(paths))
+        for j in range(i + 1, len(paths))
+    ]
 
 
 def build(pairs, rng):
     """(texts, rows): rows are (a, b, kind, module, name, tokens) over the module pairs."""
     old_units = [unitlib.file_units(old) for _, old, _ in pairs]
     new_units = [unitlib.file_units(new) for _, _, new in pairs]
-    new_functions = sorted(((u["tokens"], (rel, u["name"]), u) for (rel, _, _), found in zip(pairs, new_units)
-                            for u in found if u["level"] == "function"), key=lambda c: (c[0], c[1]))
-    new_files = sorted(((u["tokens"], (rel, ""), u) for (rel, _, _), found in zip(pairs, new_units)
-                        for u in found if u["level"] == "file"), key=lambda c: (c[0], c[1]))
+    new_functions = sorted(
+        (
+            (u["tokens"], (rel, u["name"]), u)
+            for (rel, _, _), found in zip(pairs, new_units)
+            for u in found
+            if u["level"] == "function"
+        ),
+        key=lambda c: (c[0], c[1]),
+    )
+    new_files = sorted(
+        (
+            (u["tokens"], (rel, ""), u)
+            for (rel, _, _), found in zip(pairs, new_units)
+            for u in found
+            if u["level"] == "file"
+        ),
+        key=lambda c: (c[0], c[1]),
+    )
 
     table = textpack.TextTable()
     rows = []
 
     def add(a, b, kind, module, name):
-        rows.append((table.add(a["raw"].encode()), table.add(b["raw"].encode()), kind, module, name,
-                     a["tokens"]))
+        rows.append((table.add(a["raw"].encode()), table.add(b["raw"].encode()), kind, module, name, a["tokens"]))
 
     def other_module(pool, unit, rel):
         at = bisect.bisect_left([c[0] for c in pool], unit["tokens"])
-        window = [c for c in pool[max(0, at - 40):at + 40] if c[1][0] != rel]
+        window = [c for c in pool[max(0, at - 40) : at + 40] if c[1][0] != rel]
         return nearest(window, unit["tokens"], rng)
 
     for (rel, _, _), old_found, new_found in zip(pairs, old_units, new_units):
@@ -89,8 +111,7 @@ def build(pairs, rng):
             negative = other_module(new_functions, a, rel)
             if negative is not None:
                 add(a, negative, 1, rel, name)
-            same_file = [(u["tokens"], (rel, n), u) for n, u in new.items()
-                         if n != name and u["raw"] != a["raw"]]
+            same_file = [(u["tokens"], (rel, n), u) for n, u in new.items() if n != name and u["raw"] != a["raw"]]
             negative = nearest(same_file, a["tokens"], rng, take=3)
             if negative is not None:
                 add(a, negative, 2, rel, name)
@@ -107,21 +128,32 @@ def build(pairs, rng):
 def history_table(found):
     """(texts, rows) of version_history rows, in the layout `build` returns."""
     table = textpack.TextTable()
-    return table, [(table.add(a.encode()), table.add(b.encode()), kind, module, name, unitlib.approx_tokens(a))
-                   for a, b, kind, module, name in found]
+    return table, [
+        (table.add(a.encode()), table.add(b.encode()), kind, module, name, unitlib.approx_tokens(a))
+        for a, b, kind, module, name in found
+    ]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--manifest", required=True)
-    parser.add_argument("--source", choices=["test", "validation", "history"], default="test",
-                        help="CPython vs PyPy, two copies of the validation split's vendored modules, "
-                             "or the version history's validation projects")
+    parser.add_argument(
+        "--source",
+        choices=["test", "validation", "history"],
+        default="test",
+        help="CPython vs PyPy, two copies of the validation split's vendored modules, "
+        "or the version history's validation projects",
+    )
     parser.add_argument("--history", help="directory of the version-history corpus (for --source history)")
     parser.add_argument("--out", required=True)
     parser.add_argument("--seed", type=int, default=10)
-    parser.add_argument("--history-fold", type=int, default=0, choices=range(4),
-                        help="the quarter of the version history's projects held out (0: the split that ships)")
+    parser.add_argument(
+        "--history-fold",
+        type=int,
+        default=0,
+        choices=range(4),
+        help="the quarter of the version history's projects held out (0: the split that ships)",
+    )
     args = parser.parse_args()
     with open(args.manifest) as src:
         manifest = json.load(src)
@@ -135,13 +167,22 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     textpack.write_pack(os.path.join(args.out, "texts.bin"), table.texts)
     a, b, kind, module, name, tokens = zip(*rows)
-    np.savez(os.path.join(args.out, "pairs.npz"), a=np.array(a, np.int32), b=np.array(b, np.int32),
-             kind=np.array(kind, np.uint8), label=np.array([k in (0, 3) for k in kind], np.uint8))
+    np.savez(
+        os.path.join(args.out, "pairs.npz"),
+        a=np.array(a, np.int32),
+        b=np.array(b, np.int32),
+        kind=np.array(kind, np.uint8),
+        label=np.array([k in (0, 3) for k in kind], np.uint8),
+    )
     with open(os.path.join(args.out, "names.json"), "w") as out:
         json.dump({"kinds": KINDS, "module": module, "name": name}, out)
     counts = np.bincount(np.array(kind), minlength=len(KINDS))
-    print(f"clones: {args.source}: " + ", ".join(f"{k} {c}" for k, c in zip(KINDS, counts))
-          + f" over {len(set(module))} modules", flush=True)
+    print(
+        f"clones: {args.source}: "
+        + ", ".join(f"{k} {c}" for k, c in zip(KINDS, counts))
+        + f" over {len(set(module))} modules",
+        flush=True,
+    )
 
 
 if __name__ == "__main__":

@@ -66,8 +66,12 @@ def package_entries():
     for package in PACKAGES:
         root = os.path.join(DIST, package)
         for rel in python_files(root):
-            yield {"root": package, "rel": rel, "path": os.path.join(root, rel),
-                   "split": hashed_split(package + ":" + rel)}
+            yield {
+                "root": package,
+                "rel": rel,
+                "path": os.path.join(root, rel),
+                "split": hashed_split(package + ":" + rel),
+            }
 
 
 def library_name(rel):
@@ -87,16 +91,24 @@ def vendored_entries():
             else:
                 found = [os.path.join(library, rel) for rel in python_files(os.path.join(root, library))]
             for rel in found:
-                yield {"root": "vendor:" + name, "rel": rel, "path": os.path.join(root, rel),
-                       "split": hashed_split("vendor:" + rel, VENDORED_VAL_PERCENT)}
+                yield {
+                    "root": "vendor:" + name,
+                    "rel": rel,
+                    "path": os.path.join(root, rel),
+                    "split": hashed_split("vendor:" + rel, VENDORED_VAL_PERCENT),
+                }
 
 
 def tiny_entries():
     for package in TINY:
         for rel in python_files(os.path.join(CPYTHON, package)):
             full = os.path.join(package, rel)
-            yield {"root": "cpython", "rel": full, "path": os.path.join(CPYTHON, full),
-                   "split": hashed_split("tiny:" + full, 20, 20)}
+            yield {
+                "root": "cpython",
+                "rel": full,
+                "path": os.path.join(CPYTHON, full),
+                "split": hashed_split("tiny:" + full, 20, 20),
+            }
 
 
 def build_manifest(tiny=False):
@@ -104,8 +116,9 @@ def build_manifest(tiny=False):
         return list(tiny_entries())
     pypy_files = set(python_files(PYPY)) if os.path.isdir(PYPY) else set()
     entries = list(cpython_entries(pypy_files)) + list(package_entries()) + list(vendored_entries())
-    entries += [{"root": "pypy", "rel": rel, "path": os.path.join(PYPY, rel), "split": "pypy"}
-                for rel in sorted(pypy_files)]
+    entries += [
+        {"root": "pypy", "rel": rel, "path": os.path.join(PYPY, rel), "split": "pypy"} for rel in sorted(pypy_files)
+    ]
     return entries
 
 

@@ -26,7 +26,7 @@ class Encoded:
         return ids, mask
 
     def key_stream(self, index):
-        return self.keys[self.key_offsets[index]:self.key_offsets[index + 1]]
+        return self.keys[self.key_offsets[index] : self.key_offsets[index + 1]]
 
 
 def load_pairs(directory):
@@ -42,7 +42,7 @@ def length_batches(encoded, a, b, batch_size, rng):
     length = np.maximum(np.minimum(encoded.counts[a], 1024), np.minimum(encoded.counts[b], 1024))
     order = rng.permutation(len(a))
     order = order[np.argsort(length[order] // 32, kind="stable")]
-    batches = [order[i:i + batch_size] for i in range(0, len(order), batch_size)]
+    batches = [order[i : i + batch_size] for i in range(0, len(order), batch_size)]
     return [batches[i] for i in rng.permutation(len(batches))]
 
 
@@ -53,7 +53,7 @@ def logits_of(network, encoded, a, b, batch_size=512):
     out = np.empty(len(a), dtype=np.float32)
     order = np.argsort(np.maximum(encoded.counts[a], encoded.counts[b]), kind="stable")
     for start in range(0, len(order), batch_size):
-        chunk = order[start:start + batch_size]
+        chunk = order[start : start + batch_size]
         ids_a, mask_a = encoded.batch(a[chunk])
         ids_b, mask_b = encoded.batch(b[chunk])
         length = max(ids_a.shape[1], ids_b.shape[1])

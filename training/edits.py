@@ -13,28 +13,102 @@ change on the lines as written, keeping the author's formatting, and
 import ast
 import copy
 
-SIMPLE_STATEMENTS = (ast.Assign, ast.AugAssign, ast.AnnAssign, ast.Expr, ast.Pass,
-                     ast.Delete, ast.Assert, ast.Raise, ast.Global, ast.Nonlocal)
+SIMPLE_STATEMENTS = (
+    ast.Assign,
+    ast.AugAssign,
+    ast.AnnAssign,
+    ast.Expr,
+    ast.Pass,
+    ast.Delete,
+    ast.Assert,
+    ast.Raise,
+    ast.Global,
+    ast.Nonlocal,
+)
 FUNCTIONS = (ast.FunctionDef, ast.AsyncFunctionDef)
 # Statements a person may type into copied code.
 SNIPPETS = [
-    "pass", "result = None", "count += 1", "print(value)", "logger.debug('state %s', state)",
-    "assert value is not None", "items = list(items)", "self._cache = {}",
-    "if not data:\n    return None", "value = value.strip()", "name = str(name)",
-    "kwargs.setdefault('timeout', 10)", "raise ValueError('invalid value')",
-    "import os", "total = 0", "return result", "del tmp",
-    "for item in items:\n    process(item)", "try:\n    close()\nexcept OSError:\n    pass",
+    "pass",
+    "result = None",
+    "count += 1",
+    "print(value)",
+    "logger.debug('state %s', state)",
+    "assert value is not None",
+    "items = list(items)",
+    "self._cache = {}",
+    "if not data:\n    return None",
+    "value = value.strip()",
+    "name = str(name)",
+    "kwargs.setdefault('timeout', 10)",
+    "raise ValueError('invalid value')",
+    "import os",
+    "total = 0",
+    "return result",
+    "del tmp",
+    "for item in items:\n    process(item)",
+    "try:\n    close()\nexcept OSError:\n    pass",
 ]
-TYPE_NAMES = ["int", "str", "bool", "float", "bytes", "Any", "object", "list", "dict",
-              "Optional[str]", "List[int]", "Dict[str, Any]", "Iterable[str]", "None"]
-BINARY_SWAPS = {ast.Add: ast.Sub, ast.Sub: ast.Add, ast.Mult: ast.FloorDiv, ast.FloorDiv: ast.Mult,
-                ast.Div: ast.Mult, ast.Mod: ast.FloorDiv, ast.BitOr: ast.BitAnd, ast.BitAnd: ast.BitOr,
-                ast.LShift: ast.RShift, ast.RShift: ast.LShift, ast.Pow: ast.Mult}
-COMPARE_SWAPS = {ast.Lt: ast.LtE, ast.LtE: ast.Lt, ast.Gt: ast.GtE, ast.GtE: ast.Gt, ast.Eq: ast.NotEq,
-                 ast.NotEq: ast.Eq, ast.Is: ast.IsNot, ast.IsNot: ast.Is, ast.In: ast.NotIn,
-                 ast.NotIn: ast.In}
-WORDS = ["Return", "the", "value", "of", "this", "helper", "object", "parsed", "given", "input",
-         "list", "name", "for", "current", "state", "update", "check", "result"]
+TYPE_NAMES = [
+    "int",
+    "str",
+    "bool",
+    "float",
+    "bytes",
+    "Any",
+    "object",
+    "list",
+    "dict",
+    "Optional[str]",
+    "List[int]",
+    "Dict[str, Any]",
+    "Iterable[str]",
+    "None",
+]
+BINARY_SWAPS = {
+    ast.Add: ast.Sub,
+    ast.Sub: ast.Add,
+    ast.Mult: ast.FloorDiv,
+    ast.FloorDiv: ast.Mult,
+    ast.Div: ast.Mult,
+    ast.Mod: ast.FloorDiv,
+    ast.BitOr: ast.BitAnd,
+    ast.BitAnd: ast.BitOr,
+    ast.LShift: ast.RShift,
+    ast.RShift: ast.LShift,
+    ast.Pow: ast.Mult,
+}
+COMPARE_SWAPS = {
+    ast.Lt: ast.LtE,
+    ast.LtE: ast.Lt,
+    ast.Gt: ast.GtE,
+    ast.GtE: ast.Gt,
+    ast.Eq: ast.NotEq,
+    ast.NotEq: ast.Eq,
+    ast.Is: ast.IsNot,
+    ast.IsNot: ast.Is,
+    ast.In: ast.NotIn,
+    ast.NotIn: ast.In,
+}
+WORDS = [
+    "Return",
+    "the",
+    "value",
+    "of",
+    "this",
+    "helper",
+    "object",
+    "parsed",
+    "given",
+    "input",
+    "list",
+    "name",
+    "for",
+    "current",
+    "state",
+    "update",
+    "check",
+    "result",
+]
 
 
 def parse_statements(text):
@@ -62,7 +136,9 @@ def independent(first, second):
     """Neither statement writes a name the other reads or writes."""
     if not (isinstance(first, SIMPLE_STATEMENTS) and isinstance(second, SIMPLE_STATEMENTS)):
         return False
-    if isinstance(first, (ast.Raise, ast.Global, ast.Nonlocal)) or isinstance(second, (ast.Raise, ast.Global, ast.Nonlocal)):
+    if isinstance(first, (ast.Raise, ast.Global, ast.Nonlocal)) or isinstance(
+        second, (ast.Raise, ast.Global, ast.Nonlocal)
+    ):
         return False
     stores_a, stores_b = names(first, ast.Store), names(second, ast.Store)
     used_a = stores_a | names(first, ast.Load)
@@ -71,8 +147,11 @@ def independent(first, second):
 
 
 def is_docstring(statement):
-    return (isinstance(statement, ast.Expr) and isinstance(statement.value, ast.Constant)
-            and isinstance(statement.value.value, str))
+    return (
+        isinstance(statement, ast.Expr)
+        and isinstance(statement.value, ast.Constant)
+        and isinstance(statement.value.value, str)
+    )
 
 
 def pick(rng, items):
@@ -103,8 +182,12 @@ def delete_statement(tree, rng, donors):
 
 
 def duplicate_statement(tree, rng, donors):
-    candidates = [(body, i) for _, _, body in statement_lists(tree)
-                  for i, s in enumerate(body) if isinstance(s, SIMPLE_STATEMENTS) and not is_docstring(s)]
+    candidates = [
+        (body, i)
+        for _, _, body in statement_lists(tree)
+        for i, s in enumerate(body)
+        if isinstance(s, SIMPLE_STATEMENTS) and not is_docstring(s)
+    ]
     if not candidates:
         return False
     body, i = rng.choice(candidates)
@@ -113,8 +196,12 @@ def duplicate_statement(tree, rng, donors):
 
 
 def swap_statements(tree, rng, donors):
-    candidates = [(body, i) for _, _, body in statement_lists(tree)
-                  for i in range(len(body) - 1) if independent(body[i], body[i + 1])]
+    candidates = [
+        (body, i)
+        for _, _, body in statement_lists(tree)
+        for i in range(len(body) - 1)
+        if independent(body[i], body[i + 1])
+    ]
     if not candidates:
         return False
     body, i = rng.choice(candidates)
@@ -170,21 +257,28 @@ def toggle_annotations(tree, rng, donors):
 def change_loop_form(tree, rng, donors):
     """for x in it -> for i, x in enumerate(it); v = [e for ...] -> an append loop."""
     loops = [n for n in ast.walk(tree) if isinstance(n, ast.For)]
-    comprehensions = [(body, i) for _, _, body in statement_lists(tree) for i, s in enumerate(body)
-                      if isinstance(s, ast.Assign) and len(s.targets) == 1
-                      and isinstance(s.targets[0], ast.Name) and isinstance(s.value, ast.ListComp)
-                      and len(s.value.generators) == 1]
+    comprehensions = [
+        (body, i)
+        for _, _, body in statement_lists(tree)
+        for i, s in enumerate(body)
+        if isinstance(s, ast.Assign)
+        and len(s.targets) == 1
+        and isinstance(s.targets[0], ast.Name)
+        and isinstance(s.value, ast.ListComp)
+        and len(s.value.generators) == 1
+    ]
     if comprehensions and (not loops or rng.random() < 0.5):
         body, i = rng.choice(comprehensions)
         statement = body[i]
         name, generator = statement.targets[0].id, statement.value.generators[0]
-        append = ast.Expr(ast.Call(ast.Attribute(ast.Name(name, ast.Load()), "append", ast.Load()),
-                                   [statement.value.elt], []))
+        append = ast.Expr(
+            ast.Call(ast.Attribute(ast.Name(name, ast.Load()), "append", ast.Load()), [statement.value.elt], [])
+        )
         inner = append
         for condition in reversed(generator.ifs):
             inner = ast.If(condition, [inner], [])
         loop = ast.For(generator.target, generator.iter, [inner], [])
-        body[i:i + 1] = [ast.Assign([ast.Name(name, ast.Store())], ast.List([], ast.Load())), loop]
+        body[i : i + 1] = [ast.Assign([ast.Name(name, ast.Store())], ast.List([], ast.Load())), loop]
         return True
     if not loops:
         return False
@@ -210,23 +304,36 @@ def wrap_block(tree, rng, donors):
     else:
         kind = rng.choice(["if", "try", "with", "helper"])
     if kind == "if":
-        condition = ast.parse(rng.choice(["True", "enabled", "not self.closed", "value is not None",
-                                          "len(args) > 0", "DEBUG"]), mode="eval").body
+        condition = ast.parse(
+            rng.choice(["True", "enabled", "not self.closed", "value is not None", "len(args) > 0", "DEBUG"]),
+            mode="eval",
+        ).body
         wrapped = [ast.If(condition, block, [])]
     elif kind == "try":
-        handler = parse_statements(rng.choice([
-            "try:\n    pass\nexcept Exception:\n    raise",
-            "try:\n    pass\nexcept (ValueError, TypeError) as exc:\n    raise RuntimeError(exc)",
-            "try:\n    pass\nexcept OSError:\n    pass"]))[0]
+        handler = parse_statements(
+            rng.choice(
+                [
+                    "try:\n    pass\nexcept Exception:\n    raise",
+                    "try:\n    pass\nexcept (ValueError, TypeError) as exc:\n    raise RuntimeError(exc)",
+                    "try:\n    pass\nexcept OSError:\n    pass",
+                ]
+            )
+        )[0]
         handler.body = block
         wrapped = [handler]
     elif kind == "with":
-        wrapped = [ast.With([ast.withitem(ast.parse(rng.choice(["self._lock", "lock", "context()"]),
-                                                    mode="eval").body, None)], block)]
+        wrapped = [
+            ast.With(
+                [ast.withitem(ast.parse(rng.choice(["self._lock", "lock", "context()"]), mode="eval").body, None)],
+                block,
+            )
+        ]
     else:
         helper = rng.choice(["_helper", "_step", "run_block", "inner"])
-        wrapped = [ast.FunctionDef(helper, ast.arguments([], [], None, [], [], None, []), block, [], None),
-                   ast.Expr(ast.Call(ast.Name(helper, ast.Load()), [], []))]
+        wrapped = [
+            ast.FunctionDef(helper, ast.arguments([], [], None, [], [], None, []), block, [], None),
+            ast.Expr(ast.Call(ast.Name(helper, ast.Load()), [], [])),
+        ]
     body[start:stop] = wrapped
     return True
 
@@ -272,8 +379,11 @@ def local_edit(tree, rng, donors):
     elif kind == "boolop":
         node.op = ast.Or() if isinstance(node.op, ast.And) else ast.And()
     elif kind == "negate":
-        node.test = node.test.operand if isinstance(node.test, ast.UnaryOp) and isinstance(node.test.op, ast.Not) \
+        node.test = (
+            node.test.operand
+            if isinstance(node.test, ast.UnaryOp) and isinstance(node.test.op, ast.Not)
             else ast.UnaryOp(ast.Not(), node.test)
+        )
     elif node.args and rng.random() < 0.5:
         del node.args[rng.randrange(len(node.args))]
     else:
@@ -283,9 +393,19 @@ def local_edit(tree, rng, donors):
 
 
 # (edit, weight): statement-level and local edits dominate, as in real edits.
-EDITS = [(insert_statement, 3), (delete_statement, 3), (duplicate_statement, 1), (swap_statements, 2),
-         (reorder_functions, 1), (toggle_docstring, 2), (toggle_annotations, 2), (change_loop_form, 1),
-         (wrap_block, 2), (wrap_in_class, 0.4), (local_edit, 5)]
+EDITS = [
+    (insert_statement, 3),
+    (delete_statement, 3),
+    (duplicate_statement, 1),
+    (swap_statements, 2),
+    (reorder_functions, 1),
+    (toggle_docstring, 2),
+    (toggle_annotations, 2),
+    (change_loop_form, 1),
+    (wrap_block, 2),
+    (wrap_in_class, 0.4),
+    (local_edit, 5),
+]
 
 
 def donor_statements(tree, limit=200):
@@ -336,7 +456,7 @@ def token_noise(text, rng):
         elif kind == 2 and i + 1 < len(lines):
             lines[i], lines[i + 1] = lines[i + 1], lines[i]
         else:
-            indent = lines[i][:len(lines[i]) - len(lines[i].lstrip())]
+            indent = lines[i][: len(lines[i]) - len(lines[i].lstrip())]
             lines.insert(i, indent + rng.choice(["pass", "x = 0", "return", "continue", "print()", "..."]))
     return "\n".join(lines)
 
@@ -344,9 +464,22 @@ def token_noise(text, rng):
 # Edits of raw text: the same kinds of change, made on the lines as written, so
 # copies keep their author's formatting. Each edit works on the statement line
 # spans of the current text and is kept only when the result still parses.
-LINE_SWAPS = [(" < ", " <= "), (" <= ", " < "), (" > ", " >= "), (" == ", " != "), (" != ", " == "),
-              (" + ", " - "), (" - ", " + "), (" and ", " or "), (" or ", " and "), (" is ", " is not "),
-              (" in ", " not in "), ("(self)", "(self, *args)"), ("()", "(None)"), (", ", ", None, ")]
+LINE_SWAPS = [
+    (" < ", " <= "),
+    (" <= ", " < "),
+    (" > ", " >= "),
+    (" == ", " != "),
+    (" != ", " == "),
+    (" + ", " - "),
+    (" - ", " + "),
+    (" and ", " or "),
+    (" or ", " and "),
+    (" is ", " is not "),
+    (" in ", " not in "),
+    ("(self)", "(self, *args)"),
+    ("()", "(None)"),
+    (", ", ", None, "),
+]
 
 
 def statement_spans(tree):
@@ -360,27 +493,27 @@ def statement_spans(tree):
 
 def raw_line_edit(lines, spans, rng):
     """One line-level edit of the raw text, or None when nothing applies."""
-    kind = rng.choices(["delete", "duplicate", "insert", "swap", "local", "wrap", "docstring"],
-                       [3, 1, 3, 2, 5, 2, 1])[0]
+    kind = rng.choices(["delete", "duplicate", "insert", "swap", "local", "wrap", "docstring"], [3, 1, 3, 2, 5, 2, 1])[
+        0
+    ]
     if kind == "local":
         candidates = [(i, a, b) for i, line in enumerate(lines) for a, b in LINE_SWAPS if a in line]
         if not candidates:
             return None
         i, a, b = rng.choice(candidates)
-        return lines[:i] + [lines[i].replace(a, b, 1)] + lines[i + 1:]
+        return lines[:i] + [lines[i].replace(a, b, 1)] + lines[i + 1 :]
     if kind == "swap":
-        pairs = [(x, y) for x in spans for y in spans
-                 if x[1] == y[0] and x[2] == y[2] and independent(x[4], y[4])]
+        pairs = [(x, y) for x in spans for y in spans if x[1] == y[0] and x[2] == y[2] and independent(x[4], y[4])]
         if not pairs:
             return None
         x, y = rng.choice(pairs)
-        return lines[:x[0]] + lines[y[0]:y[1]] + lines[x[0]:x[1]] + lines[y[1]:]
+        return lines[: x[0]] + lines[y[0] : y[1]] + lines[x[0] : x[1]] + lines[y[1] :]
     if kind == "docstring":
         docs = [s for s in spans if is_docstring(s[4]) and s[3] > 1]
         if not docs:
             return None
         s = rng.choice(docs)
-        return lines[:s[0]] + lines[s[1]:]
+        return lines[: s[0]] + lines[s[1] :]
     usable = [s for s in spans if s[3] > 1] if kind == "delete" else spans
     if not usable:
         return None
@@ -393,8 +526,14 @@ def raw_line_edit(lines, spans, rng):
     if kind == "insert":
         snippet = [pad + line for line in rng.choice(SNIPPETS).split("\n")]
         return lines[:first] + snippet + lines[first:]
-    opener, closer = rng.choice([(["if True:"], []), (["try:"], ["except Exception:", "    raise"]),
-                                 (["with lock:"], []), (["if value is not None:"], [])])
+    opener, closer = rng.choice(
+        [
+            (["if True:"], []),
+            (["try:"], ["except Exception:", "    raise"]),
+            (["with lock:"], []),
+            (["if value is not None:"], []),
+        ]
+    )
     block = ["    " + line if line.strip() else line for line in lines[first:last]]
     return lines[:first] + [pad + o for o in opener] + block + [pad + c for c in closer] + lines[last:]
 

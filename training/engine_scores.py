@@ -14,8 +14,21 @@ def score_pairs(tools, artifact, vocabulary, texts, a, b, prefix, threads):
         digest = hashlib.sha256(src.read()).hexdigest()
     pairs = np.stack([np.asarray(a, np.uint32), np.asarray(b, np.uint32)], axis=1)
     pairs.astype("<u4").tofile(prefix + ".pairs")
-    result = subprocess.run([os.path.join(tools, "tessil_score_pairs"), artifact, vocabulary, digest, texts,
-                             prefix + ".pairs", prefix, str(threads)], check=True, capture_output=True, text=True)
+    result = subprocess.run(
+        [
+            os.path.join(tools, "tessil_score_pairs"),
+            artifact,
+            vocabulary,
+            digest,
+            texts,
+            prefix + ".pairs",
+            prefix,
+            str(threads),
+        ],
+        check=True,
+        capture_output=True,
+        text=True,
+    )
     info = json.loads(result.stdout)
     logits = np.fromfile(prefix + ".logits", dtype="<f4")
     scores = np.fromfile(prefix + ".scores", dtype="<f8")

@@ -20,8 +20,13 @@ import numpy as np
 
 INFERENCE_SPEC = b"tessil-inference-2026-11-30"
 REPRESENTATION_SPEC = b"tessil-representation-2026-11-29"
-SHAPES = [("embedding", (128, 16)), ("kernel", (32, 16, 3)), ("convolution_bias", (32,)),
-          ("output_weights", (1, 32)), ("output_bias", (1,))]
+SHAPES = [
+    ("embedding", (128, 16)),
+    ("kernel", (32, 16, 3)),
+    ("convolution_bias", (32,)),
+    ("output_weights", (1, 32)),
+    ("output_bias", (1,)),
+]
 PARAMETERS = 3649
 DEPLOYMENT_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "deployment.h")
 
@@ -35,8 +40,14 @@ def schema_domain_tag(header_path=DEPLOYMENT_HEADER):
 
 
 def schema_digest(tag):
-    message = (tag + b"\0" + struct.pack("<Q", len(INFERENCE_SPEC)) + INFERENCE_SPEC
-               + struct.pack("<Q", len(REPRESENTATION_SPEC)) + REPRESENTATION_SPEC)
+    message = (
+        tag
+        + b"\0"
+        + struct.pack("<Q", len(INFERENCE_SPEC))
+        + INFERENCE_SPEC
+        + struct.pack("<Q", len(REPRESENTATION_SPEC))
+        + REPRESENTATION_SPEC
+    )
     assert len(message) == 92
     return hashlib.sha256(message).digest()
 
@@ -62,9 +73,17 @@ def payload(weights):
 def header(threshold, vocabulary_digest, schema, payload_length):
     if not (math.isfinite(threshold) and 0.0 <= threshold <= 1.0):
         raise ValueError(f"threshold {threshold} is outside [0, 1]")
-    data = (b"TESSILML" + struct.pack("<III", 1, 1, 1) + struct.pack("<BBBB", 10, 3, 3, 1)
-            + struct.pack("<II", 0, PARAMETERS) + struct.pack("<QQ", 128, payload_length)
-            + struct.pack("<d", threshold) + vocabulary_digest + schema + struct.pack("<Q", 0))
+    data = (
+        b"TESSILML"
+        + struct.pack("<III", 1, 1, 1)
+        + struct.pack("<BBBB", 10, 3, 3, 1)
+        + struct.pack("<II", 0, PARAMETERS)
+        + struct.pack("<QQ", 128, payload_length)
+        + struct.pack("<d", threshold)
+        + vocabulary_digest
+        + schema
+        + struct.pack("<Q", 0)
+    )
     assert len(data) == 128
     return data
 
@@ -89,8 +108,7 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     weights = np.load(args.weights)
-    data = artifact_bytes(weights, float(weights["threshold"]), vocabulary_digest(args.vocabulary),
-                          schema_domain_tag())
+    data = artifact_bytes(weights, float(weights["threshold"]), vocabulary_digest(args.vocabulary), schema_domain_tag())
     with open(args.out, "wb") as out:
         out.write(data)
     print(f"export: {args.out} {len(data)} bytes, sha256 {hashlib.sha256(data).hexdigest()}", flush=True)

@@ -33,11 +33,24 @@ import units as unitlib
 import version_history
 
 SPLITS = ["train", "val", "test"]
-KINDS = ["pos_edit_function", "pos_edit_file", "pos_real_function", "pos_real_file",
-         "neg_random", "neg_length_other", "neg_length_same", "neg_real",
-         "pos_history_function", "neg_history_function_other", "neg_history_function_same",
-         "pos_history_file", "neg_history_file_other",
-         "neg_history_function_other_near", "neg_history_function_same_near", "neg_history_file_other_near"]
+KINDS = [
+    "pos_edit_function",
+    "pos_edit_file",
+    "pos_real_function",
+    "pos_real_file",
+    "neg_random",
+    "neg_length_other",
+    "neg_length_same",
+    "neg_real",
+    "pos_history_function",
+    "neg_history_function_other",
+    "neg_history_function_same",
+    "pos_history_file",
+    "neg_history_file_other",
+    "neg_history_function_other_near",
+    "neg_history_function_same_near",
+    "neg_history_file_other_near",
+]
 # version_history's row kinds, in its numbering.
 HISTORY_KINDS = KINDS[8:]
 FILE_SHARE = 0.2  # share of synthetic pairs at file level
@@ -87,8 +100,11 @@ class Pool:
         unit = self.units[index]
         ordered, tokens = self.sorted[unit["level"]]
         at = bisect.bisect_left(tokens, unit["tokens"])
-        near = [ordered[i] for i in range(max(0, at - window), min(len(ordered), at + window + 1))
-                if self.units[ordered[i]]["file"] != unit["file"]]
+        near = [
+            ordered[i]
+            for i in range(max(0, at - window), min(len(ordered), at + window + 1))
+            if self.units[ordered[i]]["file"] != unit["file"]
+        ]
         return rng.choice(near) if near else None
 
     def length_matched_same(self, rng, index):
@@ -97,8 +113,11 @@ class Pool:
         for key in ((unit["level"], unit["file"]), (unit["level"], unit["group"])):
             if unit["level"] == "file" and key[1] == unit["file"]:
                 continue
-            others = [i for i in (self.by_file if key[1] == unit["file"] else self.by_group)[key]
-                      if i != index and self.units[i]["unparsed"] != unit["unparsed"]]
+            others = [
+                i
+                for i in (self.by_file if key[1] == unit["file"] else self.by_group)[key]
+                if i != index and self.units[i]["unparsed"] != unit["unparsed"]
+            ]
             if others:
                 others.sort(key=lambda i: (abs(self.units[i]["tokens"] - unit["tokens"]), i))
                 return rng.choice(others[:3])
@@ -115,8 +134,9 @@ def load_units(entries, workers):
             if unit["unparsed"] in seen:
                 continue
             seen.add(unit["unparsed"])
-            unit.update(split=entry["split"], file=file_index,
-                        group=entry["root"] + ":" + os.path.dirname(entry["rel"]))
+            unit.update(
+                split=entry["split"], file=file_index, group=entry["root"] + ":" + os.path.dirname(entry["rel"])
+            )
             units.append(unit)
     return units
 
@@ -163,8 +183,16 @@ def plan_split(pool, split, count, seed, real):
         index = rng.choice(pool.by_level[level])
         raw = rng.random() < RAW_SHARE
         text = pool.units[index]["raw" if raw else "unparsed"]
-        plans.append({"kind": "pos_edit_" + level, "a": text, "b": text, "raw": raw,
-                      "edits": edit_count(rng, level), "noise": rng.random() < NOISE_RATE})
+        plans.append(
+            {
+                "kind": "pos_edit_" + level,
+                "a": text,
+                "b": text,
+                "raw": raw,
+                "edits": edit_count(rng, level),
+                "noise": rng.random() < NOISE_RATE,
+            }
+        )
     plans.extend(real_negatives)
     kinds, weights = zip(*NEGATIVE_MIX)
     while len(plans) < count:
@@ -181,9 +209,16 @@ def plan_split(pool, split, count, seed, real):
             continue
         edited = rng.random() < EDITED_NEGATIVE_RATE
         render = "raw" if rng.random() < RAW_SHARE else "unparsed"
-        plans.append({"kind": kind, "a": pool.units[index][render], "b": pool.units[other][render],
-                      "raw": render == "raw", "edits": edit_count(rng, level) if edited else 0,
-                      "noise": edited and rng.random() < NOISE_RATE})
+        plans.append(
+            {
+                "kind": kind,
+                "a": pool.units[index][render],
+                "b": pool.units[other][render],
+                "raw": render == "raw",
+                "edits": edit_count(rng, level) if edited else 0,
+                "noise": edited and rng.random() < NOISE_RATE,
+            }
+        )
     for i, plan in enumerate(plans):
         plan["seed"] = derived_seed(seed, split, i)
         if rng.random() < 0.5:  # the edited side is not always B
@@ -201,8 +236,14 @@ def real_negative_plans(pool, rng, real):
         at = bisect.bisect_left(tokens, unit["tokens"])
         other = pool.units[ordered[min(len(ordered) - 1, at + rng.randint(-10, 10))]]
         raw = a == unit["raw"]
-        yield {"kind": "neg_real", "a": a, "b": other["raw"] if raw else other["unparsed"],
-               "edits": 0, "noise": False, "raw": raw}
+        yield {
+            "kind": "neg_real",
+            "a": a,
+            "b": other["raw"] if raw else other["unparsed"],
+            "edits": 0,
+            "noise": False,
+            "raw": raw,
+        }
 
 
 def render(plan):
@@ -256,15 +297,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--out", required=True, help="directory for texts.bin, pairs.npz, ...")
-    parser.add_argument("--pairs", type=int, nargs=3, default=[150000, 10000, 10000],
-                        metavar=("TRAIN", "VAL", "TEST"))
+    parser.add_argument("--pairs", type=int, nargs=3, default=[150000, 10000, 10000], metavar=("TRAIN", "VAL", "TEST"))
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--history", help="directory of the version-history corpus (optional)")
-    parser.add_argument("--nearest-negatives", action="store_true",
-                        help="add each version-history pair's nearest negatives to training")
-    parser.add_argument("--history-fold", type=int, default=0, choices=range(4),
-                        help="the quarter of the version history's projects held out (0: the split that ships)")
+    parser.add_argument(
+        "--nearest-negatives", action="store_true", help="add each version-history pair's nearest negatives to training"
+    )
+    parser.add_argument(
+        "--history-fold",
+        type=int,
+        default=0,
+        choices=range(4),
+        help="the quarter of the version history's projects held out (0: the split that ships)",
+    )
     args = parser.parse_args()
 
     with open(args.manifest) as src:
@@ -295,11 +341,11 @@ def main():
             columns["raw"].append(1 if plan.get("raw") else 0)
             kept += 1
         labels = columns["label"][-kept:]
-        print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)",
-              flush=True)
+        print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)", flush=True)
         if args.history and split != "test":  # the history's projects are split train / val only
-            found = history_rows(args.history, split, args.seed, args.workers, args.nearest_negatives,
-                                 args.history_fold)
+            found = history_rows(
+                args.history, split, args.seed, args.workers, args.nearest_negatives, args.history_fold
+            )
             for a, b, kind, _, _ in found:
                 columns["a"].append(table.add(a.encode("utf-8")))
                 columns["b"].append(table.add(b.encode("utf-8")))
@@ -307,14 +353,22 @@ def main():
                 columns["kind"].append(KINDS.index(HISTORY_KINDS[kind]))
                 columns["split"].append(split_code)
                 columns["raw"].append(1)
-            print(f"pairs: {split} {len(found)} version-history pairs "
-                  f"({sum(HISTORY_KINDS[row[2]].startswith('pos') for row in found)} positive)", flush=True)
+            print(
+                f"pairs: {split} {len(found)} version-history pairs "
+                f"({sum(HISTORY_KINDS[row[2]].startswith('pos') for row in found)} positive)",
+                flush=True,
+            )
 
     textpack.write_pack(os.path.join(args.out, "texts.bin"), table.texts)
-    np.savez(os.path.join(args.out, "pairs.npz"),
-             a=np.array(columns["a"], np.int32), b=np.array(columns["b"], np.int32),
-             label=np.array(columns["label"], np.uint8), kind=np.array(columns["kind"], np.uint8),
-             split=np.array(columns["split"], np.uint8), raw=np.array(columns["raw"], np.uint8))
+    np.savez(
+        os.path.join(args.out, "pairs.npz"),
+        a=np.array(columns["a"], np.int32),
+        b=np.array(columns["b"], np.int32),
+        label=np.array(columns["label"], np.uint8),
+        kind=np.array(columns["kind"], np.uint8),
+        split=np.array(columns["split"], np.uint8),
+        raw=np.array(columns["raw"], np.uint8),
+    )
     with open(os.path.join(args.out, "kinds.json"), "w") as out:
         json.dump({"kinds": KINDS, "splits": SPLITS}, out)
     with open(os.path.join(args.out, "vocabulary_files.txt"), "w") as out:

@@ -18,7 +18,7 @@ def roc_auc(labels, scores):
         stop = start
         while stop + 1 < len(scores) and sorted_scores[stop + 1] == sorted_scores[start]:
             stop += 1
-        ranks[order[start:stop + 1]] = (start + stop) / 2 + 1
+        ranks[order[start : stop + 1]] = (start + stop) / 2 + 1
         start = stop + 1
     return float((ranks[labels].sum() - positives * (positives + 1) / 2) / (positives * negatives))
 

@@ -35,7 +35,7 @@ class E10(nn.Module):
     def __init__(self):
         super().__init__()
         self.embedding = nn.Embedding(128, 16, padding_idx=0)  # [128, 16], row t = token id t
-        self.conv = nn.Conv1d(16, 32, 3)                       # weight [32, 16, 3] = filter, channel, tap
+        self.conv = nn.Conv1d(16, 32, 3)  # weight [32, 16, 3] = filter, channel, tap
         # Softplus of -2.25 is about 0.1: every filter starts with a small negative weight.
         self.out_raw = nn.Parameter(torch.empty(1, 32).uniform_(-2.75, -1.75))
         self.out_bias = nn.Parameter(torch.zeros(1))
@@ -50,8 +50,10 @@ class E10(nn.Module):
     def load(self, tensors):
         """Takes the five payload tensors (numpy float32), exactly as stored."""
         with torch.no_grad():
-            for parameter, value in zip((self.embedding.weight, self.conv.weight, self.conv.bias, self.out_bias),
-                                        (tensors[0], tensors[1], tensors[2], tensors[4])):
+            for parameter, value in zip(
+                (self.embedding.weight, self.conv.weight, self.conv.bias, self.out_bias),
+                (tensors[0], tensors[1], tensors[2], tensors[4]),
+            ):
                 parameter.copy_(torch.from_numpy(np.asarray(value, np.float32)))
         self.fixed_output_weights = torch.from_numpy(np.asarray(tensors[3], np.float32).reshape(1, 32))
 
@@ -61,8 +63,8 @@ class E10(nn.Module):
         weighted mean of the valid windows and the +0 the pooling starts from, so
         every window near the maximum gets a gradient; it tends to the max as the
         softness goes to 0."""
-        x = self.embedding(ids).transpose(1, 2)        # [N, 16, L]
-        h = torch.relu(self.conv(x)) * mask[:, None]   # [N, 32, L - 2], invalid windows 0
+        x = self.embedding(ids).transpose(1, 2)  # [N, 16, L]
+        h = torch.relu(self.conv(x)) * mask[:, None]  # [N, 32, L - 2], invalid windows 0
         if softness <= 0:
             return h.amax(dim=2)
         start = torch.zeros_like(h[:, :, :1])
@@ -74,7 +76,7 @@ class E10(nn.Module):
     def forward(self, ids_a, mask_a, ids_b, mask_b):
         """The logit of each pair; both sides go through one encoder call."""
         pooled = self.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]))
-        a, b = pooled[: len(ids_a)], pooled[len(ids_a):]
+        a, b = pooled[: len(ids_a)], pooled[len(ids_a) :]
         return self.head(a, b)
 
     def head(self, a, b):
@@ -84,5 +86,7 @@ class E10(nn.Module):
 
     def tensors(self):
         """The five tensors in payload order, as float32 numpy arrays."""
-        return [t.detach().numpy().astype(np.float32) for t in
-                (self.embedding.weight, self.conv.weight, self.conv.bias, self.output_weights(), self.out_bias)]
+        return [
+            t.detach().numpy().astype(np.float32)
+            for t in (self.embedding.weight, self.conv.weight, self.conv.bias, self.output_weights(), self.out_bias)
+        ]

@@ -17,8 +17,9 @@ PARITY_TOLERANCE = 1e-5
 
 def reference_network(weights):
     network = e10.E10()
-    network.load([weights[name] for name in ("embedding", "kernel", "convolution_bias", "output_weights",
-                                             "output_bias")])
+    network.load(
+        [weights[name] for name in ("embedding", "kernel", "convolution_bias", "output_weights", "output_bias")]
+    )
     return network
 
 
@@ -43,17 +44,32 @@ def main():
     torch_logits = dataset.logits_of(reference_network(weights), encoded, a, b)
     torch_scores = torch.sigmoid(torch.from_numpy(torch_logits)).numpy().astype(np.float64)
     engine_logits, engine_scores_, info = engine_scores.score_pairs(
-        args.tools, args.artifact, args.vocabulary, os.path.join(args.data, "texts.bin"), a, b,
-        os.path.join(args.data, "parity"), args.threads)
+        args.tools,
+        args.artifact,
+        args.vocabulary,
+        os.path.join(args.data, "texts.bin"),
+        a,
+        b,
+        os.path.join(args.data, "parity"),
+        args.threads,
+    )
     score_diff = float(np.max(np.abs(engine_scores_ - torch_scores)))
     logit_diff = float(np.max(np.abs(engine_logits.astype(np.float64) - torch_logits)))
-    report = {"pairs": int(len(rows)), "max_abs_score_difference": score_diff,
-              "max_abs_logit_difference": logit_diff, "tolerance": PARITY_TOLERANCE,
-              "threshold_matches": info["threshold"] == float(weights["threshold"]), **info}
+    report = {
+        "pairs": int(len(rows)),
+        "max_abs_score_difference": score_diff,
+        "max_abs_logit_difference": logit_diff,
+        "tolerance": PARITY_TOLERANCE,
+        "threshold_matches": info["threshold"] == float(weights["threshold"]),
+        **info,
+    }
     with open(args.out, "w") as out:
         json.dump(report, out, indent=1)
-    print(f"parity: {len(rows)} pairs, max |score engine - torch| {score_diff:.3g}, "
-          f"max |logit difference| {logit_diff:.3g}", flush=True)
+    print(
+        f"parity: {len(rows)} pairs, max |score engine - torch| {score_diff:.3g}, "
+        f"max |logit difference| {logit_diff:.3g}",
+        flush=True,
+    )
     if not (score_diff <= PARITY_TOLERANCE and report["threshold_matches"]):
         raise SystemExit("parity: the engine and PyTorch disagree beyond the tolerance")
 

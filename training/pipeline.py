@@ -23,11 +23,30 @@ ROOT = os.path.dirname(HERE)
 # Settings chosen on validation: BCE alone (neither ranking loss beat it), the
 # version history seen three times per epoch, its copies weighted by how much
 # they changed, and two epochs (longer runs gained nothing there).
-FULL = {"pairs": ["150000", "12000", "12000"], "epochs": "2", "real_repeat": "10", "history_repeat": "3",
-        "max_steps": "0", "rank_weight": "0", "average_epochs": "0", "change_weight": "2", "synthetic_share": "1",
-        "parity_pairs": "4000"}
-TINY = {"pairs": ["600", "200", "200"], "epochs": "1", "real_repeat": "1", "history_repeat": "1", "max_steps": "6",
-        "rank_weight": "1", "average_epochs": "2", "change_weight": "2", "synthetic_share": "0.5", "parity_pairs": "200"}
+FULL = {
+    "pairs": ["150000", "12000", "12000"],
+    "epochs": "2",
+    "real_repeat": "10",
+    "history_repeat": "3",
+    "max_steps": "0",
+    "rank_weight": "0",
+    "average_epochs": "0",
+    "change_weight": "2",
+    "synthetic_share": "1",
+    "parity_pairs": "4000",
+}
+TINY = {
+    "pairs": ["600", "200", "200"],
+    "epochs": "1",
+    "real_repeat": "1",
+    "history_repeat": "1",
+    "max_steps": "6",
+    "rank_weight": "1",
+    "average_epochs": "2",
+    "change_weight": "2",
+    "synthetic_share": "0.5",
+    "parity_pairs": "200",
+}
 
 
 def main():
@@ -35,8 +54,11 @@ def main():
     parser.add_argument("--tools", required=True, help="directory of the tessil_* training tools")
     parser.add_argument("--work", required=True, help="scratch directory for every intermediate file")
     parser.add_argument("--threads", type=int, default=2, help="PyTorch and worker threads")
-    parser.add_argument("--workers", type=int, help="processes building the pairs (default: --threads); "
-                        "the pairs are the same for any count")
+    parser.add_argument(
+        "--workers",
+        type=int,
+        help="processes building the pairs (default: --threads); " "the pairs are the same for any count",
+    )
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--tiny", action="store_true", help="a small end-to-end run (the CI check)")
     parser.add_argument("--install", action="store_true", help="copy the files to resources/models")
@@ -46,8 +68,10 @@ def main():
     try:
         import torch  # noqa: F401  the trainer's one dependency beyond numpy
     except ImportError:  # a pipeline that cannot run has failed; it must not pass as skipped
-        sys.exit(f"pipeline: PyTorch is missing for {sys.executable}; install Debian's python3-torch "
-                 "(make deps installs it)")
+        sys.exit(
+            f"pipeline: PyTorch is missing for {sys.executable}; install Debian's python3-torch "
+            "(make deps installs it)"
+        )
     if args.corpus and not os.path.isdir(args.corpus):
         sys.exit(f"pipeline: the version-history corpus {args.corpus} is not a directory")
 
@@ -75,40 +99,148 @@ def main():
 
     history = ["--history", os.path.abspath(args.corpus)] if args.corpus else []
     # A run without the corpus gives a different model: say so where it shows.
-    print(f"pipeline: version-history corpus {os.path.abspath(args.corpus)}" if args.corpus else
-          "pipeline: no version-history corpus (make model takes CORPUS=DIR, else ../shared/corpus beside the "
-          "checkout); training on the library copies and synthetic pairs alone", flush=True)
+    print(
+        f"pipeline: version-history corpus {os.path.abspath(args.corpus)}"
+        if args.corpus
+        else "pipeline: no version-history corpus (make model takes CORPUS=DIR, else ../shared/corpus beside the "
+        "checkout); training on the library copies and synthetic pairs alone",
+        flush=True,
+    )
     manifest = os.path.join(work, "manifest.json")
     stage("corpus", [python, "corpus.py", "--out", manifest] + (["--tiny"] if args.tiny else []))
-    stage("pairs", [python, "make_pairs.py", "--manifest", manifest, "--out", data, "--pairs", *plan["pairs"],
-                    "--seed", str(args.seed), "--workers", str(args.workers or args.threads)] + history)
-    stage("vocabulary", [os.path.join(args.tools, "tessil_build_vocabulary"),
-                         os.path.join(data, "vocabulary_files.txt"), vocabulary])
-    stage("encode", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
-                     os.path.join(data, "texts.bin"), os.path.join(data, "texts")])
-    stage("train", [python, "train.py", "--data", data, "--out", weights, "--epochs", plan["epochs"],
-                    "--real-repeat", plan["real_repeat"], "--history-repeat", plan["history_repeat"],
-                    "--rank-weight", plan["rank_weight"],
-                    "--average-epochs", plan["average_epochs"],
-                    "--change-weight", plan["change_weight"], "--synthetic-share", plan["synthetic_share"],
-                    "--max-steps", plan["max_steps"], "--seed", str(args.seed), "--threads", threads])
+    stage(
+        "pairs",
+        [
+            python,
+            "make_pairs.py",
+            "--manifest",
+            manifest,
+            "--out",
+            data,
+            "--pairs",
+            *plan["pairs"],
+            "--seed",
+            str(args.seed),
+            "--workers",
+            str(args.workers or args.threads),
+        ]
+        + history,
+    )
+    stage(
+        "vocabulary",
+        [os.path.join(args.tools, "tessil_build_vocabulary"), os.path.join(data, "vocabulary_files.txt"), vocabulary],
+    )
+    stage(
+        "encode",
+        [
+            os.path.join(args.tools, "tessil_encode_texts"),
+            vocabulary,
+            os.path.join(data, "texts.bin"),
+            os.path.join(data, "texts"),
+        ],
+    )
+    stage(
+        "train",
+        [
+            python,
+            "train.py",
+            "--data",
+            data,
+            "--out",
+            weights,
+            "--epochs",
+            plan["epochs"],
+            "--real-repeat",
+            plan["real_repeat"],
+            "--history-repeat",
+            plan["history_repeat"],
+            "--rank-weight",
+            plan["rank_weight"],
+            "--average-epochs",
+            plan["average_epochs"],
+            "--change-weight",
+            plan["change_weight"],
+            "--synthetic-share",
+            plan["synthetic_share"],
+            "--max-steps",
+            plan["max_steps"],
+            "--seed",
+            str(args.seed),
+            "--threads",
+            threads,
+        ],
+    )
     stage("export", [python, "export.py", "--weights", weights, "--vocabulary", vocabulary, "--out", artifact])
-    stage("parity", [python, "parity.py", "--data", data, "--weights", weights, "--artifact", artifact,
-                     "--vocabulary", vocabulary, "--tools", args.tools, "--pairs", plan["parity_pairs"],
-                     "--threads", threads, "--out", os.path.join(work, "parity.json")])
+    stage(
+        "parity",
+        [
+            python,
+            "parity.py",
+            "--data",
+            data,
+            "--weights",
+            weights,
+            "--artifact",
+            artifact,
+            "--vocabulary",
+            vocabulary,
+            "--tools",
+            args.tools,
+            "--pairs",
+            plan["parity_pairs"],
+            "--threads",
+            threads,
+            "--out",
+            os.path.join(work, "parity.json"),
+        ],
+    )
     if not args.tiny:
         clones, val_clones = os.path.join(work, "clones"), os.path.join(work, "val_clones")
         history_clones = os.path.join(work, "history_clones")
         sets = [("test", clones), ("validation", val_clones)] + ([("history", history_clones)] if history else [])
         for source, directory in sets:
-            stage(f"clones {source}", [python, "clones.py", "--manifest", manifest, "--source", source,
-                                       "--out", directory, "--seed", str(args.seed)] + history)
-            stage(f"encode clones {source}", [os.path.join(args.tools, "tessil_encode_texts"), vocabulary,
-                                              os.path.join(directory, "texts.bin"), os.path.join(directory, "texts")])
-        stage("evaluate", [python, "evaluate.py", "--data", data, "--clones", clones, "--val-clones", val_clones,
-                           "--work", work] + (["--history-clones", history_clones] if history else []) + [
-                           "--artifact", artifact, "--vocabulary", vocabulary, "--tools", args.tools,
-                           "--threads", threads, "--out", HERE])
+            stage(
+                f"clones {source}",
+                [
+                    python,
+                    "clones.py",
+                    "--manifest",
+                    manifest,
+                    "--source",
+                    source,
+                    "--out",
+                    directory,
+                    "--seed",
+                    str(args.seed),
+                ]
+                + history,
+            )
+            stage(
+                f"encode clones {source}",
+                [
+                    os.path.join(args.tools, "tessil_encode_texts"),
+                    vocabulary,
+                    os.path.join(directory, "texts.bin"),
+                    os.path.join(directory, "texts"),
+                ],
+            )
+        stage(
+            "evaluate",
+            [python, "evaluate.py", "--data", data, "--clones", clones, "--val-clones", val_clones, "--work", work]
+            + (["--history-clones", history_clones] if history else [])
+            + [
+                "--artifact",
+                artifact,
+                "--vocabulary",
+                vocabulary,
+                "--tools",
+                args.tools,
+                "--threads",
+                threads,
+                "--out",
+                HERE,
+            ],
+        )
     for path in (vocabulary, artifact):
         with open(path, "rb") as src:
             content = src.read()

@@ -158,15 +158,32 @@ def write_tree(root, files):
 class LibraryCopiesTest(unittest.TestCase):
     def test_copies_of_a_vendored_library_share_a_split_and_backports_stay_out(self):
         with tempfile.TemporaryDirectory() as dist:
-            write_tree(dist, {"pip/_vendor/__init__.py": "", "pip/_vendor/lib/core.py": "x = 1\n",
-                              "pip/_vendor/zipp.py": "", "pip/_vendor/single.py": "",
-                              "lib/core.py": "x = 2\n", "lib/_vendor/inner.py": "", "zipp.py": "",
-                              "single.py": "", "unrelated/mod.py": ""})
+            write_tree(
+                dist,
+                {
+                    "pip/_vendor/__init__.py": "",
+                    "pip/_vendor/lib/core.py": "x = 1\n",
+                    "pip/_vendor/zipp.py": "",
+                    "pip/_vendor/single.py": "",
+                    "lib/core.py": "x = 2\n",
+                    "lib/_vendor/inner.py": "",
+                    "zipp.py": "",
+                    "single.py": "",
+                    "unrelated/mod.py": "",
+                },
+            )
             with mock.patch.object(corpus, "DIST", dist):
                 entries = list(corpus.vendored_entries())
         found = sorted((e["root"], e["rel"]) for e in entries)
-        self.assertEqual(found, [("vendor:debian", "lib/core.py"), ("vendor:debian", "single.py"),
-                                 ("vendor:pip", "lib/core.py"), ("vendor:pip", "single.py")])
+        self.assertEqual(
+            found,
+            [
+                ("vendor:debian", "lib/core.py"),
+                ("vendor:debian", "single.py"),
+                ("vendor:pip", "lib/core.py"),
+                ("vendor:pip", "single.py"),
+            ],
+        )
         splits = {e["rel"]: set() for e in entries}
         for entry in entries:
             splits[entry["rel"]].add(entry["split"])
@@ -179,17 +196,25 @@ class VersionClonesTest(unittest.TestCase):
 
     def test_changed_functions_and_files_pair_up_with_negatives(self):
         with tempfile.TemporaryDirectory() as root:
-            write_tree(root, {"old/m.py": self.OLD, "new/m.py": self.NEW,
-                              "old/other.py": "def another(x, y, z):\n    return [x, y, z][0]\n",
-                              "new/other.py": "def another(x, y, z):\n    return (x, y, z)[1]\n"})
-            pairs = [(rel, os.path.join(root, "old", rel), os.path.join(root, "new", rel))
-                     for rel in ("m.py", "other.py")]
+            write_tree(
+                root,
+                {
+                    "old/m.py": self.OLD,
+                    "new/m.py": self.NEW,
+                    "old/other.py": "def another(x, y, z):\n    return [x, y, z][0]\n",
+                    "new/other.py": "def another(x, y, z):\n    return (x, y, z)[1]\n",
+                },
+            )
+            pairs = [
+                (rel, os.path.join(root, "old", rel), os.path.join(root, "new", rel)) for rel in ("m.py", "other.py")
+            ]
             table, rows = clones.build(pairs, random.Random(1))
         by_kind = {}
         for a, b, kind, module, name, _ in rows:
             by_kind.setdefault(clones.KINDS[kind], []).append((module, name, table.texts[a], table.texts[b]))
-        self.assertEqual([(m, n) for m, n, _, _ in by_kind["function_positive"]],
-                         [("m.py", "changed"), ("other.py", "another")])
+        self.assertEqual(
+            [(m, n) for m, n, _, _ in by_kind["function_positive"]], [("m.py", "changed"), ("other.py", "another")]
+        )
         self.assertEqual(len(by_kind["file_positive"]), 2)
         for module, name, _, negative in by_kind["function_negative_other_module"]:
             self.assertNotIn(f"def {name}(".encode(), negative)
@@ -198,13 +223,16 @@ class VersionClonesTest(unittest.TestCase):
         self.assertIn(b"def kept(", same_file[("m.py", "changed")])
 
     def test_validation_pairs_every_two_copies_of_a_module(self):
-        manifest = [{"split": "val", "root": "vendor:" + copy, "rel": "lib/a.py", "path": copy}
-                    for copy in ("pip", "setuptools", "debian")]
+        manifest = [
+            {"split": "val", "root": "vendor:" + copy, "rel": "lib/a.py", "path": copy}
+            for copy in ("pip", "setuptools", "debian")
+        ]
         manifest.append({"split": "train", "root": "vendor:pip", "rel": "lib/b.py", "path": "x"})
         manifest.append({"split": "val", "root": "vendor:pip", "rel": "lib/c.py", "path": "only"})
-        self.assertEqual(clones.module_pairs(manifest, "validation"),
-                         [("lib/a.py", "pip", "setuptools"), ("lib/a.py", "pip", "debian"),
-                          ("lib/a.py", "setuptools", "debian")])
+        self.assertEqual(
+            clones.module_pairs(manifest, "validation"),
+            [("lib/a.py", "pip", "setuptools"), ("lib/a.py", "pip", "debian"), ("lib/a.py", "setuptools", "debian")],
+        )
 
 
 def write_history(root, pairs, pool):
@@ -224,30 +252,52 @@ class VersionHistoryTest(unittest.TestCase):
         for name in names:
             held_out = [fold for fold in range(4) if version_history.project_split(name, fold) == "val"]
             self.assertEqual(len(held_out), 1, name)
-            self.assertEqual(version_history.project_split(name),
-                             corpus.hashed_split("history:" + name, version_history.VAL_PERCENT, 0))
+            self.assertEqual(
+                version_history.project_split(name),
+                corpus.hashed_split("history:" + name, version_history.VAL_PERCENT, 0),
+            )
         self.assertTrue(60 < sum(version_history.project_split(n) == "val" for n in names) < 140)
 
     def corpus(self, root):
         (train_a, train_b), (val_a, _) = self.projects("train"), self.projects("val")
 
         def function(project, name, body, path="m.py"):
-            return {"project": project, "path": path, "name": name, "kind": "function",
-                    "text": f"    def {name.split('.')[-1]}(self):\n{body}"}
+            return {
+                "project": project,
+                "path": path,
+                "name": name,
+                "kind": "function",
+                "text": f"    def {name.split('.')[-1]}(self):\n{body}",
+            }
 
-        pairs = [{"project": train_a, "path": "m.py", "name": "C.run", "kind": "function",
-                  "old": "    def run(self):\n        return 1\n", "new": "    def run(self):\n        return 2\n"},
-                 {"project": train_a, "path": "m.py", "name": None, "kind": "file", "old": "x = 1\n",
-                  "new": "x = 2\n"},
-                 {"project": val_a, "path": "v.py", "name": "f", "kind": "function",
-                  "old": "def f():\n    pass\n", "new": "def f():\n    return\n"}]
-        pool = [function(train_a, "C.run", "        return 2\n"),
-                function(train_a, "C.stop", "        return self.close()\n"),
-                function(train_a, "C.far", "        return 9\n", path="other.py"),
-                function(train_b, "D.go", "        return 3\n"),
-                function(val_a, "f", "        return\n"),
-                {"project": train_b, "path": "n.py", "name": None, "kind": "file", "text": "y = 3\n"},
-                {"project": train_a, "path": "m.py", "name": None, "kind": "file", "text": "x = 2\n"}]
+        pairs = [
+            {
+                "project": train_a,
+                "path": "m.py",
+                "name": "C.run",
+                "kind": "function",
+                "old": "    def run(self):\n        return 1\n",
+                "new": "    def run(self):\n        return 2\n",
+            },
+            {"project": train_a, "path": "m.py", "name": None, "kind": "file", "old": "x = 1\n", "new": "x = 2\n"},
+            {
+                "project": val_a,
+                "path": "v.py",
+                "name": "f",
+                "kind": "function",
+                "old": "def f():\n    pass\n",
+                "new": "def f():\n    return\n",
+            },
+        ]
+        pool = [
+            function(train_a, "C.run", "        return 2\n"),
+            function(train_a, "C.stop", "        return self.close()\n"),
+            function(train_a, "C.far", "        return 9\n", path="other.py"),
+            function(train_b, "D.go", "        return 3\n"),
+            function(val_a, "f", "        return\n"),
+            {"project": train_b, "path": "n.py", "name": None, "kind": "file", "text": "y = 3\n"},
+            {"project": train_a, "path": "m.py", "name": None, "kind": "file", "text": "x = 2\n"},
+        ]
         write_history(root, pairs, pool)
         return train_a, train_b
 
@@ -266,36 +316,67 @@ class VersionHistoryTest(unittest.TestCase):
 
     def test_nearest_negatives_are_the_closest_that_are_no_copy(self):
         (mine, other), (val, _) = self.projects("train"), self.projects("val")
-        old = "def run(self):\n    total = self.start + 1\n    for item in self.items:\n        total += item.size\n" \
-              "    return total\n"
-        near = ("def size(self):\n    count = 0\n    for item in self.items:\n        count -= item.size\n"
-                "    return None\n")
+        old = (
+            "def run(self):\n    total = self.start + 1\n    for item in self.items:\n        total += item.size\n"
+            "    return total\n"
+        )
+        near = (
+            "def size(self):\n    count = 0\n    for item in self.items:\n        count -= item.size\n"
+            "    return None\n"
+        )
         copy = old.replace("return total", "return total + 1")  # 5-gram Jaccard .92: a copy, no negative
         far = "def stop(self):\n    if self.closed:\n        raise ValueError('closed')\n    self.close()\n"
 
         def unit(project, name, text, path="m.py", kind="function"):
             return {"project": project, "path": path, "name": name, "kind": kind, "text": text}
 
-        pairs = [{"project": mine, "path": "m.py", "name": "run", "kind": "function", "old": old,
-                  "new": old.replace("1", "2")},
-                 {"project": mine, "path": "m.py", "name": None, "kind": "file", "old": old, "new": near},
-                 {"project": mine, "path": "z.py", "name": "lone", "kind": "function", "old": "def lone():\n    pass\n",
-                  "new": "def lone():\n    return\n"}]
-        pool = [unit(mine, "run", old.replace("1", "2")), unit(mine, "size", near), unit(mine, "run2", copy),
-                unit(mine, "stop", far), unit(mine, "size", near, path="n.py"), unit(other, "stop", far),
-                unit(other, "size", near.replace("count", "n")), unit(val, "size", near),
-                unit(other, None, near + far, kind="file"), unit(other, None, far, path="f.py", kind="file"),
-                unit(mine, "lone2", far, path="z.py")]
+        pairs = [
+            {
+                "project": mine,
+                "path": "m.py",
+                "name": "run",
+                "kind": "function",
+                "old": old,
+                "new": old.replace("1", "2"),
+            },
+            {"project": mine, "path": "m.py", "name": None, "kind": "file", "old": old, "new": near},
+            {
+                "project": mine,
+                "path": "z.py",
+                "name": "lone",
+                "kind": "function",
+                "old": "def lone():\n    pass\n",
+                "new": "def lone():\n    return\n",
+            },
+        ]
+        pool = [
+            unit(mine, "run", old.replace("1", "2")),
+            unit(mine, "size", near),
+            unit(mine, "run2", copy),
+            unit(mine, "stop", far),
+            unit(mine, "size", near, path="n.py"),
+            unit(other, "stop", far),
+            unit(other, "size", near.replace("count", "n")),
+            unit(val, "size", near),
+            unit(other, None, near + far, kind="file"),
+            unit(other, None, far, path="f.py", kind="file"),
+            unit(mine, "lone2", far, path="z.py"),
+        ]
         with tempfile.TemporaryDirectory() as root:
             write_history(root, pairs, pool)
             found = version_history.split_rows(root, "train", 1, nearest_workers=2)
             plain = version_history.split_rows(root, "train", 1)
             loaded = version_history.load(root, "train")
         nearest = [(kind, b) for a, b, kind, _, _ in found if kind >= version_history.FUNCTION_OTHER_NEAR]
-        self.assertEqual(nearest, [(version_history.FUNCTION_SAME_NEAR, near),
-                                   (version_history.FUNCTION_OTHER_NEAR, near.replace("count", "n")),
-                                   (version_history.FILE_OTHER_NEAR, near + far)])
-        self.assertEqual(found[:len(plain)], plain)  # the test-like rows stay as they were
+        self.assertEqual(
+            nearest,
+            [
+                (version_history.FUNCTION_SAME_NEAR, near),
+                (version_history.FUNCTION_OTHER_NEAR, near.replace("count", "n")),
+                (version_history.FILE_OTHER_NEAR, near + far),
+            ],
+        )
+        self.assertEqual(found[: len(plain)], plain)  # the test-like rows stay as they were
         self.assertEqual(version_history.nearest_rows(*loaded, 1), version_history.nearest_rows(*loaded, 3))
 
     def test_a_missing_corpus_is_a_clear_error(self):
@@ -308,11 +389,14 @@ class VersionHistoryTest(unittest.TestCase):
 class MissingDependencyTest(unittest.TestCase):
     def test_scripts_fail_clearly_without_numpy_or_torch(self):
         here = os.path.dirname(os.path.abspath(__file__))
-        for script, arguments, package in (("recompute.py", ["--tessil", "x", "--models", "x", "a.py"], "numpy"),
-                                           ("pipeline.py", ["--tools", "x", "--work", "x"], "PyTorch")):
+        for script, arguments, package in (
+            ("recompute.py", ["--tessil", "x", "--models", "x", "a.py"], "numpy"),
+            ("pipeline.py", ["--tools", "x", "--work", "x"], "PyTorch"),
+        ):
             with self.subTest(script=script):  # -S: no site-packages, so neither is importable
-                result = subprocess.run([sys.executable, "-S", os.path.join(here, script)] + arguments,
-                                        capture_output=True, text=True)
+                result = subprocess.run(
+                    [sys.executable, "-S", os.path.join(here, script)] + arguments, capture_output=True, text=True
+                )
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(f"{package} is missing", result.stderr)
 
@@ -357,8 +441,9 @@ class ObjectiveTest(unittest.TestCase):
         shared_b[3] = 10
         with torch.no_grad():
             logits = network.head(encoded_a[[0, 2]][:, None], encoded_b[None])
-        expected = torch.stack([torch.logsumexp(logits[0, :3], 0) - logits[0, 0],
-                                torch.logsumexp(logits[1], 0) - logits[1, 2]]).mean()
+        expected = torch.stack(
+            [torch.logsumexp(logits[0, :3], 0) - logits[0, 0], torch.logsumexp(logits[1], 0) - logits[1, 2]]
+        ).mean()
         shared = train.in_batch_ranking_loss(network, encoded_a, encoded_b, labels, texts_a, shared_b)
         self.assertTrue(torch.isfinite(loss))
         self.assertAlmostEqual(float(shared), float(expected), places=5)
@@ -385,13 +470,16 @@ class ObjectiveTest(unittest.TestCase):
     def test_cross_jaccard_matches_the_baseline_for_every_pair(self):
         rng = np.random.default_rng(6)
         firsts = [np.array([], np.uint32), np.array([3, 1]), np.arange(12) % 4] + [
-            rng.integers(0, 5, size).astype(np.uint32) for size in (4, 5, 30, 60)]
+            rng.integers(0, 5, size).astype(np.uint32) for size in (4, 5, 30, 60)
+        ]
         seconds = [np.array([], np.uint32), np.array([3, 1]), np.arange(9)] + [
-            np.concatenate([first[: len(first) // 2], rng.integers(0, 5, 7)]).astype(np.uint32) for first in firsts[3:]]
+            np.concatenate([first[: len(first) // 2], rng.integers(0, 5, 7)]).astype(np.uint32) for first in firsts[3:]
+        ]
         for n in (3, 5):
             with self.subTest(n=n):
-                found = train.cross_jaccard([train.ngram_hashes(s, n) for s in firsts],
-                                            [train.ngram_hashes(s, n) for s in seconds])
+                found = train.cross_jaccard(
+                    [train.ngram_hashes(s, n) for s in firsts], [train.ngram_hashes(s, n) for s in seconds]
+                )
                 expected = [[metrics.jaccard(x, y, n) for y in seconds] for x in firsts]
                 np.testing.assert_allclose(found, expected, atol=1e-6)
 
@@ -428,8 +516,10 @@ class ObjectiveTest(unittest.TestCase):
         ids = torch.randint(1, 128, (8, 200))
         mask = torch.from_numpy(e10.window_mask([200] * 8, 200))
         with torch.no_grad():
-            firing = [float((torch.relu(net.conv(net.embedding(ids).transpose(1, 2))) > 0).float().mean())
-                      for net in (plain, sketch)]
+            firing = [
+                float((torch.relu(net.conv(net.embedding(ids).transpose(1, 2))) > 0).float().mean())
+                for net in (plain, sketch)
+            ]
         self.assertGreater(firing[0], 0.3)
         self.assertLess(firing[1], 0.1)
         self.assertTrue(torch.all(sketch.encode(ids, mask) >= 0))
@@ -450,6 +540,7 @@ class ObjectiveTest(unittest.TestCase):
             network.zero_grad()
             network.encode(ids[:1], mask[:1], softness)[0, 0].backward()
             return int((network.embedding.weight.grad.abs().sum(1) > 0).sum())
+
         self.assertLessEqual(rows_reached(0.0), 3)  # the hard max: the three tokens of one window
         self.assertGreater(rows_reached(0.5), 3)
 
@@ -486,8 +577,9 @@ class SetBoundsTest(unittest.TestCase):
         b = train.ngram_hashes(np.concatenate([np.arange(100), np.arange(300, 400)]), 3)
         sketch = lambda h: set_bounds.minhash(h, salts)  # noqa: E731
         self.assertEqual(set_bounds.minhash_similarity(sketch(a), sketch(a)), 1.0)
-        self.assertEqual(set_bounds.minhash_similarity(sketch(a), sketch(train.ngram_hashes(np.arange(500, 700), 3))),
-                         0.0)
+        self.assertEqual(
+            set_bounds.minhash_similarity(sketch(a), sketch(train.ngram_hashes(np.arange(500, 700), 3))), 0.0
+        )
         exact = set_bounds.weighted_jaccard(a, b, lambda gram: 1.0)
         self.assertAlmostEqual(set_bounds.minhash_similarity(sketch(a), sketch(b)), exact, delta=0.04)
 
@@ -517,8 +609,12 @@ class TrainingRowsTest(unittest.TestCase):
     def test_nearest_negatives_repeat_on_their_own(self):
         names = {"kinds": ["pos_history_function", "neg_history_function_same_near", "neg_random"]}
         pairs = {"split": np.array([0, 0, 0, 1]), "kind": np.array([0, 1, 2, 1])}
-        for history, nearest, expected in ((1, 1, [0, 1, 2]), (2, 1, [0, 0, 1, 2]), (1, 3, [0, 1, 1, 1, 2]),
-                                           (2, 0, [0, 0, 2])):
+        for history, nearest, expected in (
+            (1, 1, [0, 1, 2]),
+            (2, 1, [0, 0, 1, 2]),
+            (1, 3, [0, 1, 1, 1, 2]),
+            (2, 0, [0, 0, 2]),
+        ):
             with self.subTest(history=history, nearest=nearest):
                 rows = train.training_rows(pairs, names, 1, history, nearest_repeat=nearest)
                 self.assertEqual(sorted(rows), expected)
@@ -541,8 +637,12 @@ class TrainingRowsTest(unittest.TestCase):
                 return self.streams[index]
 
         names = {"kinds": ["pos_history_function", "neg_history_function_same", "pos_edit_function"]}
-        pairs = {"a": np.array([0, 0, 0, 0]), "b": np.array([1, 3, 4, 3]), "kind": np.array([0, 0, 1, 2]),
-                 "label": np.array([1, 1, 0, 1])}
+        pairs = {
+            "a": np.array([0, 0, 0, 0]),
+            "b": np.array([1, 3, 4, 3]),
+            "kind": np.array([0, 0, 1, 2]),
+            "label": np.array([1, 1, 0, 1]),
+        }
         rows = np.array([0, 1, 2, 3])
         weights = train.change_weights(Keys(), pairs, names, rows, 2.0)
         self.assertEqual(weights[0], 1.0)  # unchanged keys: no extra weight

@@ -22,8 +22,9 @@ import sys
 try:
     import numpy as np
 except ImportError:  # a check that cannot run has failed; it must not pass as skipped
-    sys.exit(f"recompute: numpy is missing for {sys.executable}; install Debian's python3-numpy "
-             "(make deps installs it)")
+    sys.exit(
+        f"recompute: numpy is missing for {sys.executable}; install Debian's python3-numpy " "(make deps installs it)"
+    )
 
 PARITY_TOLERANCE = 1e-5
 HEADER_BYTES = 128
@@ -52,7 +53,7 @@ def read_artifact_bytes(data, name="the artifact"):
     tensors, at = [], 0
     for shape in SHAPES:
         size = int(np.prod(shape))
-        tensors.append(values[at:at + size].reshape(shape))
+        tensors.append(values[at : at + size].reshape(shape))
         at += size
     return threshold, tensors
 
@@ -66,8 +67,8 @@ def positive_output_weights(artifact):
 def pooled(tensors, ids, mask):
     """Max over the valid windows (from +0) of the rectified convolution, float32."""
     embedding, kernel, bias = tensors[:3]
-    x = embedding[np.asarray(ids)]                                   # [1024, 16]
-    windows = np.stack([x[:-2], x[1:-1], x[2:]], axis=2)            # [1022, 16, 3]
+    x = embedding[np.asarray(ids)]  # [1024, 16]
+    windows = np.stack([x[:-2], x[1:-1], x[2:]], axis=2)  # [1022, 16, 3]
     h = np.einsum("wct,fct->wf", windows, kernel, dtype=np.float32) + bias
     h = np.maximum(h, np.float32(0)) * np.asarray(mask, np.float32)[:, None]
     return h.max(axis=0, initial=np.float32(0))
@@ -94,8 +95,10 @@ def main():
     threshold, tensors = read_artifact(f"{args.models}/E10.bin", f"{args.models}/vocabulary.json")
     positive = positive_output_weights((threshold, tensors))
     if positive:
-        sys.exit(f"recompute: the output weights of filters {positive} are not <= 0 "
-                 f"({tensors[3][0][positive].tolist()}): a source would not be most similar to itself")
+        sys.exit(
+            f"recompute: the output weights of filters {positive} are not <= 0 "
+            f"({tensors[3][0][positive].tolist()}): a source would not be most similar to itself"
+        )
     worst = 0.0
     for a, b in itertools.combinations_with_replacement(args.sources, 2):
         representation = tessil(args.tessil, "inspect", a, b)["representation"]
@@ -104,8 +107,11 @@ def main():
         difference = abs(expected - prediction["logit"])
         worst = max(worst, difference)
         if difference > PARITY_TOLERANCE or prediction["threshold"] != threshold:
-            print(f"recompute: {a} / {b}: engine logit {prediction['logit']}, recomputed {expected}, "
-                  f"threshold {prediction['threshold']} vs {threshold}", file=sys.stderr)
+            print(
+                f"recompute: {a} / {b}: engine logit {prediction['logit']}, recomputed {expected}, "
+                f"threshold {prediction['threshold']} vs {threshold}",
+                file=sys.stderr,
+            )
             sys.exit(1)
     print(f"recompute: {len(args.sources)} sources, max |logit difference| {worst:.3g}", flush=True)
 

@@ -30,7 +30,7 @@ def retained_ngram_hashes(keys, n):
     tokens, else its first and last 512, no n-gram across the join."""
     if len(keys) <= e10.SEQUENCE_LENGTH:
         return train.ngram_hashes(keys, n)
-    return np.union1d(train.ngram_hashes(keys[:e10.HEAD], n), train.ngram_hashes(keys[-e10.HEAD:], n))
+    return np.union1d(train.ngram_hashes(keys[: e10.HEAD], n), train.ngram_hashes(keys[-e10.HEAD :], n))
 
 
 def weighted_jaccard(a, b, weight):
@@ -86,14 +86,20 @@ def main():
     weight = idf_weights(encoded, rng.choice(training_texts, min(args.idf_texts, len(training_texts)), replace=False))
     salts = rng.integers(0, 2**63, max(SKETCH_SIZES), dtype=np.uint64)
     kinds = names["kinds"]
-    columns = (["3-gram", "IDF 3-gram"] + [f"MinHash-{k} 3-gram" for k in SKETCH_SIZES] + ["5-gram"]
-               + [f"MinHash-{k} 5-gram" for k in SKETCH_SIZES] + ["5-gram in the window"]
-               + (["model"] if args.weights else []))
+    columns = (
+        ["3-gram", "IDF 3-gram"]
+        + [f"MinHash-{k} 3-gram" for k in SKETCH_SIZES]
+        + ["5-gram"]
+        + [f"MinHash-{k} 5-gram" for k in SKETCH_SIZES]
+        + ["5-gram in the window"]
+        + (["model"] if args.weights else [])
+    )
     print("| set | " + " | ".join(columns) + " |")
     print("|---" * (len(columns) + 1) + "|")
     for title, positive, negative in train.HISTORY_SETS:
-        rows = np.flatnonzero((pairs["split"] == 1) & np.isin(pairs["kind"], [kinds.index(positive),
-                                                                               kinds.index(negative)]))
+        rows = np.flatnonzero(
+            (pairs["split"] == 1) & np.isin(pairs["kind"], [kinds.index(positive), kinds.index(negative)])
+        )
         labels = pairs["label"][rows]
         scores = {column: [] for column in columns}
         for row in rows:
@@ -106,12 +112,15 @@ def main():
                 sketch_a, sketch_b = minhash(a, salts), minhash(b, salts)
                 for k in SKETCH_SIZES:
                     scores[f"MinHash-{k} {n}-gram"].append(minhash_similarity(sketch_a[:k], sketch_b[:k]))
-            scores["5-gram in the window"].append(weighted_jaccard(
-                retained_ngram_hashes(keys_a, 5), retained_ngram_hashes(keys_b, 5), lambda gram: 1.0))
+            scores["5-gram in the window"].append(
+                weighted_jaccard(retained_ngram_hashes(keys_a, 5), retained_ngram_hashes(keys_b, 5), lambda gram: 1.0)
+            )
         if args.weights:
             scores["model"] = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
-        print(f"| {title} | " + " | ".join(f"{metrics.roc_auc(labels, scores[c]):.4f}" for c in columns) + " |",
-              flush=True)
+        print(
+            f"| {title} | " + " | ".join(f"{metrics.roc_auc(labels, scores[c]):.4f}" for c in columns) + " |",
+            flush=True,
+        )
 
 
 if __name__ == "__main__":

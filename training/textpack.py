@@ -29,7 +29,7 @@ def read_pack(path):
     for _ in range(count):
         (length,) = struct.unpack_from("<I", data, offset)
         offset += 4
-        texts.append(data[offset:offset + length])
+        texts.append(data[offset : offset + length])
         offset += length
     if offset != len(data):
         raise ValueError(f"{path}: {len(data) - offset} trailing bytes")

@@ -38,8 +38,12 @@ def training_rows(pairs, names, real_repeat, history_repeat=1, synthetic_share=1
     real = np.isin(pairs["kind"][rows], real_kinds(names))
     history = np.isin(pairs["kind"][rows], history_kinds(names))
     nearest = np.isin(pairs["kind"][rows], nearest_kinds(names))
-    return np.concatenate([rows[~nearest] if nearest_repeat == 0 else rows] + [rows[real]] * (real_repeat - 1)
-                          + [rows[history]] * (history_repeat - 1) + [rows[nearest]] * max(0, nearest_repeat - 1))
+    return np.concatenate(
+        [rows[~nearest] if nearest_repeat == 0 else rows]
+        + [rows[real]] * (real_repeat - 1)
+        + [rows[history]] * (history_repeat - 1)
+        + [rows[nearest]] * max(0, nearest_repeat - 1)
+    )
 
 
 def history_kinds(names):
@@ -63,9 +67,9 @@ def in_batch_ranking_loss(network, encoded_a, encoded_b, labels, text_a, text_b)
     positives = torch.nonzero(labels > 0.5).squeeze(1)
     if len(positives) == 0:
         return encoded_a.sum() * 0
-    logits = network.head(encoded_a[positives][:, None], encoded_b[None])      # [P, N]
-    texts = torch.stack([text_a, text_b], 1)                                    # [N, 2]
-    mine = texts[positives]                                                     # [P, 2]
+    logits = network.head(encoded_a[positives][:, None], encoded_b[None])  # [P, N]
+    texts = torch.stack([text_a, text_b], 1)  # [N, 2]
+    mine = texts[positives]  # [P, 2]
     shared = (mine[:, None, :, None] == texts[None, :, None, :]).flatten(2).any(2)  # [P, N]
     own = torch.zeros_like(shared)
     own[torch.arange(len(positives)), positives] = True
@@ -81,7 +85,9 @@ def change_weights(encoded, pairs, names, rows, strength):
         return weights
     positive = np.flatnonzero(np.isin(pairs["kind"][rows], history_kinds(names)) & (pairs["label"][rows] == 1))
     for i in positive:
-        similarity = metrics.jaccard(encoded.key_stream(pairs["a"][rows[i]]), encoded.key_stream(pairs["b"][rows[i]]), 5)
+        similarity = metrics.jaccard(
+            encoded.key_stream(pairs["a"][rows[i]]), encoded.key_stream(pairs["b"][rows[i]]), 5
+        )
         weights[i] = 1 + strength * (1 - similarity)
     return weights
 
@@ -196,8 +202,9 @@ def average_into(network, snapshots):
 
 
 def train(network, encoded, pairs, names, args, log):
-    train_rows = training_rows(pairs, names, args.real_repeat, args.history_repeat, args.synthetic_share, args.seed,
-                               args.nearest_repeat)
+    train_rows = training_rows(
+        pairs, names, args.real_repeat, args.history_repeat, args.synthetic_share, args.seed, args.nearest_repeat
+    )
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
     labels = torch.from_numpy(pairs["label"][train_rows].astype(np.float32))
     weights = change_weights(encoded, pairs, names, train_rows, args.change_weight)
@@ -210,11 +217,13 @@ def train(network, encoded, pairs, names, args, log):
         if index not in gram_sets:
             gram_sets[index] = ngram_hashes(encoded.key_stream(index), args.distill_n)
         return gram_sets[index]
+
     if args.weight_decay:
         decayed = [network.embedding.weight, network.conv.weight]
         rest = [p for p in network.parameters() if all(p is not q for q in decayed)]
-        optimiser = torch.optim.AdamW([{"params": decayed, "weight_decay": args.weight_decay},
-                                       {"params": rest, "weight_decay": 0.0}], lr=args.lr)
+        optimiser = torch.optim.AdamW(
+            [{"params": decayed, "weight_decay": args.weight_decay}, {"params": rest, "weight_decay": 0.0}], lr=args.lr
+        )
     else:
         optimiser = torch.optim.Adam(network.parameters(), lr=args.lr)
     rng = np.random.default_rng(args.seed)
@@ -242,28 +251,31 @@ def train(network, encoded, pairs, names, args, log):
             # The pooling's softness falls linearly to 0 over the first soft_steps steps.
             softness = args.soft_pool * max(0.0, 1 - step / soft_steps) if soft_steps else 0.0
             pooled = network.encode(torch.cat([ids_a, ids_b]), torch.cat([mask_a, mask_b]), softness)
-            encoded_a, encoded_b = pooled[: len(batch)], pooled[len(batch):]
+            encoded_a, encoded_b = pooled[: len(batch)], pooled[len(batch) :]
             if args.feature_dropout:
                 logits = dropped_head(network, encoded_a, encoded_b, args.feature_dropout)
             else:
                 logits = network.head(encoded_a, encoded_b)
             row_weights = weights[batch]
             if args.hard_weight:
-                row_weights = row_weights * hard_negative_weights(logits, labels[batch], args.hard_share,
-                                                                  args.hard_weight)
+                row_weights = row_weights * hard_negative_weights(
+                    logits, labels[batch], args.hard_share, args.hard_weight
+                )
             loss = torch.nn.functional.binary_cross_entropy_with_logits(logits, labels[batch], row_weights)
             if args.pairwise_weight:
                 loss = loss + args.pairwise_weight * pairwise_ranking_loss(logits, labels[batch])
             if args.rank_weight:
                 loss = loss + args.rank_weight * in_batch_ranking_loss(
-                    network, encoded_a, encoded_b, labels[batch], text_a[batch], text_b[batch])
+                    network, encoded_a, encoded_b, labels[batch], text_a[batch], text_b[batch]
+                )
             if args.saturation_weight:
                 loss = loss + args.saturation_weight * saturation_penalty(pooled)
             if args.distill_weight and length >= args.distill_tokens:  # length: the batch's longest side
                 similarity = cross_jaccard([grams(i) for i in a[batch]], [grams(i) for i in b[batch]])
                 cross = network.head(encoded_a[:, None], encoded_b[None])
-                loss = loss + args.distill_weight * distillation_loss(cross, torch.from_numpy(similarity),
-                                                                      args.distill_temperature)
+                loss = loss + args.distill_weight * distillation_loss(
+                    cross, torch.from_numpy(similarity), args.distill_temperature
+                )
             optimiser.zero_grad()
             loss.backward()
             optimiser.step()
@@ -274,18 +286,22 @@ def train(network, encoded, pairs, names, args, log):
             snapshots.append({name: p.detach().clone() for name, p in network.named_parameters()})
             if last and len(snapshots) > 1:
                 average_into(network, snapshots)
-        log(f"train: epoch {epoch + 1}/{args.epochs} steps {step}/{total} loss {np.mean(losses):.4f} "
+        log(
+            f"train: epoch {epoch + 1}/{args.epochs} steps {step}/{total} loss {np.mean(losses):.4f} "
             + validation_line(validate(network, encoded, pairs, names))
             + (f", weights averaged over {len(snapshots)} epochs" if last and len(snapshots) > 1 else "")
-            + f" ({time.time() - started:.0f} s)")
+            + f" ({time.time() - started:.0f} s)"
+        )
         if last:
             break
 
 
 # The version history's test-like sets: positives against one kind of negative.
-HISTORY_SETS = (("functions vs other project", "pos_history_function", "neg_history_function_other"),
-                ("functions vs same file", "pos_history_function", "neg_history_function_same"),
-                ("files vs other project", "pos_history_file", "neg_history_file_other"))
+HISTORY_SETS = (
+    ("functions vs other project", "pos_history_function", "neg_history_function_other"),
+    ("functions vs same file", "pos_history_function", "neg_history_function_same"),
+    ("files vs other project", "pos_history_file", "neg_history_file_other"),
+)
 
 
 def validate(network, encoded, pairs, names):
@@ -298,8 +314,11 @@ def validate(network, encoded, pairs, names):
     labels, kinds = pairs["label"][rows], pairs["kind"][rows]
     _, balanced = metrics.best_threshold(labels, scores)
     real = (labels == 0) | np.isin(kinds, real_kinds(names))
-    found = {"val auc": metrics.roc_auc(labels, scores), "balanced accuracy": balanced,
-             "library copies auc": metrics.roc_auc(labels[real], scores[real])}
+    found = {
+        "val auc": metrics.roc_auc(labels, scores),
+        "balanced accuracy": balanced,
+        "library copies auc": metrics.roc_auc(labels[real], scores[real]),
+    }
     for title, positive, negative in HISTORY_SETS:
         if positive in names["kinds"]:
             subset = np.isin(kinds, [names["kinds"].index(positive), names["kinds"].index(negative)])
@@ -323,48 +342,113 @@ def main():
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--real-repeat", type=int, default=1, help="times each real version pair is seen per epoch")
     parser.add_argument("--max-steps", type=int, default=0, help="stop after this many steps (0: all)")
-    parser.add_argument("--history-repeat", type=int, default=1,
-                        help="times each version-history row is seen per epoch")
-    parser.add_argument("--nearest-repeat", type=int, default=1,
-                        help="times each of the version history's nearest negatives is seen per epoch (0: never)")
-    parser.add_argument("--rank-weight", type=float, default=0.0,
-                        help="weight of the in-batch ranking loss beside BCE (0: BCE alone)")
-    parser.add_argument("--pairwise-weight", type=float, default=0.0,
-                        help="weight of the batch's pairwise ranking loss (positive vs negative rows) beside BCE")
-    parser.add_argument("--change-weight", type=float, default=0.0,
-                        help="version-history copies weigh 1 + this x (1 - their 5-gram Jaccard)")
-    parser.add_argument("--hard-weight", type=float, default=0.0,
-                        help="extra BCE weight of the batch's highest-scoring negatives (0: none)")
-    parser.add_argument("--hard-share", type=float, default=0.25,
-                        help="share of the batch's negatives that --hard-weight applies to")
-    parser.add_argument("--synthetic-share", type=float, default=1.0,
-                        help="share of the synthetic training rows kept (1: all)")
-    parser.add_argument("--average-epochs", type=int, default=0,
-                        help="ship the mean of the weights at the end of the last N epochs (0 or 1: the last)")
-    parser.add_argument("--distill-weight", type=float, default=0.0,
-                        help="weight of the listwise loss that orders every in-batch cross pair by n-gram Jaccard")
+    parser.add_argument(
+        "--history-repeat", type=int, default=1, help="times each version-history row is seen per epoch"
+    )
+    parser.add_argument(
+        "--nearest-repeat",
+        type=int,
+        default=1,
+        help="times each of the version history's nearest negatives is seen per epoch (0: never)",
+    )
+    parser.add_argument(
+        "--rank-weight", type=float, default=0.0, help="weight of the in-batch ranking loss beside BCE (0: BCE alone)"
+    )
+    parser.add_argument(
+        "--pairwise-weight",
+        type=float,
+        default=0.0,
+        help="weight of the batch's pairwise ranking loss (positive vs negative rows) beside BCE",
+    )
+    parser.add_argument(
+        "--change-weight",
+        type=float,
+        default=0.0,
+        help="version-history copies weigh 1 + this x (1 - their 5-gram Jaccard)",
+    )
+    parser.add_argument(
+        "--hard-weight",
+        type=float,
+        default=0.0,
+        help="extra BCE weight of the batch's highest-scoring negatives (0: none)",
+    )
+    parser.add_argument(
+        "--hard-share", type=float, default=0.25, help="share of the batch's negatives that --hard-weight applies to"
+    )
+    parser.add_argument(
+        "--synthetic-share", type=float, default=1.0, help="share of the synthetic training rows kept (1: all)"
+    )
+    parser.add_argument(
+        "--average-epochs",
+        type=int,
+        default=0,
+        help="ship the mean of the weights at the end of the last N epochs (0 or 1: the last)",
+    )
+    parser.add_argument(
+        "--distill-weight",
+        type=float,
+        default=0.0,
+        help="weight of the listwise loss that orders every in-batch cross pair by n-gram Jaccard",
+    )
     parser.add_argument("--distill-n", type=int, default=5, help="n of the Jaccard that --distill-weight follows")
-    parser.add_argument("--distill-tokens", type=int, default=0,
-                        help="--distill-weight only on batches whose longest side has at least this many tokens")
-    parser.add_argument("--distill-temperature", type=float, default=0.1,
-                        help="temperature of the Jaccard targets of --distill-weight")
-    parser.add_argument("--saturation-weight", type=float, default=0.0,
-                        help="weight of the penalty on the share of a batch's sources near each filter's maximum")
-    parser.add_argument("--long-weight", type=float, default=0.0,
-                        help="pairs whose longer side has at least --long-tokens tokens weigh 1 + this")
+    parser.add_argument(
+        "--distill-tokens",
+        type=int,
+        default=0,
+        help="--distill-weight only on batches whose longest side has at least this many tokens",
+    )
+    parser.add_argument(
+        "--distill-temperature", type=float, default=0.1, help="temperature of the Jaccard targets of --distill-weight"
+    )
+    parser.add_argument(
+        "--saturation-weight",
+        type=float,
+        default=0.0,
+        help="weight of the penalty on the share of a batch's sources near each filter's maximum",
+    )
+    parser.add_argument(
+        "--long-weight",
+        type=float,
+        default=0.0,
+        help="pairs whose longer side has at least --long-tokens tokens weigh 1 + this",
+    )
     parser.add_argument("--long-tokens", type=int, default=80)
-    parser.add_argument("--sketch-scale", type=float, default=1.0,
-                        help="initial convolution kernel scaled by this (1: the default initialisation)")
-    parser.add_argument("--sketch-bias", type=float, default=0.0,
-                        help="initial filter bias in units of the spread of its initial responses (0: default)")
-    parser.add_argument("--weight-decay", type=float, default=0.0,
-                        help="decoupled weight decay (AdamW) of the embedding and the kernel (0: Adam)")
-    parser.add_argument("--feature-dropout", type=float, default=0.0,
-                        help="share of each training pair's filter differences dropped (0: none)")
-    parser.add_argument("--soft-pool", type=float, default=0.0,
-                        help="initial softness of the max-pool in training, falling to 0 (hard max)")
-    parser.add_argument("--soft-pool-share", type=float, default=0.5,
-                        help="share of the training steps over which --soft-pool falls to 0")
+    parser.add_argument(
+        "--sketch-scale",
+        type=float,
+        default=1.0,
+        help="initial convolution kernel scaled by this (1: the default initialisation)",
+    )
+    parser.add_argument(
+        "--sketch-bias",
+        type=float,
+        default=0.0,
+        help="initial filter bias in units of the spread of its initial responses (0: default)",
+    )
+    parser.add_argument(
+        "--weight-decay",
+        type=float,
+        default=0.0,
+        help="decoupled weight decay (AdamW) of the embedding and the kernel (0: Adam)",
+    )
+    parser.add_argument(
+        "--feature-dropout",
+        type=float,
+        default=0.0,
+        help="share of each training pair's filter differences dropped (0: none)",
+    )
+    parser.add_argument(
+        "--soft-pool",
+        type=float,
+        default=0.0,
+        help="initial softness of the max-pool in training, falling to 0 (hard max)",
+    )
+    parser.add_argument(
+        "--soft-pool-share",
+        type=float,
+        default=0.5,
+        help="share of the training steps over which --soft-pool falls to 0",
+    )
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -392,12 +476,20 @@ def main():
         raise SystemExit("train: the padding row of the embedding is not zero")
     if not np.all(tensors[3] <= 0):
         raise SystemExit("train: an output weight is positive")
-    np.savez(args.out, embedding=tensors[0], kernel=tensors[1], convolution_bias=tensors[2],
-             output_weights=tensors[3], output_bias=tensors[4], threshold=np.float64(threshold))
+    np.savez(
+        args.out,
+        embedding=tensors[0],
+        kernel=tensors[1],
+        convolution_bias=tensors[2],
+        output_weights=tensors[3],
+        output_bias=tensors[4],
+        threshold=np.float64(threshold),
+    )
     log(f"train: threshold {threshold!r} (balanced accuracy {balanced:.4f} on validation)")
     with open(os.path.splitext(args.out)[0] + ".json", "w") as out:
-        json.dump({"config": vars(args), "train_pairs": int((pairs["split"] == 0).sum()), "log": history}, out,
-                  indent=1)
+        json.dump(
+            {"config": vars(args), "train_pairs": int((pairs["split"] == 0).sum()), "log": history}, out, indent=1
+        )
 
 
 if __name__ == "__main__":

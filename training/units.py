@@ -39,8 +39,9 @@ def coarse_keys(text):
 def near_copy(text_a, text_b, n=5, limit=0.5):
     """True when the two texts share at least `limit` of their coarse n-grams (Jaccard):
     a pair that close is a copy whatever its origin, so it makes no negative."""
-    grams_a, grams_b = ({tuple(k[i:i + n]) for i in range(len(k) - n + 1)}
-                        for k in (coarse_keys(text_a), coarse_keys(text_b)))
+    grams_a, grams_b = (
+        {tuple(k[i : i + n]) for i in range(len(k) - n + 1)} for k in (coarse_keys(text_a), coarse_keys(text_b))
+    )
     union = grams_a | grams_b
     return bool(union) and len(grams_a & grams_b) / len(union) >= limit
 
@@ -76,7 +77,7 @@ def function_nodes(body, prefix=""):
 
 def raw_segment(lines, node):
     first = min([d.lineno for d in node.decorator_list] + [node.lineno]) - 1
-    return textwrap.dedent("".join(lines[first:node.end_lineno])).rstrip() + "\n"
+    return textwrap.dedent("".join(lines[first : node.end_lineno])).rstrip() + "\n"
 
 
 def safe_unparse(node):
@@ -95,8 +96,9 @@ def file_units(path):
     units = []
     unparsed = safe_unparse(tree)
     if unparsed is not None and fits(unparsed) and fits(text):
-        units.append({"level": "file", "name": "", "raw": text, "unparsed": unparsed,
-                      "tokens": approx_tokens(unparsed)})
+        units.append(
+            {"level": "file", "name": "", "raw": text, "unparsed": unparsed, "tokens": approx_tokens(unparsed)}
+        )
     lines = text.splitlines(keepends=True)
     for name, node in function_nodes(tree.body):
         unparsed = safe_unparse(node)
@@ -105,6 +107,5 @@ def file_units(path):
         tokens = approx_tokens(unparsed)
         raw = raw_segment(lines, node)
         if tokens >= MIN_FUNCTION_TOKENS and fits(raw):
-            units.append({"level": "function", "name": name, "raw": raw, "unparsed": unparsed,
-                          "tokens": tokens})
+            units.append({"level": "function", "name": name, "raw": raw, "unparsed": unparsed, "tokens": tokens})
     return units

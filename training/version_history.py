@@ -39,7 +39,7 @@ NEAR_SAMPLE = {"function": 60, "file": 20}
 
 
 def project_split(project, fold=0):
-    """"train" or "val", by the project alone: fold k holds out the projects whose
+    """ "train" or "val", by the project alone: fold k holds out the projects whose
     hash falls in the k-th quarter, so folds 0 to 3 hold out each project once.
     Fold 0 is the split that ships; the others serve cross-validation."""
     bucket = corpuslib.hash_bucket("history:" + project)
@@ -87,8 +87,13 @@ class NegativePool:
         self.by_kind = {}
         self.by_file = {}
         for unit in pool:
-            entry = (unitlib.approx_tokens(unit["text"]), unit["project"], unit["path"], unit["name"] or "",
-                     unit["text"])
+            entry = (
+                unitlib.approx_tokens(unit["text"]),
+                unit["project"],
+                unit["path"],
+                unit["name"] or "",
+                unit["text"],
+            )
             self.by_kind.setdefault(unit["kind"], []).append(entry)
             if unit["kind"] == "function":
                 self.by_file.setdefault((unit["project"], unit["path"]), []).append(entry)
@@ -100,14 +105,17 @@ class NegativePool:
         """One of the `take` texts of another project closest in length, or None."""
         entries = self.by_kind.get(kind, [])
         at = bisect.bisect_left(self.lengths.get(kind, []), tokens)
-        window = [e for e in entries[max(0, at - 60):at + 60] if e[1] != project]
+        window = [e for e in entries[max(0, at - 60) : at + 60] if e[1] != project]
         window.sort(key=lambda e: (abs(e[0] - tokens), e[2], e[3]))
         return rng.choice(window[:take])[4] if window else None
 
     def same_file(self, pair, tokens, rng, take=3):
         """A function of the pair's file with another name, close in length, or None."""
-        entries = [e for e in self.by_file.get((pair["project"], pair["path"]), [])
-                   if e[3] != pair["name"] and e[4] not in (pair["old"], pair["new"])]
+        entries = [
+            e
+            for e in self.by_file.get((pair["project"], pair["path"]), [])
+            if e[3] != pair["name"] and e[4] not in (pair["old"], pair["new"])
+        ]
         entries.sort(key=lambda e: (abs(e[0] - tokens), e[3]))
         return rng.choice(entries[:take])[4] if entries else None
 
@@ -118,8 +126,11 @@ def rows(pairs, pool, rng):
     negatives = NegativePool(pool)
     out = []
     for pair in pairs:
-        module, name, tokens = f"{pair['project']}:{pair['path']}", pair["name"] or "", unitlib.approx_tokens(
-            pair["old"])
+        module, name, tokens = (
+            f"{pair['project']}:{pair['path']}",
+            pair["name"] or "",
+            unitlib.approx_tokens(pair["old"]),
+        )
         if pair["kind"] == "function":
             out.append((pair["old"], pair["new"], FUNCTION_POSITIVE, module, name))
             other = negatives.other_project("function", pair["project"], tokens, rng)
@@ -161,7 +172,7 @@ def gram_codes(text, n=5):
         return np.zeros(0, np.uint64)
     grams = np.zeros(len(codes) - n + 1, np.uint64)
     for k in range(n):
-        grams |= codes[k:len(codes) - n + 1 + k] << np.uint64(8 * k)
+        grams |= codes[k : len(codes) - n + 1 + k] << np.uint64(8 * k)
     return np.unique(grams)
 
 
@@ -195,11 +206,14 @@ def _nearest_of(index):
     entries = negatives.by_kind.get(kind, [])
     at = bisect.bisect_left(negatives.lengths.get(kind, []), tokens)
     width = NEAR_SAMPLE[kind]
-    sample = [e for e in entries[max(0, at - width):at + width] if e[1] != pair["project"]]
+    sample = [e for e in entries[max(0, at - width) : at + width] if e[1] != pair["project"]]
     found = []
     if kind == "function":
-        same = [e for e in negatives.by_file.get((pair["project"], pair["path"]), [])
-                if e[3] != (pair["name"] or "") and e[4] not in (pair["old"], pair["new"])]
+        same = [
+            e
+            for e in negatives.by_file.get((pair["project"], pair["path"]), [])
+            if e[3] != (pair["name"] or "") and e[4] not in (pair["old"], pair["new"])
+        ]
         found.append((FUNCTION_SAME_NEAR, nearest(own, same, grams)))
         found.append((FUNCTION_OTHER_NEAR, nearest(own, sample, grams)))
     else:

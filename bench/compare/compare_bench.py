@@ -36,9 +36,11 @@ STDLIB = Path("/usr/lib/python3.11")
 SOURCE_LIMIT = 65536
 PEER_PACKAGE = "@dodona/dolos-lib@3.5.1"
 NAME = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]{3,})\b")
-KEYWORDS = set("""False None True and as assert async await break class continue def del elif else except
+KEYWORDS = set(
+    """False None True and as assert async await break class continue def del elif else except
 finally for from global if import in is lambda nonlocal not or pass raise return try while with yield self
-match case print""".split())
+match case print""".split()
+)
 
 
 def usable(path):
@@ -56,9 +58,14 @@ def stdlib_201(folder):
     # The top level of /usr/lib/python3.11 holds fewer than 201 files within
     # the limit (153 on Debian 12), so its packages follow, by relative path.
     top = sorted(p for p in STDLIB.glob("*.py") if p.is_file())
-    nested = sorted((p for p in STDLIB.rglob("*.py") if p.parent != STDLIB and p.is_file()
-                     and not {"site-packages", "dist-packages", "test"} & set(p.parts)),
-                    key=lambda p: str(p.relative_to(STDLIB)))
+    nested = sorted(
+        (
+            p
+            for p in STDLIB.rglob("*.py")
+            if p.parent != STDLIB and p.is_file() and not {"site-packages", "dist-packages", "test"} & set(p.parts)
+        ),
+        key=lambda p: str(p.relative_to(STDLIB)),
+    )
     chosen = [p for p in top + nested if p.stat().st_size <= SOURCE_LIMIT][:201]
     for path in chosen:
         shutil.copyfile(path, folder / str(path.relative_to(STDLIB)).replace("/", "__"))
@@ -159,21 +166,31 @@ def main():
         folder = folder_for(work, size)
         repeats = 5 if size <= 2000 else 3
         seconds, peak, summary = tessil_run(args.tessil, folder, repeats)
-        print(f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {summary['pairs_scored']:>10}"
-              f"  {summary['usable']} usable, {summary['pairs_at_or_above_threshold']} at or above the threshold,"
-              f" {summary['pairs_listed']} listed", flush=True)
+        print(
+            f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {summary['pairs_scored']:>10}"
+            f"  {summary['usable']} usable, {summary['pairs_at_or_above_threshold']} at or above the threshold,"
+            f" {summary['pairs_listed']} listed",
+            flush=True,
+        )
         if size >= 10000:
             two_s, two_peak, _ = tessil_run(args.tessil, folder, repeats, cores="0,1")
-            print(f"{size:>6} {'tessil compare 2 cores':<22} {two_s:>9.3f} {two_peak:>9.1f}"
-                  f"  targets: < 60 s, < 300 MB", flush=True)
+            print(
+                f"{size:>6} {'tessil compare 2 cores':<22} {two_s:>9.3f} {two_peak:>9.1f}"
+                f"  targets: < 60 s, < 300 MB",
+                flush=True,
+            )
         if size <= args.peer_up_to:
             peer_repeats = 3 if size <= 201 else 1
-            peer_s, peer_peak, out = median_run(["node", "peer_compare.mjs", str(folder.resolve())], peer_repeats,
-                                                cwd=peer)
+            peer_s, peer_peak, out = median_run(
+                ["node", "peer_compare.mjs", str(folder.resolve())], peer_repeats, cwd=peer
+            )
             result = json.loads(out)
-            print(f"{size:>6} {'dolos-lib 3.5.1':<22} {peer_s:>9.3f} {peer_peak:>9.1f} {result['pairs']:>10}"
-                  f"  peer / tessil: {peer_s / seconds:.1f}x the time, {peer_peak / peak:.1f}x the memory"
-                  f" (targets at 201 files: >= 100x, >= 5x)", flush=True)
+            print(
+                f"{size:>6} {'dolos-lib 3.5.1':<22} {peer_s:>9.3f} {peer_peak:>9.1f} {result['pairs']:>10}"
+                f"  peer / tessil: {peer_s / seconds:.1f}x the time, {peer_peak / peak:.1f}x the memory"
+                f" (targets at 201 files: >= 100x, >= 5x)",
+                flush=True,
+            )
 
 
 if __name__ == "__main__":

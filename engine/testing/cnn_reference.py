@@ -58,7 +58,7 @@ def encode(params, ids, n):
     embedding, kernel, bias, _, _ = params
     pooled = [0.0] * 32
     for p in valid_windows(n):
-        rows = [embedding[ids[p + k] * 16:(ids[p + k] + 1) * 16] for k in range(3)]
+        rows = [embedding[ids[p + k] * 16 : (ids[p + k] + 1) * 16] for k in range(3)]
         for f in range(32):
             acc = 0.0
             for c in range(16):
