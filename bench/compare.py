@@ -26,7 +26,6 @@ import io
 import json
 import os
 import statistics
-import struct
 import subprocess
 import sys
 import time
