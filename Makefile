@@ -26,17 +26,19 @@ APT_MODEL := python3-torch python3-numpy python3-matplotlib \
   $(APT_LIBRARY_COPIES) \
   libpython3.11-testsuite pypy3 python3-django python3-sympy python3-twisted
 
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# Every build started here treats warnings as errors, as CI does.
-WERROR_FLAGS := -DTESSIL_WERROR=ON
+# Every build is configured from a preset of CMakePresets.json, which holds
+# its cache variables (warnings are errors in all of them, as in CI), each in
+# its own folder: $(BUILD) the default, $(BUILD)/asan, $(BUILD)/tsan, $(BUILD)/fuzz.
+configure = cmake --preset $(1) -B $(2)
 
-# Formats every language in place: what tools/check_format.sh checks.
+# Formats every language in place; check-format fails on what `format` would
+# change and on Python lint.
 format: deps
-	git ls-files -z '*.cpp' '*.h' ':!:engine/lexer/unicode_xid_tables.h' | xargs -0 clang-format-14 -i
-	ui/node_modules/.bin/prettier --write --log-level warn .
-	black --quiet .
+	tools/check_format.sh --write
+check-format: deps
+	tools/check_format.sh
 
-.PHONY: format deps build run test tsan asan fuzz-build fuzz-smoke fuzz sweep package model clean
+.PHONY: format check-format deps build run test tsan asan fuzz-build fuzz-smoke fuzz sweep package model clean
 
 # Installs the Debian and npm packages; does nothing when all are present.
 # Tests and training need everything; building and running need less.
@@ -53,8 +55,10 @@ deps:
 	fi
 
 # Everything into $(BUILD)/, programs into $(BUILD)/bin/.
+# It holds tessil-studio-automation too (never installed), which lets
+# WebKitWebDriver drive the real window in the end-to-end tests.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) $(EXTRA_CMAKE_FLAGS)
+	$(call configure,default,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds, then starts the desktop program in this session's display.
@@ -65,12 +69,9 @@ run: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# Tests also build tessil-studio-automation (never installed), which lets
-# WebKitWebDriver drive the real window in the end-to-end tests.
-test: EXTRA_CMAKE_FLAGS = -DTESSIL_AUTOMATION=ON
-test: build tsan asan fuzz-smoke
-	tools/check_format.sh
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# The formatting and lint check first: it fails in seconds, the builds take minutes.
+test: check-format build tsan asan fuzz-smoke
+	ctest --preset default --test-dir $(BUILD) -j $(JOBS)
 	npm --prefix ui test
 	ui/e2e/run.sh $(BUILD)/bin/tessil-studio-automation
 
@@ -85,47 +86,44 @@ MODEL_THREADS ?= 2
 MODEL_WORKERS ?= $(MODEL_THREADS)
 MODEL_CORPUS = $(or $(CORPUS),$(wildcard $(abspath $(CURDIR)/../shared/corpus)))
 model: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS)
+	$(call configure,default,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS) --target tessil_training_tools
 	/usr/bin/python3 training/pipeline.py --tools $(BUILD)/bin --work $(BUILD)/model --threads $(MODEL_THREADS) \
 	  --workers $(MODEL_WORKERS) $(if $(MODEL_CORPUS),--corpus $(MODEL_CORPUS)) --install
 
 # The analysis-lock concurrency suite under ThreadSanitizer, in its own small
-# build: only that test target, no window, no benchmarks. It runs without
-# address randomisation, which TSan's memory layout cannot take on some kernels.
+# build: only that test target, no window, no benchmarks (the preset). It runs
+# without address randomisation, which TSan's memory layout cannot take on
+# some kernels.
 TSAN_BUILD := $(BUILD)/tsan
 tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) -DTESSIL_SANITIZE=thread \
-	  -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
+	$(call configure,tsan,$(TSAN_BUILD)) && \
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target app_concurrency_test && \
 	setarch $$(uname -m) -R $(TSAN_BUILD)/tests/app_concurrency_test
 
 # Every C++ suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# in its own build: no benchmarks, and the interface taken from $(BUILD) (built
-# first) with quick compression, since only the native code is under test.
-ASAN_BUILD := $(BUILD)/sanitizer
-asan: build
-	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) -DTESSIL_SANITIZE=address,undefined \
-	  -DTESSIL_BUILD_BENCHMARKS=OFF -DTESSIL_AUTOMATION=ON \
-	  -DTESSIL_UI_DIST=$(CURDIR)/$(BUILD)/studio/shell/ui-dist -DTESSIL_ASSET_QUALITY=1 && \
+# in its own build: no benchmarks, and the interface compressed quickly, since
+# only the native code is under test.
+ASAN_BUILD := $(BUILD)/asan
+asan: deps
+	$(call configure,asan,$(ASAN_BUILD)) && \
 	cmake --build $(ASAN_BUILD) -j $(JOBS) && \
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	ctest --preset asan --test-dir $(ASAN_BUILD) -j $(JOBS)
 
-# The fuzz targets, built with clang 16 and libFuzzer: every engine and studio
-# target carries the fuzzer's coverage and the address and undefined-behaviour
-# checks. libstdc++ 12 offers std::expected only for the concepts level that
-# clang 16 has but does not announce, hence the macro.
+# The fuzz targets, built with clang 16 and libFuzzer: every engine and
+# application target carries the fuzzer's coverage and the address and
+# undefined-behaviour checks (the preset; libstdc++ 12 offers std::expected
+# only for the concepts level that clang 16 has but does not announce, hence
+# its macro).
 FUZZ_BUILD := $(BUILD)/fuzz
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS) -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-	  "-DCMAKE_CXX_FLAGS=-U__cpp_concepts -D__cpp_concepts=202002L" -DTESSIL_SANITIZE=fuzzer-no-link,address,undefined \
-	  -DTESSIL_BUILD_FUZZERS=ON -DTESSIL_BUILD_STUDIO=OFF -DTESSIL_BUILD_BENCHMARKS=OFF && \
+	$(call configure,fuzz,$(FUZZ_BUILD)) && \
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tessil_fuzzers
 
 # Each fuzz target for a fixed number of executions from its seeds (CI); the
 # build's other CTest cases belong to the other builds.
 fuzz-smoke: fuzz-build
-	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) -R '^tessil_fuzz_'
+	ctest --preset fuzz --test-dir $(FUZZ_BUILD) -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (or, when given, FUZZ_RUNS executions),
 # FUZZ_JOBS of them at a time; the corpus each grows is kept in
