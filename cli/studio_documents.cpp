@@ -19,8 +19,29 @@ std::optional<std::string> source_named_by(const app::StudioError& error, std::s
     case StudioFailure::SourceATooLarge: return std::string(path_a);
     case StudioFailure::EmptySourceB:
     case StudioFailure::SourceBTooLarge: return std::string(path_b);
-    default: return std::nullopt;
+    case StudioFailure::Internal:
+    case StudioFailure::Busy:
+    case StudioFailure::StaleAnalysis:
+    case StudioFailure::EngineContract:
+    case StudioFailure::EngineRepresentation:
+    case StudioFailure::EngineExecution:
+    case StudioFailure::ImportTooLarge:
+    case StudioFailure::SourceEncoding:
+    case StudioFailure::ImportPath:
+    case StudioFailure::ImportType:
+    case StudioFailure::ImportIo:
+    case StudioFailure::ExportPath:
+    case StudioFailure::ExportExists:
+    case StudioFailure::ExportCreate:
+    case StudioFailure::ExportIncomplete:
+    case StudioFailure::DiagnosticFailure:
+    case StudioFailure::ResourcePath:
+    case StudioFailure::ResourceMissing:
+    case StudioFailure::ResourceSize:
+    case StudioFailure::DeploymentConfig:
+    case StudioFailure::ModelInitialization: break;
   }
+  return std::nullopt;
 }
 
 }  // namespace

@@ -21,8 +21,31 @@ Skip skip_for(const app::StudioError& error) {
       return {SkipCode::TooLarge, "larger than " + std::to_string(deployment::kMaxSourceBytes) + " bytes"};
     case StudioFailure::SourceEncoding: return {SkipCode::NotUtf8, "not UTF-8 text"};
     case StudioFailure::ImportType: return {SkipCode::Unreadable, "not a regular file"};
-    default: return {SkipCode::Unreadable, "cannot be read"};
+    case StudioFailure::ImportPath:
+    case StudioFailure::ImportIo: break;
+    // Not failures of reading a file: named so that a failure added later is placed here.
+    case StudioFailure::Internal:
+    case StudioFailure::Busy:
+    case StudioFailure::StaleAnalysis:
+    case StudioFailure::EngineContract:
+    case StudioFailure::EngineRepresentation:
+    case StudioFailure::EngineExecution:
+    case StudioFailure::EmptySourceA:
+    case StudioFailure::EmptySourceB:
+    case StudioFailure::SourceATooLarge:
+    case StudioFailure::SourceBTooLarge:
+    case StudioFailure::ExportPath:
+    case StudioFailure::ExportExists:
+    case StudioFailure::ExportCreate:
+    case StudioFailure::ExportIncomplete:
+    case StudioFailure::DiagnosticFailure:
+    case StudioFailure::ResourcePath:
+    case StudioFailure::ResourceMissing:
+    case StudioFailure::ResourceSize:
+    case StudioFailure::DeploymentConfig:
+    case StudioFailure::ModelInitialization: break;
   }
+  return {SkipCode::Unreadable, "cannot be read"};
 }
 
 // A thread (its start and its trigram cache) pays off over some 64 files.
