@@ -1,21 +1,26 @@
 #include "engine/engine_error.h"
 
-#include <array>
-
 namespace tessil {
-namespace {
 
-constexpr std::array<std::string_view, kEngineErrorKindCount> kCodes = {
-    "ENGINE_CONFIGURATION",      "ENGINE_SOURCE_VALIDATION",     "ENGINE_ARTIFACT",       "ENGINE_EXPERIMENT_MISMATCH",
-    "ENGINE_MISSING_VOCABULARY", "ENGINE_UNEXPECTED_VOCABULARY", "ENGINE_VOCABULARY_IO",  "ENGINE_VOCABULARY_TOO_LARGE",
-    "ENGINE_VOCABULARY",         "ENGINE_VOCABULARY_MISMATCH",   "ENGINE_REPRESENTATION", "ENGINE_INFERENCE",
-    "ENGINE_ALLOCATION",
-};
-static_assert(static_cast<std::size_t>(EngineErrorKind::Allocation) + 1 == kCodes.size());
-
-}  // namespace
-
-std::string_view engine_error_code(EngineErrorKind kind) noexcept { return kCodes[static_cast<std::size_t>(kind)]; }
+// A switch, not a table: -Wswitch names any kind added without a code.
+std::string_view engine_error_code(EngineErrorKind kind) noexcept {
+  switch (kind) {
+    case EngineErrorKind::Configuration: return "ENGINE_CONFIGURATION";
+    case EngineErrorKind::SourceValidation: return "ENGINE_SOURCE_VALIDATION";
+    case EngineErrorKind::Artifact: return "ENGINE_ARTIFACT";
+    case EngineErrorKind::ExperimentMismatch: return "ENGINE_EXPERIMENT_MISMATCH";
+    case EngineErrorKind::MissingVocabulary: return "ENGINE_MISSING_VOCABULARY";
+    case EngineErrorKind::UnexpectedVocabulary: return "ENGINE_UNEXPECTED_VOCABULARY";
+    case EngineErrorKind::VocabularyIo: return "ENGINE_VOCABULARY_IO";
+    case EngineErrorKind::VocabularyTooLarge: return "ENGINE_VOCABULARY_TOO_LARGE";
+    case EngineErrorKind::Vocabulary: return "ENGINE_VOCABULARY";
+    case EngineErrorKind::VocabularyMismatch: return "ENGINE_VOCABULARY_MISMATCH";
+    case EngineErrorKind::Representation: return "ENGINE_REPRESENTATION";
+    case EngineErrorKind::Inference: return "ENGINE_INFERENCE";
+    case EngineErrorKind::Allocation: return "ENGINE_ALLOCATION";
+  }
+  return "ENGINE_INFERENCE";
+}
 
 EngineError EngineError::configuration(const ConfigurationError& detail) {
   return {EngineErrorKind::Configuration, detail};

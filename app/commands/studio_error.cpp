@@ -7,13 +7,13 @@ namespace tessil::app {
 
 StudioError StudioError::of(StudioFailure failure) {
   // A row with an upstream code would go out without it: the contract breaks.
-  check_invariant(!kStudioFailureTable[static_cast<std::size_t>(failure)].has_upstream,
+  check_invariant(!studio_failure_text(failure).has_upstream,
                   "StudioError::of takes a failure without an upstream code");
   return StudioError(failure, std::nullopt);
 }
 
 StudioError StudioError::with_upstream(StudioFailure failure, std::string_view upstream_code) {
-  check_invariant(kStudioFailureTable[static_cast<std::size_t>(failure)].has_upstream,
+  check_invariant(studio_failure_text(failure).has_upstream,
                   "StudioError::with_upstream takes a failure with an upstream code");
   return StudioError(failure, upstream_code);
 }

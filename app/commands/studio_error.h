@@ -1,8 +1,8 @@
 // StudioError: what every failed command answers, and the one table of the
-// STUDIO_ codes with their fixed English messages.
+// STUDIO_ codes with their fixed English messages (studio_failure_text).
 //
 // Each distinct (code, message) pair is one StudioFailure; code and message
-// are static strings from the table below, never formatted at run time.
+// are static strings from studio_failure_text, never formatted at run time.
 // `upstream_code` names the engine or representation failure behind the
 // error and exists only for STUDIO_ENGINE_FAILURE, STUDIO_DIAGNOSTIC_FAILURE
 // and STUDIO_MODEL_INITIALIZATION; the constructors below enforce that.
@@ -11,7 +11,6 @@
 // with `upstream_code` left out entirely when absent.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,43 +47,54 @@ enum class StudioFailure : std::uint8_t {
   ModelInitialization,   // STUDIO_MODEL_INITIALIZATION
 };
 
-inline constexpr std::size_t kStudioFailureCount = 25;
-
 struct StudioFailureText {
   std::string_view code;
   std::string_view message;
   bool has_upstream;
 };
 
-// Indexed by StudioFailure.
-inline constexpr std::array<StudioFailureText, kStudioFailureCount> kStudioFailureTable{{
-    {"STUDIO_INTERNAL", "An internal operation failed.", false},
-    {"STUDIO_BUSY", "An analysis operation is already running.", false},
-    {"STUDIO_STALE_ANALYSIS", "Run a new analysis first.", false},
-    {"STUDIO_ENGINE_FAILURE", "A source exceeds the supported input contract.", true},
-    {"STUDIO_ENGINE_FAILURE", "The native engine could not represent these sources.", true},
-    {"STUDIO_ENGINE_FAILURE", "Native model execution failed.", true},
-    {"STUDIO_EMPTY_SOURCE", "Enter source A before running analysis.", false},
-    {"STUDIO_EMPTY_SOURCE", "Enter source B before running analysis.", false},
-    {"STUDIO_SOURCE_TOO_LARGE", "Source A exceeds 64 KiB of UTF-8 data.", false},
-    {"STUDIO_SOURCE_TOO_LARGE", "Source B exceeds 64 KiB of UTF-8 data.", false},
-    {"STUDIO_SOURCE_TOO_LARGE", "Source files are limited to 64 KiB.", false},
-    {"STUDIO_SOURCE_ENCODING", "Select a UTF-8 encoded source file.", false},
-    {"STUDIO_IMPORT_PATH", "Select a local source file.", false},
-    {"STUDIO_IMPORT_TYPE", "Select a regular source file.", false},
-    {"STUDIO_IMPORT_IO", "The source file could not be read.", false},
-    {"STUDIO_EXPORT_PATH", "Choose a local report destination.", false},
-    {"STUDIO_EXPORT_EXISTS", "Choose a new report filename.", false},
-    {"STUDIO_EXPORT_IO", "The report could not be created.", false},
-    {"STUDIO_EXPORT_IO", "The report may be incomplete; choose a new filename to retry.", false},
-    {"STUDIO_DIAGNOSTIC_FAILURE", "The native representation could not be reconstructed.", true},
-    {"STUDIO_RESOURCE_PATH", "Model resources are unavailable.", false},
-    {"STUDIO_RESOURCE_MISSING", "A model resource is missing.", false},
-    {"STUDIO_RESOURCE_SIZE", "A model resource has an unexpected size.", false},
-    {"STUDIO_DEPLOYMENT_CONFIG", "The model deployment configuration is invalid.", false},
-    {"STUDIO_MODEL_INITIALIZATION", "The bundled model could not be verified or initialized.", true},
-}};
-static_assert(kStudioFailureTable.size() == static_cast<std::size_t>(StudioFailure::ModelInitialization) + 1);
+// The row of each failure: a switch, so that -Wswitch names any failure
+// added without one.
+[[nodiscard]] constexpr StudioFailureText studio_failure_text(StudioFailure failure) noexcept {
+  switch (failure) {
+    case StudioFailure::Internal: return {"STUDIO_INTERNAL", "An internal operation failed.", false};
+    case StudioFailure::Busy: return {"STUDIO_BUSY", "An analysis operation is already running.", false};
+    case StudioFailure::StaleAnalysis: return {"STUDIO_STALE_ANALYSIS", "Run a new analysis first.", false};
+    case StudioFailure::EngineContract:
+      return {"STUDIO_ENGINE_FAILURE", "A source exceeds the supported input contract.", true};
+    case StudioFailure::EngineRepresentation:
+      return {"STUDIO_ENGINE_FAILURE", "The native engine could not represent these sources.", true};
+    case StudioFailure::EngineExecution: return {"STUDIO_ENGINE_FAILURE", "Native model execution failed.", true};
+    case StudioFailure::EmptySourceA: return {"STUDIO_EMPTY_SOURCE", "Enter source A before running analysis.", false};
+    case StudioFailure::EmptySourceB: return {"STUDIO_EMPTY_SOURCE", "Enter source B before running analysis.", false};
+    case StudioFailure::SourceATooLarge:
+      return {"STUDIO_SOURCE_TOO_LARGE", "Source A exceeds 64 KiB of UTF-8 data.", false};
+    case StudioFailure::SourceBTooLarge:
+      return {"STUDIO_SOURCE_TOO_LARGE", "Source B exceeds 64 KiB of UTF-8 data.", false};
+    case StudioFailure::ImportTooLarge:
+      return {"STUDIO_SOURCE_TOO_LARGE", "Source files are limited to 64 KiB.", false};
+    case StudioFailure::SourceEncoding: return {"STUDIO_SOURCE_ENCODING", "Select a UTF-8 encoded source file.", false};
+    case StudioFailure::ImportPath: return {"STUDIO_IMPORT_PATH", "Select a local source file.", false};
+    case StudioFailure::ImportType: return {"STUDIO_IMPORT_TYPE", "Select a regular source file.", false};
+    case StudioFailure::ImportIo: return {"STUDIO_IMPORT_IO", "The source file could not be read.", false};
+    case StudioFailure::ExportPath: return {"STUDIO_EXPORT_PATH", "Choose a local report destination.", false};
+    case StudioFailure::ExportExists: return {"STUDIO_EXPORT_EXISTS", "Choose a new report filename.", false};
+    case StudioFailure::ExportCreate: return {"STUDIO_EXPORT_IO", "The report could not be created.", false};
+    case StudioFailure::ExportIncomplete:
+      return {"STUDIO_EXPORT_IO", "The report may be incomplete; choose a new filename to retry.", false};
+    case StudioFailure::DiagnosticFailure:
+      return {"STUDIO_DIAGNOSTIC_FAILURE", "The native representation could not be reconstructed.", true};
+    case StudioFailure::ResourcePath: return {"STUDIO_RESOURCE_PATH", "Model resources are unavailable.", false};
+    case StudioFailure::ResourceMissing: return {"STUDIO_RESOURCE_MISSING", "A model resource is missing.", false};
+    case StudioFailure::ResourceSize:
+      return {"STUDIO_RESOURCE_SIZE", "A model resource has an unexpected size.", false};
+    case StudioFailure::DeploymentConfig:
+      return {"STUDIO_DEPLOYMENT_CONFIG", "The model deployment configuration is invalid.", false};
+    case StudioFailure::ModelInitialization:
+      return {"STUDIO_MODEL_INITIALIZATION", "The bundled model could not be verified or initialized.", true};
+  }
+  return {"STUDIO_INTERNAL", "An internal operation failed.", false};
+}
 
 class StudioError {
  public:
@@ -106,7 +116,7 @@ class StudioError {
  private:
   StudioError(StudioFailure failure, std::optional<std::string_view> upstream)
       : failure_(failure), upstream_code_(upstream) {}
-  [[nodiscard]] const StudioFailureText& row() const { return kStudioFailureTable[static_cast<std::size_t>(failure_)]; }
+  [[nodiscard]] StudioFailureText row() const { return studio_failure_text(failure_); }
 
   StudioFailure failure_;
   std::optional<std::string_view> upstream_code_;
