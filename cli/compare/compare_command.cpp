@@ -114,9 +114,6 @@ int run_compare_command(const app::StudioState& state, std::span<const std::stri
   const Engine& engine = *state.engine();
 
   const OutputFormat format = chosen_format(*options, ::isatty(STDOUT_FILENO) == 1);
-  if (format == OutputFormat::Html && !html_report_available()) {
-    return fail(err, "the HTML report is not built into this program yet; use --format json");
-  }
   // Refused before any work, which can take minutes; the file is created new
   // when the output is written.
   if (options->output) {

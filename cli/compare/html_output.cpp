@@ -4,8 +4,6 @@
 
 namespace tessil::cli {
 
-bool html_report_available() noexcept { return true; }
-
 std::expected<void, std::string> write_html_output(std::ostream& out, std::string_view document_json) {
   if (auto written = write_html_report(out, document_json); !written) {
     return std::unexpected(std::string(html_report_error_message(written.error())));

@@ -9,9 +9,6 @@
 
 namespace tessil::cli {
 
-// Whether this build carries the report page.
-[[nodiscard]] bool html_report_available() noexcept;
-
 // Writes the report page for `document_json` to `out`; an error is one line
 // for the user.
 [[nodiscard]] std::expected<void, std::string> write_html_output(std::ostream& out, std::string_view document_json);
