@@ -10,7 +10,8 @@ namespace tessil::cli {
 [[nodiscard]] Command tokens_command() noexcept;
 
 // `tessil info`, `tessil analyze A.py B.py`, `tessil inspect A.py B.py`: the
-// Studio documents (studio/CMakeLists.txt adds them when the studio core is built).
+// application core's documents, the ones the window's commands answer with
+// (studio_documents.h).
 [[nodiscard]] Command info_command() noexcept;
 [[nodiscard]] Command analyze_command() noexcept;
 [[nodiscard]] Command inspect_command() noexcept;
