@@ -1,8 +1,9 @@
 // Engine throughput on the shipped model and real Python: the scanner (and a
 // plain memchr pass over the same bytes), the network on a full pair, the
 // encoding of 200 library files with and without a trigram cache, a whole
-// analysis at the source limit and the engine's load. bench/compare.py runs
-// it beside PyTorch and CPython and prints the ratios.
+// analysis at the source limit and the engine's load.
+// bench/engine_vs_pytorch.py runs it beside PyTorch and CPython and prints
+// the ratios.
 //
 // The benchmarks named as before keep their old inputs' meaning, so that a
 // build of older code runs the same ones for a comparison.
@@ -122,9 +123,10 @@ struct Shipped {
   }
 };
 
-// A full sequence of ids 2..127 from the generator that bench/compare.py
-// repeats for PyTorch: state = state * 1664525 + 1013904223, id = 2 +
-// (state >> 16) % 126. Next to no trigram repeats, so every window counts.
+// A full sequence of ids 2..127 from the generator that
+// bench/engine_vs_pytorch.py repeats for PyTorch: state = state * 1664525 +
+// 1013904223, id = 2 + (state >> 16) % 126. Next to no trigram repeats, so
+// every window counts.
 representation::TokenIds bench_ids(std::uint32_t seed) {
   representation::TokenIds ids{};
   std::uint32_t state = seed;

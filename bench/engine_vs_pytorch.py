@@ -14,7 +14,7 @@ distorts them less; only ratios from one run are worth quoting. On a machine
 whose other hardware threads are busy the engine loses more than the older
 code does (its kernels keep the shared vector units full).
 
-  /usr/bin/python3 bench/compare.py --build build [--baseline /path/to/old/build]
+  /usr/bin/python3 bench/engine_vs_pytorch.py --build build [--baseline /path/to/old/build]
 
 Both builds must be configured as the shipped program is (RelWithDebInfo,
 no sanitizers, no extra flags); the script refuses any other.
@@ -68,7 +68,7 @@ def check_shipped_flags(build):
     build_type, sanitize = settings.get("CMAKE_BUILD_TYPE", ""), settings.get("TESSIL_SANITIZE", "")
     if build_type != SHIPPED_BUILD_TYPE or sanitize or settings.get("CMAKE_CXX_FLAGS", ""):
         sys.exit(
-            f"compare.py: {build} is configured with CMAKE_BUILD_TYPE={build_type!r}, "
+            f"engine_vs_pytorch.py: {build} is configured with CMAKE_BUILD_TYPE={build_type!r}, "
             f"TESSIL_SANITIZE={sanitize!r}, CMAKE_CXX_FLAGS={settings.get('CMAKE_CXX_FLAGS', '')!r}; "
             f"the figures must come from the shipped program's flags "
             f"(-DCMAKE_BUILD_TYPE={SHIPPED_BUILD_TYPE}, no sanitizers, no extra flags)"
