@@ -118,22 +118,29 @@ TEST_F(ProgramTest, OutputPastTheFileSizeLimitFails) {
 }
 
 // Under `ulimit -v` a comparison that needs more memory than it may have (a
-// trigram cache for each of 1,024 worker threads) is an error, not an abort;
-// with fewer threads the same files compare under the same limit.
+// trigram cache for each of 1,024 worker threads encoding the files of the
+// listed pairs) is an error, not an abort; with fewer threads the same files
+// compare under the same limit.
 TEST_F(ProgramTest, ACompareOutOfMemoryIsAnError) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #else
   std::filesystem::create_directory(dir_.path() / "class");
   for (int i = 0; i < 1100; ++i) {
-    dir_.write("class/s" + std::to_string(i) + ".py", "def f(x):\n    return x * " + std::to_string(i) + "\n");
+    // All share one function, so that the thousand listed pairs name them all.
+    dir_.write("class/s" + std::to_string(i) + ".py",
+               "def f(x):\n    total = 0\n    for i in range(x):\n        total += i * i\n    return total\n\n"
+               "print(f(" +
+                   std::to_string(i) + "))\n");
   }
   const std::string folder = (dir_.path() / "class").string();
   ChildOptions options;
   options.stderr_path = err_path();
   options.address_space_limit = rlim_t{512} << 20;
   options.timeout = std::chrono::seconds(120);
-  const std::vector<std::string> compare = {"compare", folder, "--format", "csv", "--top", "3", "--quiet", "--jobs"};
+  // Code in every file is forced by the task unless --task-forced 1 keeps it.
+  const std::vector<std::string> compare = {"compare", folder,    "--format",      "csv", "--top",
+                                            "1000",    "--quiet", "--task-forced", "1",   "--jobs"};
 
   options.stdout_path = dir_.path() / "many.csv";
   auto many = compare;

@@ -167,7 +167,7 @@ def main():
         repeats = 5 if size <= 2000 else 3
         seconds, peak, summary = tessil_run(args.tessil, folder, repeats)
         print(
-            f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {summary['pairs_scored']:>10}"
+            f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {summary.get('pairs', summary.get('pairs_scored')):>10}"
             f"  {summary['usable']} usable, {summary['pairs_at_or_above_threshold']} at or above the threshold,"
             f" {summary['pairs_listed']} listed",
             flush=True,

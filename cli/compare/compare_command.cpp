@@ -86,8 +86,9 @@ int compare_and_deliver(const Engine& engine, const app::StudioState& state, con
                         std::ostream& err) {
   const ThreadBudget budget{.jobs = options.jobs.value_or(available_cores()), .exact = options.jobs.has_value()};
   Progress progress(err, !options.quiet && is_terminal_stderr(err));
-  const ComparisonNeeds needs{.evidence = format == OutputFormat::Json || format == OutputFormat::Html,
-                              .sources = format == OutputFormat::Html};
+  const ComparisonNeeds needs{
+      .account = format == OutputFormat::Html || (format == OutputFormat::Json && options.account),
+      .sources = format == OutputFormat::Html};
   const auto run = compare_sources(engine, options, needs, budget, progress);
   progress.end();
   if (!run) return fail(err, run.error());

@@ -47,12 +47,15 @@ class CompareCommand : public ::testing::Test {
   tessil::testing::ScratchDirectory dir_;
 };
 
-TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
+TEST_F(CompareCommand, EveryListedPairHasTheModelBitsOfAnalyzeInBothOrders) {
   const std::string folder = write_class();
-  const auto run = compare({folder, "--format", "json", "--top", "100", "--quiet"});
+  const auto run = compare({folder, "--format", "json", "--top", "100", "--account", "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto document = nlohmann::json::parse(run.out);
-  ASSERT_EQ(document["pairs"].size(), 10u);
+  // Only the three versions of the inventory share code.
+  ASSERT_EQ(document["pairs"].size(), 3u);
+  EXPECT_EQ(document["summary"]["pairs"], 10);
+  EXPECT_EQ(document["summary"]["pairs_sharing_code"], 3);
   int silent_terms = 0;
   for (const auto& pair : document["pairs"]) {
     const std::string a = pair["a"];
@@ -64,9 +67,8 @@ TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
       ASSERT_TRUE(source_a && source_b);
       const auto analysed = app::analyze_sources(*state_, source_a->text, source_b->text);
       ASSERT_TRUE(analysed.has_value());
-      EXPECT_EQ(pair["score"].get<double>(), analysed->prediction.score);
-      EXPECT_EQ(pair["logit"].get<double>(), analysed->prediction.logit);
-      EXPECT_EQ(pair["margin"].get<double>(), analysed->prediction.signed_margin);
+      EXPECT_EQ(pair["model_score"].get<double>(), analysed->prediction.score);
+      EXPECT_EQ(pair["model_logit"].get<double>(), analysed->prediction.logit);
     }
     // The model's account: the bias plus the 32 terms, summed in single
     // precision in filter order, is the logit bit for bit.
@@ -89,9 +91,41 @@ TEST_F(CompareCommand, EveryPairHasTheBitsOfAnalyzeInBothOrders) {
     }
     sum = sum + static_cast<float>(model["bias"].get<double>());
     EXPECT_EQ(std::bit_cast<std::uint32_t>(sum),
-              std::bit_cast<std::uint32_t>(static_cast<float>(pair["logit"].get<double>())));
+              std::bit_cast<std::uint32_t>(static_cast<float>(pair["model_logit"].get<double>())));
   }
   EXPECT_GT(silent_terms, 0) << "the class has no filter that stays at 0, so the rule above was not met";
+
+  // Without --account the JSON carries no per-filter account.
+  const auto plain = nlohmann::json::parse(compare({folder, "--format", "json", "--quiet"}).out);
+  ASSERT_FALSE(plain["pairs"].empty());
+  EXPECT_FALSE(plain["pairs"][0]["evidence"].contains("model"));
+  EXPECT_FALSE(plain["options"]["account"].get<bool>());
+}
+
+TEST_F(CompareCommand, SimilarityRanksCopiesByHowMuchTheyShare) {
+  // A verbatim copy, a copy inside a longer file and half a copy: one figure
+  // that tells them apart, with the shared code shown.
+  const std::string half = testing::kInventory.substr(0, testing::kInventory.size() / 2);
+  write_file(dir_, "ranked/a.py", testing::kInventory);
+  write_file(dir_, "ranked/b_copy.py", testing::kInventory);
+  write_file(dir_, "ranked/c_half.py", half + "\n\n" + testing::kGraph);
+  write_file(dir_, "ranked/d_other.py", testing::kTokenizer);
+  const auto run = compare({(dir_.path() / "ranked").string(), "--format", "json", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto document = nlohmann::json::parse(run.out);
+  ASSERT_EQ(document["pairs"].size(), 3u);
+  const auto& copy = document["pairs"][0];
+  EXPECT_EQ(copy["similarity"], 1.0);
+  EXPECT_EQ(copy["class"], "Similar");
+  EXPECT_EQ(copy["shared_tokens_a"], document["files"][0]["tokens"]);
+  EXPECT_EQ(copy["longest_fragment"]["tokens"], copy["shared_tokens_a"]);
+  for (std::size_t i : {1u, 2u}) {
+    const auto& partial = document["pairs"][i];
+    EXPECT_LT(partial["similarity"].get<double>(), 0.9) << partial.dump();
+    EXPECT_GT(partial["similarity"].get<double>(), 0.2) << partial.dump();
+    EXPECT_GT(partial["shared_tokens_a"].get<int>(), 40);
+    EXPECT_EQ(partial["margin"].get<double>(), partial["similarity"].get<double>() - 0.5);
+  }
 }
 
 TEST_F(CompareCommand, OutputIsByteIdenticalForAnyNumberOfJobs) {
@@ -154,7 +188,7 @@ TEST_F(CompareCommand, EverySkippedFileIsListedWithItsReasonInEveryFormat) {
   const auto table = compare({folder, "--format", "table"});
   for (const auto& [name, code] : expected) {
     SCOPED_TRACE(name);
-    EXPECT_NE(csv.out.find("skipped,,,,,," + folder + "/" + name + ",,,," + code + ","), std::string::npos);
+    EXPECT_NE(csv.out.find("skipped,,,,,,,,,,,," + folder + "/" + name + ",,,," + code + ","), std::string::npos);
     EXPECT_NE(table.out.find("skipped " + folder + "/" + name + ": " + code + ", "), std::string::npos);
   }
   EXPECT_EQ(table.out.rfind("12 files, 5 compared, 7 skipped", 0), 0u) << table.out;
@@ -165,7 +199,7 @@ TEST_F(CompareCommand, EverySkippedFileIsListedWithItsReasonInEveryFormat) {
 
 TEST_F(CompareCommand, AFileNameThatIsNotUtf8LeavesTheDocumentValid) {
   write_file(dir_, "names/caf\xE9.py", testing::kGraph);
-  write_file(dir_, "names/plain.py", testing::kTokenizer);
+  write_file(dir_, "names/plain.py", testing::kGraph);
   const std::string folder = (dir_.path() / "names").string();
   const auto run = compare({folder, "--format", "json", "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -200,7 +234,7 @@ TEST_F(CompareCommand, HostileNamesStayInertInTableCsvAndMessages) {
   EXPECT_NE(csv.out.find(",Similar,"), std::string::npos) << csv.out;
   EXPECT_NE(csv.out.find(",\"'=sheet/a.py\",\"'=sheet/" + forged + "\",\"'=sheet/a.py\","), std::string::npos)
       << csv.out;
-  EXPECT_NE(csv.out.find("\nskipped,,,,,,\"'=sheet/@pipe\r.py\",,,,UNREADABLE,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\nskipped,,,,,,,,,,,,\"'=sheet/@pipe\r.py\",,,,UNREADABLE,"), std::string::npos) << csv.out;
   EXPECT_EQ(csv.out.find(",="), std::string::npos);
 
   EXPECT_EQ(missing.status, 1);
@@ -212,8 +246,8 @@ TEST_F(CompareCommand, HostileNamesStayInertInTableCsvAndMessages) {
 TEST_F(CompareCommand, TableColumnsLineUpWithAccentedNames) {
   write_file(dir_, "class/amélie_müller.py", testing::kInventory);
   write_file(dir_, "class/bob.py", testing::kInventory);
-  write_file(dir_, "class/eve.py", testing::kGraph);
-  const auto table = compare({(dir_.path() / "class").string(), "--format", "table", "--min-score", "0"});
+  write_file(dir_, "class/eve.py", testing::renamed_reordered_inventory());
+  const auto table = compare({(dir_.path() / "class").string(), "--format", "table", "--min-similarity", "0"});
   ASSERT_EQ(table.status, 0) << table.err;
 
   const auto column_of_b = [](std::string_view row) {
@@ -248,7 +282,7 @@ TEST_F(CompareCommand, OutputFileIsCreatedNewAndNeverReplaced) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
   const std::string written = tessil::testing::read_file(target);
-  EXPECT_EQ(written.rfind("kind,rank,score,", 0), 0u) << "the format follows the file's extension";
+  EXPECT_EQ(written.rfind("kind,rank,similarity,", 0), 0u) << "the format follows the file's extension";
 
   const auto again = compare({folder, "--format", "json", "--output", target});
   EXPECT_EQ(again.status, 1);
@@ -258,7 +292,7 @@ TEST_F(CompareCommand, OutputFileIsCreatedNewAndNeverReplaced) {
   // "-" is standard output, never a file of that name.
   const auto dash = compare({folder, "--format", "csv", "--output", "-"});
   EXPECT_EQ(dash.status, 0);
-  EXPECT_EQ(dash.out.rfind("kind,rank,score,", 0), 0u);
+  EXPECT_EQ(dash.out.rfind("kind,rank,similarity,", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists("-"));
 
   std::filesystem::create_symlink(dir_.path() / "elsewhere.json", dir_.path() / "link.json");
@@ -297,19 +331,24 @@ TEST_F(CompareCommand, AFailedWriteIsAnError) {
 
 TEST_F(CompareCommand, ListingRulesChooseThePairs) {
   const std::string folder = write_class();
+  write_file(dir_, "class/frank.py", testing::kTokenizer + "\n\nprint(evaluate('1 + 2'))\n");
   struct Row {
     std::vector<std::string> options;
     std::size_t listed;
-    nlohmann::json at_or_above_min_score;
+    nlohmann::json at_or_above_min_similarity;
     std::string summary_end;
   };
-  // Ten pairs; alice, bob and carol score above the threshold with each other.
+  // Fifteen pairs, four sharing code: alice, bob and carol with each other
+  // (carol an exact copy of alice), dave with frank.
   const Row rows[] = {
-      {{}, 10, 3, " listed\n"},                       // at least the 50 highest
-      {{"--top", "2"}, 2, nullptr, " listed\n"},      // the 2 highest whatever they score
-      {{"--min-score", "0.995"}, 1, 1, " listed\n"},  // only the exact copy (the bias alone: 0.9956)
-      {{"--min-score", "0", "--top", "4"}, 4, 10, "4 listed (the highest 4 of 10 scoring at least 0.0000)\n"},
-      {{"--min-score=0", "--top=4"}, 4, 10, "4 listed (the highest 4 of 10 scoring at least 0.0000)\n"},  // after "="
+      {{}, 4, nullptr, " listed\n"},                   // at least the 50 highest that share anything
+      {{"--top", "2"}, 2, nullptr, " listed\n"},       // the 2 highest whatever their similarity
+      {{"--min-similarity", "1"}, 2, 2, " listed\n"},  // the exact copy and dave within frank
+      {{"--min-similarity", "0", "--top", "3"},
+       3,
+       15,
+       "3 listed (the highest 3 of 15 of similarity at least 0.0000)\n"},
+      {{"--min-similarity=0", "--top=3"}, 3, 15, "3 listed (the highest 3 of 15 of similarity at least 0.0000)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.options));
@@ -319,19 +358,22 @@ TEST_F(CompareCommand, ListingRulesChooseThePairs) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto document = nlohmann::json::parse(run.out);
     EXPECT_EQ(document["pairs"].size(), row.listed);
-    EXPECT_EQ(document["summary"]["pairs_at_or_above_min_score"], row.at_or_above_min_score);
+    EXPECT_EQ(document["summary"]["pairs_at_or_above_min_similarity"], row.at_or_above_min_similarity);
     EXPECT_TRUE(run.err.ends_with(row.summary_end)) << run.err;
-    EXPECT_EQ(document["summary"]["pairs_scored"], 10);
+    EXPECT_EQ(document["summary"]["pairs"], 15);
+    EXPECT_EQ(document["summary"]["pairs_sharing_code"], 4);
     std::uint64_t histogram = 0;
     for (const auto& count : document["histogram"]["counts"]) histogram += count.get<std::uint64_t>();
-    EXPECT_EQ(histogram, 10u);
-    // Ranked by score descending, ties by path.
+    EXPECT_EQ(histogram, 15u);
+    // Ranked by similarity descending, then by shared fingerprints, ties by path.
     for (std::size_t i = 1; i < document["pairs"].size(); ++i) {
       const auto& before = document["pairs"][i - 1];
       const auto& after = document["pairs"][i];
-      EXPECT_TRUE(before["score"] > after["score"] ||
-                  (before["score"] == after["score"] &&
-                   std::pair(before["a"], before["b"]) < std::pair(after["a"], after["b"])));
+      const auto key = [](const nlohmann::json& pair) {
+        return std::tuple(-pair["similarity"].get<double>(), -pair["shared_fingerprints"].get<int>(),
+                          pair["a"].get<std::string>(), pair["b"].get<std::string>());
+      };
+      EXPECT_LT(key(before), key(after));
     }
   }
 }
@@ -358,15 +400,15 @@ TEST_F(CompareCommand, ByFolderScoresSubmissionsByTheirBestFilePair) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto document = nlohmann::json::parse(run.out);
   EXPECT_EQ(document["summary"]["submissions"], 3);
-  EXPECT_EQ(document["summary"]["pairs_scored"], 3);
-  EXPECT_EQ(document["summary"]["file_pairs_scored"], 5);
+  EXPECT_EQ(document["summary"]["pairs"], 3);
+  ASSERT_EQ(document["pairs"].size(), 1u);
   const auto& best = document["pairs"][0];
   EXPECT_EQ(best["a"], folder + "/ann");
   EXPECT_EQ(best["b"], folder + "/ben");
   EXPECT_EQ(document["files"][best["file_a"].get<int>()]["path"], folder + "/ann/main.py");
   ASSERT_EQ(best["file_pairs"].size(), 2u);
-  EXPECT_EQ(best["file_pairs"][0]["score"], best["score"]);
-  EXPECT_GE(best["file_pairs"][0]["score"], best["file_pairs"][1]["score"]);
+  EXPECT_EQ(best["file_pairs"][0]["model_score"], best["model_score"]);
+  EXPECT_GT(best["file_pairs"][0]["similarity"], best["file_pairs"][1]["similarity"]);
 }
 
 TEST_F(CompareCommand, ByFolderListsTheFoldersWithNoUsableFileInEveryFormat) {
@@ -382,7 +424,7 @@ TEST_F(CompareCommand, ByFolderListsTheFoldersWithNoUsableFileInEveryFormat) {
   EXPECT_EQ(document["summary"]["empty_submissions"], nlohmann::json::array({folder + "/dan", folder + "/eve"}));
   EXPECT_NE(json.err.find("; 2 submissions (2 more with no usable file);"), std::string::npos) << json.err;
   const auto csv = compare({folder, "--by-folder", "--format", "csv"});
-  EXPECT_NE(csv.out.find("\nempty,,,,,," + folder + "/dan,,,,,no usable file"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\nempty,,,,,,,,,,,," + folder + "/dan,,,,,no usable file"), std::string::npos) << csv.out;
   const auto table = compare({folder, "--by-folder", "--format", "table"});
   EXPECT_NE(table.out.find("\nno usable file in " + folder + "/eve\n"), std::string::npos) << table.out;
 }
@@ -408,38 +450,37 @@ TEST_F(CompareCommand, ByFolderShowsTheBestFilePairsOfLargeFoldersWhateverTheJob
     EXPECT_TRUE(one_document == many_document) << "--jobs " << jobs;
   }
 
-  // The 25 file pairs of ann and ben, scored here: the listed ones are the
-  // 20 best, best first, ties by file order.
+  // The 25 file pairs of ann and ben: the 20 best shown, best first, each
+  // with the model's bits for its two files.
   const auto document = nlohmann::json::parse(run.out);
   const Engine& engine = *state_->engine();
-  std::vector<std::pair<double, std::pair<int, int>>> all;
-  for (const auto& file_a : document["files"]) {
-    if (file_a["submission"] != folder + "/ann") continue;
-    for (const auto& file_b : document["files"]) {
-      if (file_b["submission"] != folder + "/ben") continue;
-      const auto a = engine.encode(tessil::testing::read_file(file_a["path"].get<std::string>()));
-      const auto b = engine.encode(tessil::testing::read_file(file_b["path"].get<std::string>()));
-      ASSERT_TRUE(a && b);
-      all.push_back({-engine.score(*a, *b)->score, {file_a["id"].get<int>(), file_b["id"].get<int>()}});
-    }
-  }
-  ASSERT_EQ(all.size(), 25u);
-  std::sort(all.begin(), all.end());
   for (const auto& pair : document["pairs"]) {
     if (pair["a"] != folder + "/ann" || pair["b"] != folder + "/ben") continue;
     const auto& shown = pair["file_pairs"];
     ASSERT_EQ(shown.size(), 20u);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-      EXPECT_EQ(shown[i]["score"].get<double>(), -all[i].first) << i;
-      EXPECT_EQ(std::pair(shown[i]["file_a"].get<int>(), shown[i]["file_b"].get<int>()), all[i].second) << i;
+      const auto path_of = [&](const char* side) {
+        return document["files"][shown[i][side].get<int>()]["path"].get<std::string>();
+      };
+      const auto a = engine.encode(tessil::testing::read_file(path_of("file_a")));
+      const auto b = engine.encode(tessil::testing::read_file(path_of("file_b")));
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(shown[i]["model_score"].get<double>(), engine.score(*a, *b)->score) << i;
+      if (i == 0) continue;
+      const auto key = [](const nlohmann::json& files) {
+        return std::tuple(-files["similarity"].get<double>(), -files["shared_fingerprints"].get<int>(),
+                          files["file_a"].get<int>(), files["file_b"].get<int>());
+      };
+      EXPECT_LT(key(shown[i - 1]), key(shown[i])) << i;
     }
-    EXPECT_EQ(pair["score"], shown[0]["score"]);
+    EXPECT_EQ(pair["model_score"], shown[0]["model_score"]);
+    EXPECT_EQ(pair["file_a"], shown[0]["file_a"]);
     return;
   }
   ADD_FAILURE() << "the pair of ann and ben is listed";
 }
 
-TEST_F(CompareCommand, StarterCodeIsShownAndNeverASubmission) {
+TEST_F(CompareCommand, StarterCodeIsTakenOutOfTheVerdictAndNeverASubmission) {
   const std::string folder = write_class();
   const std::string starter = write_file(dir_, "class/starter.py", testing::kGraph).string();
   write_file(dir_, "class/gina.py", testing::kGraph + "\n\n" + testing::kTokenizer);
@@ -449,15 +490,27 @@ TEST_F(CompareCommand, StarterCodeIsShownAndNeverASubmission) {
   EXPECT_EQ(document["summary"]["submissions"], 6) << "starter.py is no submission";
   ASSERT_EQ(document["base_files"].size(), 1u);
   EXPECT_EQ(document["base_files"][0]["path"], starter);
+  bool dave_and_gina = false;
   for (const auto& pair : document["pairs"]) {
-    if (pair["a"] != folder + "/erin.py" || pair["b"] != folder + "/gina.py") continue;
-    // erin is the starter code itself: nothing of it counts as matching.
-    EXPECT_TRUE(pair["evidence"]["fragments"].empty());
-    EXPECT_EQ(pair["evidence"]["starter_a"].size(), 1u);
-    EXPECT_EQ(pair["evidence"]["coverage_a"], 0.0);
-    return;
+    // erin is the starter code itself: she shares nothing else with gina,
+    // so their similarity is 0 and they are not listed.
+    EXPECT_FALSE(pair["a"] == folder + "/erin.py" && pair["b"] == folder + "/gina.py");
+    if (pair["a"] != folder + "/dave.py" || pair["b"] != folder + "/gina.py") continue;
+    dave_and_gina = true;
+    EXPECT_EQ(pair["similarity"], 1.0) << "all of dave is in gina's own code";
+    EXPECT_EQ(pair["evidence"]["starter_b"].size(), 1u);
+    EXPECT_EQ(pair["evidence"]["coverage_b"], 1.0);
   }
-  ADD_FAILURE() << "the pair of erin and gina is listed";
+  EXPECT_TRUE(dave_and_gina);
+
+  // Without --base the handed-out code is what erin and gina share.
+  const auto plain = nlohmann::json::parse(compare({folder, "--format", "json", "--quiet"}).out);
+  EXPECT_GT(plain["summary"]["pairs_sharing_code"].get<int>(), document["summary"]["pairs_sharing_code"].get<int>());
+  bool shared_starter = false;
+  for (const auto& pair : plain["pairs"]) {
+    shared_starter = shared_starter || (pair["a"] == folder + "/erin.py" && pair["b"] == folder + "/gina.py");
+  }
+  EXPECT_TRUE(shared_starter);
 }
 
 TEST_F(CompareCommand, UsageErrors) {
@@ -465,7 +518,8 @@ TEST_F(CompareCommand, UsageErrors) {
                                                                                     {"--format", "xml", "x"},
                                                                                     {"--top", "0", "x"},
                                                                                     {"--top", "many", "x"},
-                                                                                    {"--min-score", "high", "x"},
+                                                                                    {"--min-similarity", "high", "x"},
+                                                                                    {"--task-forced", "2", "x"},
                                                                                     {"--jobs", "0", "x"},
                                                                                     {"--unknown", "x"},
                                                                                     {"x", "--output"}}) {

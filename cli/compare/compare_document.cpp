@@ -50,8 +50,8 @@ void write_options(JsonWriter& w, const Comparison& run) {
   w.begin_array();
   for (const std::string& glob : run.options.include) string(w, glob);
   w.end_array();
-  w.key("min_score");
-  if (run.rule.floor) {
+  w.key("min_similarity");
+  if (run.rule.floor && run.options.min_similarity) {
     w.number(*run.rule.floor);
   } else {
     w.null();
@@ -62,6 +62,9 @@ void write_options(JsonWriter& w, const Comparison& run) {
   w.begin_array();
   for (const BaseFile& file : run.base) string(w, file.path);
   w.end_array();
+  number(w, "task_forced_share", run.task_forced_share);
+  w.key("account");
+  w.boolean(run.account);
   w.key("fingerprint");
   w.begin_object();
   integer(w, "k", kGramTokens);
@@ -90,17 +93,20 @@ void write_summary(JsonWriter& w, const Comparison& run) {
   for (const std::string& folder : run.empty_submissions) string(w, folder);
   w.end_array();
   integer(w, "base_files", run.base.size());
-  integer(w, "pairs_scored", run.ranking.pairs_scored);
-  integer(w, "file_pairs_scored", run.ranking.file_pairs_scored);
+  integer(w, "pairs", run.ranking.pairs);
+  integer(w, "pairs_sharing_code", run.ranking.pairs_sharing);
+  integer(w, "fingerprints", run.fingerprints);
+  integer(w, "task_forced_fingerprints", run.task_forced_fingerprints);
   integer(w, "pairs_listed", run.ranking.listed.size());
   integer(w, "pairs_at_or_above_threshold", run.ranking.at_or_above_threshold);
-  w.key("pairs_at_or_above_min_score");
-  if (run.rule.floor) {
+  w.key("pairs_at_or_above_min_similarity");
+  if (run.rule.floor && run.options.min_similarity) {
     w.integer(run.ranking.at_or_above_floor);
   } else {
     w.null();
   }
   number(w, "threshold", run.threshold);
+  number(w, "model_threshold", run.model_threshold);
   w.end_object();
 }
 
@@ -175,7 +181,7 @@ void write_histogram_and_groups(JsonWriter& w, const Comparison& run) {
     for (const std::uint32_t s : group.submissions) string(w, run.submissions[s].name);
     w.end_array();
     integer(w, "pairs", group.pairs);
-    number(w, "max_score", group.max_score);
+    number(w, "max_similarity", group.max_similarity);
     w.end_object();
   }
   w.end_array();
@@ -208,6 +214,8 @@ void write_place(JsonWriter& w, std::string_view key, const std::optional<Window
   w.end_object();
 }
 
+void write_account(JsonWriter& w, const ModelAccount& account);
+
 void write_evidence(JsonWriter& w, const PairEvidence& evidence) {
   w.key("evidence");
   w.begin_object();
@@ -223,20 +231,27 @@ void write_evidence(JsonWriter& w, const PairEvidence& evidence) {
   w.end_array();
   number(w, "coverage_a", evidence.coverage_a);
   number(w, "coverage_b", evidence.coverage_b);
-  for (const auto& [key, spans] : {std::pair{"starter_a", &evidence.starter_a}, {"starter_b", &evidence.starter_b}}) {
+  for (const auto& [key, spans] :
+       {std::pair{"starter_a", &evidence.starter_a}, std::pair{"starter_b", &evidence.starter_b},
+        std::pair{"task_forced_a", &evidence.task_forced_a}, std::pair{"task_forced_b", &evidence.task_forced_b}}) {
     w.key(key);
     w.begin_array();
     for (const SourceSpan& span : *spans) write_span(w, "", span);
     w.end_array();
   }
+  if (evidence.account) write_account(w, *evidence.account);
+  w.end_object();
+}
+
+void write_account(JsonWriter& w, const ModelAccount& account) {
   w.key("model");
   w.begin_object();
-  number(w, "bias", evidence.bias);
-  number(w, "logit", evidence.logit);
+  number(w, "bias", account.bias);
+  number(w, "logit", account.logit);
   w.key("terms");
   w.begin_array();
-  for (std::size_t f = 0; f < evidence.terms.size(); ++f) {
-    const FilterTerm& term = evidence.terms[f];
+  for (std::size_t f = 0; f < account.terms.size(); ++f) {
+    const FilterTerm& term = account.terms[f];
     w.begin_object();
     integer(w, "filter", f);
     number(w, "weight", term.weight);
@@ -249,37 +264,57 @@ void write_evidence(JsonWriter& w, const PairEvidence& evidence) {
   }
   w.end_array();
   w.end_object();
-  w.end_object();
+}
+
+std::string_view class_of(const Comparison& run, double similarity) {
+  return similarity >= run.threshold ? kClassNameSimilar : kClassNameNotSimilar;
 }
 
 void write_pairs(JsonWriter& w, const Comparison& run) {
   w.key("pairs");
   w.begin_array();
   for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
-    const ScoredPair& pair = run.ranking.listed[i];
-    const Prediction prediction = Prediction::from_output(pair.output);
+    const RankedPair& pair = run.ranking.listed[i];
+    const FilePair& own = run.file_pairs[i].front();
+    const PairEvidence& evidence = run.evidence[i];
     w.begin_object();
     integer(w, "rank", i + 1);
     text(w, "a", run.submissions[pair.a].name);
     text(w, "b", run.submissions[pair.b].name);
-    number(w, "score", prediction.score);
-    number(w, "logit", prediction.logit);
-    text(w, "class", prediction.class_id == 1 ? kClassNameSimilar : kClassNameNotSimilar);
-    number(w, "margin", prediction.signed_margin);
-    integer(w, "file_a", pair.file_a);
-    integer(w, "file_b", pair.file_b);
+    number(w, "similarity", pair.similarity);
+    text(w, "class", class_of(run, pair.similarity));
+    number(w, "margin", pair.similarity - run.threshold);
+    integer(w, "shared_fingerprints", pair.shared);
+    integer(w, "shared_tokens_a", evidence.shared_tokens);
+    integer(w, "shared_tokens_b", evidence.shared_tokens);
+    w.key("longest_fragment");
+    if (const Fragment* longest = evidence.longest()) {
+      w.begin_object();
+      write_span(w, "a", longest->a);
+      write_span(w, "b", longest->b);
+      integer(w, "tokens", longest->tokens);
+      w.end_object();
+    } else {
+      w.null();
+    }
+    number(w, "model_score", own.model.score);
+    number(w, "model_logit", own.model.logit);
+    integer(w, "file_a", own.file_a);
+    integer(w, "file_b", own.file_b);
     w.key("file_pairs");
     w.begin_array();
-    for (const ScoredPair& files : run.file_pairs[i]) {
+    for (const FilePair& files : run.file_pairs[i]) {
       w.begin_object();
       integer(w, "file_a", files.file_a);
       integer(w, "file_b", files.file_b);
-      number(w, "score", files.output.score);
-      number(w, "logit", files.output.logit);
+      number(w, "similarity", files.similarity);
+      integer(w, "shared_fingerprints", files.shared);
+      number(w, "model_score", files.model.score);
+      number(w, "model_logit", files.model.logit);
       w.end_object();
     }
     w.end_array();
-    if (i < run.evidence.size()) write_evidence(w, run.evidence[i]);
+    write_evidence(w, evidence);
     w.end_object();
   }
   w.end_array();
@@ -315,7 +350,7 @@ std::string compare_document(const Comparison& run, const Provenance& provenance
                              bool with_sources) {
   JsonWriter w(form);
   w.begin_object();
-  integer(w, "schema_version", 1);
+  integer(w, "schema_version", 2);
   text(w, "kind", "tessil-compare");
   text(w, "generated_at", provenance.generated_at);
   w.key("command_line");

@@ -1,46 +1,74 @@
 // The `tessil compare` document: one JSON object that the json format
 // prints and the html report embeds (with its `sources`). Members, in order:
 //
-//   schema_version 1, kind "tessil-compare",
+//   schema_version 2, kind "tessil-compare",
 //   generated_at   UTC "YYYY-MM-DDTHH:MM:SSZ" (SOURCE_DATE_EPOCH fixes it),
 //   command_line   the arguments, "tessil" and "compare" first,
 //   deployment     exactly the object `tessil info` prints,
-//   options        {by_folder, include, min_score (null: none), top,
-//                   at_least, base, fingerprint: {k, window}} as used,
+//   options        {by_folder, include, min_similarity (null: none), top,
+//                   at_least, base, task_forced_share, account (whether
+//                   the evidence holds the model's account),
+//                   fingerprint: {k, window}} as used,
 //   summary        {files, usable, skipped, skipped_by_reason: {CODE: n},
 //                   submissions, empty_submissions (--by-folder: the
-//                   folders with no usable file), base_files, pairs_scored,
-//                   file_pairs_scored,
-//                   pairs_listed, pairs_at_or_above_threshold,
-//                   pairs_at_or_above_min_score (of options.min_score, null
-//                   when none), threshold},
+//                   folders with no usable file), base_files, pairs (every
+//                   submission pair), pairs_sharing_code (those sharing a
+//                   kept fingerprint; every other pair has similarity 0),
+//                   fingerprints (distinct, outside starter code),
+//                   task_forced_fingerprints (of them, held by more than
+//                   task_forced_share of the submissions: left out like
+//                   starter code), pairs_listed, pairs_at_or_above_threshold,
+//                   pairs_at_or_above_min_similarity (of
+//                   options.min_similarity, null when none), threshold (of
+//                   similarity), model_threshold (the deployed model's)},
 //   files          every file found, by path: {id, path, submission, bytes,
 //                   sha256, tokens, lines, skip: null | {code, message}};
 //                   sha256 null when not read whole, tokens and lines null
 //                   when skipped; skip codes UNREADABLE, TOO_LARGE, NOT_UTF8,
 //                   BLANK, OUTSIDE_TREE, LINKED_TWICE, FOUND_TWICE,
 //   base_files     [{path, bytes, sha256, tokens}],
-//   histogram      {bins: 50, counts}: every scored pair, bin i holds scores
-//                   in [i/50, (i+1)/50), 1.0 in the last,
+//   histogram      {bins: 50, counts}: the similarity of every pair, bin i
+//                   holds [i/50, (i+1)/50), 1.0 in the last, pairs sharing
+//                   nothing in bin 0,
 //   groups         submissions joined by pairs at or above the threshold,
-//                   two or more, largest first: {submissions, pairs, max_score},
-//   pairs          the listed pairs by score descending, ties by path:
-//                   {rank, a, b, score, logit, class, margin, file_a, file_b,
-//                    file_pairs: [{file_a, file_b, score, logit}] best first
-//                    (at most 20), evidence}
+//                   two or more, largest first:
+//                   {submissions, pairs, max_similarity},
+//   pairs          the listed pairs by similarity descending, then by shared
+//                   fingerprints descending, ties by path:
+//                   {rank, a, b, similarity, class, margin,
+//                    shared_fingerprints, shared_tokens_a, shared_tokens_b,
+//                    longest_fragment: {a: span, b: span, tokens} | null,
+//                    model_score, model_logit, file_a, file_b,
+//                    file_pairs: [{file_a, file_b, similarity,
+//                    shared_fingerprints, model_score, model_logit}] best
+//                    first (at most 20; the first is the pair's own),
+//                    evidence}
 //   sources        html only: {"<file id>": text} for the files listed pairs
 //                   name, and {"base:<i>": text} for the starter files.
 //
-// evidence: {fragments: [{a: span, b: span, tokens}], coverage_a,
-// coverage_b, starter_a: [span], starter_b: [span], model: {bias, logit,
+// similarity: the share of the smaller side's kept fingerprints (winnowed
+// grams of canonical keys, starter and task-forced code left out) that the
+// other side also holds; with --by-folder a side is all of a submission's
+// files. class is "Similar" at or above the threshold, else "Not similar";
+// margin is similarity minus threshold. shared_tokens_a and _b count the
+// tokens of the pair's own file pair inside its fragments (the same on both
+// sides, since a fragment is a run of equal keys). model_score and
+// model_logit are the deployed model's whole-file output for the pair's own
+// file pair, exactly the bits `tessil analyze A B` gives; they take no part
+// in the ranking.
+//
+// evidence (of the pair's own file pair): {fragments: [{a: span, b: span,
+// tokens}], coverage_a, coverage_b (shared tokens over the tokens outside
+// starter and task-forced code), starter_a: [span], starter_b: [span],
+// task_forced_a: [span], task_forced_b: [span] (outside starter code),
+// model} with model present in html and with --account only: {bias, logit,
 // terms: [{filter, weight, a_value, b_value, term, a: place | null,
-// b: place | null}]}} with span {start_byte, end_byte, start_line, end_line}
+// b: place | null}]}; span {start_byte, end_byte, start_line, end_line}
 // and place {window, start_byte, end_byte, start_line, start_column,
 // end_line, end_column}. Bytes are half-open offsets into the file as read;
 // lines are 1-based and end at line feeds; columns are 1-based code points,
-// the end column just past the last character. Scores, logits and model
-// values are single-precision values widened exactly; margin is score minus
-// threshold in double precision, as in `tessil analyze`.
+// the end column just past the last character. Model scores, logits and
+// values are single-precision values widened exactly.
 #pragma once
 
 #include <string>
@@ -62,7 +90,8 @@ struct Provenance {
 // of seconds, else now; as "YYYY-MM-DDTHH:MM:SSZ".
 [[nodiscard]] std::string generation_time();
 
-// The document of `run`, with the `sources` member when `with_sources`.
+// The document of `run`, with the `sources` member when `with_sources` and
+// each pair's model account when the run has it.
 [[nodiscard]] std::string compare_document(const Comparison& run, const Provenance& provenance, app::JsonForm form,
                                            bool with_sources);
 

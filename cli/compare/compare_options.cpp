@@ -13,30 +13,37 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Compares every pair of Python submissions under the PATHs (files, or folders\n"
-    "walked for *.py and *.pyw, hidden folders and __pycache__ left out) with the\n"
-    "deployed model, ranks the pairs and shows the evidence behind each listed one.\n"
+    "walked for *.py and *.pyw, hidden folders and __pycache__ left out), ranks the\n"
+    "pairs by similarity (the share of the smaller side's code also found in the\n"
+    "other, starter and task-forced code left out) and shows the evidence behind\n"
+    "each listed one with the deployed model's score.\n"
     "\n"
     "Options:\n"
     "  --by-folder        each immediate subfolder of a PATH is one submission\n"
     "  --include GLOB     file names to take (repeatable; replaces *.py and *.pyw)\n"
-    "  --base FILE        starter code given to everyone (repeatable): fragments also\n"
-    "                     found there are shown as starter code, not as matches\n"
-    "  --min-score S      list the pairs scoring at least S\n"
+    "  --base FILE        starter code given to everyone (repeatable): taken out\n"
+    "                     of both sides before the similarity is counted\n"
+    "  --task-forced S    code found in more than the share S of the submissions\n"
+    "                     (0 to 1, default 0.2) is taken as forced by the task and\n"
+    "                     left out like starter code; 1 keeps everything\n"
+    "  --min-similarity S list the pairs of similarity at least S\n"
     "  --top K            list at most the K highest pairs\n"
-    "                     (default: the pairs at or above the model's threshold,\n"
-    "                     at least the 50 highest, at most 1000)\n"
+    "                     (default: the pairs at or above the threshold 0.5, at\n"
+    "                     least the 50 highest, at most 1000)\n"
     "  --format F         table, json, csv or html (default: from the --output\n"
     "                     name, else table on a terminal and json otherwise)\n"
     "  --output FILE      write there, created new (never replacing a file);\n"
     "                     - for standard output\n"
     "  --pretty           indented JSON\n"
+    "  --account          also the model's per-filter account of each listed pair\n"
+    "                     in JSON (the HTML report always has it)\n"
     "  --jobs N           worker threads (default: the machine's cores); the\n"
     "                     output is the same for any N\n"
     "  --quiet            no progress bar and no summary on standard error\n";
 
-constexpr std::string_view kFlags[] = {"--by-folder", "--pretty", "--quiet", "-q"};
-constexpr std::string_view kValued[] = {"--include", "--base",   "--min-score", "--top",
-                                        "--format",  "--output", "--jobs"};
+constexpr std::string_view kFlags[] = {"--by-folder", "--pretty", "--account", "--quiet", "-q"};
+constexpr std::string_view kValued[] = {"--include", "--base",   "--min-similarity", "--task-forced",
+                                        "--top",     "--format", "--output",         "--jobs"};
 constexpr CommandSyntax kCompare{.name = "compare",
                                  .operands = "[OPTIONS] PATH...",
                                  .operand_count = 1,
@@ -92,6 +99,7 @@ std::expected<CompareOptions, int> parse_compare_options(std::span<const std::st
   options.paths.assign(line->operands.begin(), line->operands.end());
   options.by_folder = line->has("--by-folder");
   options.pretty = line->has("--pretty");
+  options.account = line->has("--account");
   options.quiet = line->has("--quiet") || line->has("-q");
   for (const auto& [name, value] : line->values) {
     const std::string text(value);
@@ -101,9 +109,14 @@ std::expected<CompareOptions, int> parse_compare_options(std::span<const std::st
     } else if (name == "--base") {
       if (text.empty()) return usage("--base needs a file");
       options.base.push_back(text);
-    } else if (name == "--min-score") {
-      options.min_score = parse_score(value);
-      if (!options.min_score) return usage("--min-score takes a number, not '" + text + "'");
+    } else if (name == "--min-similarity") {
+      options.min_similarity = parse_score(value);
+      if (!options.min_similarity) return usage("--min-similarity takes a number, not '" + text + "'");
+    } else if (name == "--task-forced") {
+      options.task_forced_share = parse_score(value);
+      if (!options.task_forced_share || *options.task_forced_share < 0.0 || *options.task_forced_share > 1.0) {
+        return usage("--task-forced takes a share from 0 to 1, not '" + text + "'");
+      }
     } else if (name == "--top") {
       options.top = parse_count(value);
       if (!options.top || *options.top == 0) return usage("--top takes a positive count, not '" + text + "'");
@@ -125,10 +138,10 @@ std::expected<CompareOptions, int> parse_compare_options(std::span<const std::st
 }
 
 ListingRule listing_rule(const CompareOptions& options, double threshold) noexcept {
-  if (!options.min_score && !options.top) {
+  if (!options.min_similarity && !options.top) {
     return {.floor = threshold, .limit = kDefaultTop, .at_least = kDefaultAtLeast};
   }
-  return {.floor = options.min_score, .limit = options.top.value_or(kDefaultTop), .at_least = 0};
+  return {.floor = options.min_similarity, .limit = options.top.value_or(kDefaultTop), .at_least = 0};
 }
 
 OutputFormat chosen_format(const CompareOptions& options, bool stdout_is_terminal) {

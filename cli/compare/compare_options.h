@@ -19,7 +19,7 @@ enum class OutputFormat : std::uint8_t { Table, Json, Csv, Html };
 [[nodiscard]] std::string_view output_format_name(OutputFormat format) noexcept;
 
 inline constexpr std::string_view kDefaultIncludes[] = {"*.py", "*.pyw"};
-// Listed by default: the pairs at or above the threshold, at least this many
+// Listed by default: the pairs at or above the similarity threshold, at least this many
 // of the highest and at most kDefaultTop (so that ten thousand files, whose
 // pairs above the threshold can run into millions, stay readable and small).
 inline constexpr std::size_t kDefaultAtLeast = 50;
@@ -30,8 +30,10 @@ struct CompareOptions {
   std::vector<std::string> include;  // file-name globs; kDefaultIncludes when none given
   std::vector<std::string> base;     // starter code: files or directories
   bool by_folder = false;
-  std::optional<double> min_score;  // --min-score
-  std::optional<std::size_t> top;   // --top
+  std::optional<double> min_similarity;     // --min-similarity
+  std::optional<double> task_forced_share;  // --task-forced; kDefaultTaskForcedShare otherwise
+  bool account = false;                     // --account: the model's per-filter account in JSON
+  std::optional<std::size_t> top;           // --top
   std::optional<OutputFormat> format;
   std::optional<std::string> output;
   bool pretty = false;
@@ -54,9 +56,10 @@ struct ListingRule {
   std::size_t at_least = 0;
 };
 
-// --min-score S: floor S. --top K: at most K (with no --min-score, the K
-// highest whatever their score). Neither: floor the threshold, at least 50,
-// at most 1000.
+// --min-similarity S: floor S. --top K: at most K (with no
+// --min-similarity, the K highest whatever their similarity). Neither: floor
+// the threshold, at least 50, at most 1000. Pairs sharing nothing are never
+// listed.
 [[nodiscard]] ListingRule listing_rule(const CompareOptions& options, double threshold) noexcept;
 
 // The format used: --format, else the --output file's extension (.json,

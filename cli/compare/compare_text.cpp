@@ -51,8 +51,12 @@ std::string padded(std::string_view text, std::size_t width) {
   return out;
 }
 
-std::string_view class_name(const ModelOutput& output) {
-  return Prediction::from_output(output).class_id == 1 ? kClassNameSimilar : kClassNameNotSimilar;
+std::string_view class_name(const Comparison& run, const RankedPair& pair) {
+  return pair.similarity >= run.threshold ? kClassNameSimilar : kClassNameNotSimilar;
+}
+
+std::string lines_of(const SourceSpan& span) {
+  return std::to_string(span.start_line) + "-" + std::to_string(span.end_line);
 }
 
 }  // namespace
@@ -80,13 +84,15 @@ std::string summary_line(const Comparison& run) {
     }
   }
   if (!run.base.empty()) line += "; " + std::to_string(run.base.size()) + " starter files";
-  line += "; " + std::to_string(run.ranking.pairs_scored) + " pairs scored, " +
-          std::to_string(run.ranking.at_or_above_threshold) + " at or above the threshold " + fixed(run.threshold, 4) +
-          ", " + std::to_string(run.ranking.listed.size()) + " listed";
+  line += "; " + std::to_string(run.task_forced_fingerprints) + " of " + std::to_string(run.fingerprints) +
+          " fingerprints forced by the task";
+  line += "; " + std::to_string(run.ranking.pairs) + " pairs, " + std::to_string(run.ranking.pairs_sharing) +
+          " sharing code, " + std::to_string(run.ranking.at_or_above_threshold) + " at or above the threshold " +
+          fixed(run.threshold, 2) + ", " + std::to_string(run.ranking.listed.size()) + " listed";
   // A listing cut short by its bound says so, with how to see the rest.
   if (run.rule.floor && run.ranking.at_or_above_floor > run.ranking.listed.size()) {
     line += " (the highest " + std::to_string(run.ranking.listed.size()) + " of " +
-            std::to_string(run.ranking.at_or_above_floor) + " scoring at least " + fixed(*run.rule.floor, 4) +
+            std::to_string(run.ranking.at_or_above_floor) + " of similarity at least " + fixed(*run.rule.floor, 4) +
             (run.options.top ? ")" : "; --top K lists more)");
   }
   return line;
@@ -98,20 +104,22 @@ std::string compare_table(const Comparison& run) {
   // break, a control character or bytes that are not UTF-8, so that none can
   // forge a row or drive the terminal.
   std::size_t width = 1;
-  for (const ScoredPair& pair : run.ranking.listed) {
+  for (const RankedPair& pair : run.ranking.listed) {
     width = std::max(width, std::min<std::size_t>(60, shown_width(shown_text(run.submissions[pair.a].name))));
   }
-  out += "\n" + padded("rank", 6) + padded("score", 8) + padded("class", 13) + padded("margin", 9) +
-         padded("a", width + 2) + "b\n";
+  out += "\n" + padded("rank", 6) + padded("similarity", 12) + padded("class", 13) + padded("shared", 8) +
+         padded("longest", 9) + padded("model", 8) + padded("a", width + 2) + "b\n";
   for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
-    const ScoredPair& pair = run.ranking.listed[i];
-    const Prediction prediction = Prediction::from_output(pair.output);
+    const RankedPair& pair = run.ranking.listed[i];
+    const PairEvidence& evidence = run.evidence[i];
+    const Fragment* longest = evidence.longest();
     std::string rank = std::to_string(i + 1);
-    out += std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
-           padded(fixed(prediction.score, 4), 8) + padded(class_name(pair.output), 13) +
-           padded(fixed(prediction.signed_margin, 4, true), 9) +
-           padded(shown_text(run.submissions[pair.a].name), width + 2) + shown_text(run.submissions[pair.b].name) +
-           "\n";
+    out +=
+        std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
+        padded(fixed(pair.similarity, 4), 12) + padded(class_name(run, pair), 13) +
+        padded(std::to_string(evidence.shared_tokens), 8) + padded(std::to_string(longest ? longest->tokens : 0), 9) +
+        padded(fixed(run.file_pairs[i].front().model.score, 4), 8) +
+        padded(shown_text(run.submissions[pair.a].name), width + 2) + shown_text(run.submissions[pair.b].name) + "\n";
   }
   if (run.ranking.listed.empty()) out += "(no pair listed)\n";
   // The skipped files after the ranking, which a long list would push off
@@ -132,22 +140,29 @@ std::string compare_table(const Comparison& run) {
 }
 
 std::string compare_csv(const Comparison& run) {
-  std::string out = "kind,rank,score,logit,class,margin,a,b,file_a,file_b,skip_code,skip_message";
+  std::string out =
+      "kind,rank,similarity,class,margin,shared_tokens_a,shared_tokens_b,longest_tokens,longest_lines_a,"
+      "longest_lines_b,model_score,model_logit,a,b,file_a,file_b,skip_code,skip_message";
   for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
-    const ScoredPair& pair = run.ranking.listed[i];
-    const Prediction prediction = Prediction::from_output(pair.output);
-    out += "\npair," + std::to_string(i + 1) + "," + exact(prediction.score) + "," + exact(prediction.logit) + "," +
-           csv_field(class_name(pair.output)) + "," + exact(prediction.signed_margin) + "," +
-           csv_field(run.submissions[pair.a].name) + "," + csv_field(run.submissions[pair.b].name) + "," +
-           csv_field(run.records[pair.file_a].path) + "," + csv_field(run.records[pair.file_b].path) + ",,";
+    const RankedPair& pair = run.ranking.listed[i];
+    const PairEvidence& evidence = run.evidence[i];
+    const FilePair& own = run.file_pairs[i].front();
+    const Fragment* longest = evidence.longest();
+    out += "\npair," + std::to_string(i + 1) + "," + exact(pair.similarity) + "," + csv_field(class_name(run, pair)) +
+           "," + exact(pair.similarity - run.threshold) + "," + std::to_string(evidence.shared_tokens) + "," +
+           std::to_string(evidence.shared_tokens) + "," + std::to_string(longest ? longest->tokens : 0) + "," +
+           (longest ? lines_of(longest->a) : "") + "," + (longest ? lines_of(longest->b) : "") + "," +
+           exact(own.model.score) + "," + exact(own.model.logit) + "," + csv_field(run.submissions[pair.a].name) + "," +
+           csv_field(run.submissions[pair.b].name) + "," + csv_field(run.records[own.file_a].path) + "," +
+           csv_field(run.records[own.file_b].path) + ",,";
   }
   for (const SourceRecord& record : run.records) {
     if (!record.skip) continue;
-    out += "\nskipped,,,,,," + csv_field(record.path) + ",,,," + std::string(skip_code_name(record.skip->code)) + "," +
-           csv_field(record.skip->message);
+    out += "\nskipped,,,,,,,,,,,," + csv_field(record.path) + ",,,," + std::string(skip_code_name(record.skip->code)) +
+           "," + csv_field(record.skip->message);
   }
   for (const std::string& folder : run.empty_submissions) {
-    out += "\nempty,,,,,," + csv_field(folder) + ",,,,,no usable file";
+    out += "\nempty,,,,,,,,,,,," + csv_field(folder) + ",,,,,no usable file";
   }
   return out;
 }

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/compare/fingerprint_index.h"
 #include "cli/compare/parallel_for.h"
+#include "cli/compare/similarity.h"
+#include "cli/compare/top_n.h"
 
 namespace tessil::cli {
 namespace {
@@ -42,54 +45,93 @@ std::unordered_set<std::uint64_t> starter_grams(const Engine& engine, const std:
   return grams;
 }
 
-// The file pairs of a listed submission pair, best first (ties by file
-// order), at most kMaxFilePairsShown of them: a bounded heap, since two large
-// folders hold millions of file pairs.
-std::vector<ScoredPair> file_pairs_of(const Engine& engine, const std::vector<SourceRecord>& records,
-                                      const std::vector<Submission>& submissions, const ScoredPair& pair) {
-  const auto better = [](const ScoredPair& x, const ScoredPair& y) {
-    if (x.output.score != y.output.score) return x.output.score > y.output.score;
-    return std::pair(x.file_a, x.file_b) < std::pair(y.file_a, y.file_b);
-  };
-  std::vector<ScoredPair> best;  // a heap whose front is the worst kept
-  best.reserve(kMaxFilePairsShown);
-  for (const std::uint32_t file_a : submissions[pair.a].files) {
-    for (const std::uint32_t file_b : submissions[pair.b].files) {
-      const auto output = engine.score(records[file_a].encoding, records[file_b].encoding);
-      if (!output) continue;  // scored without failure moments before
-      const ScoredPair files{pair.a, pair.b, file_a, file_b, *output};
-      if (best.size() < kMaxFilePairsShown) {
-        best.push_back(files);
-        std::push_heap(best.begin(), best.end(), better);
-      } else if (better(files, best.front())) {
-        std::pop_heap(best.begin(), best.end(), better);
-        best.back() = files;
-        std::push_heap(best.begin(), best.end(), better);
-      }
-    }
-  }
-  std::sort_heap(best.begin(), best.end(), better);
-  return best;
+bool file_pair_before(const FilePair& x, const FilePair& y) noexcept {
+  if (x.similarity != y.similarity) return x.similarity > y.similarity;
+  if (x.shared != y.shared) return x.shared > y.shared;
+  return std::pair(x.file_a, x.file_b) < std::pair(y.file_a, y.file_b);
 }
 
-// The texts of the files the listed pairs name, read again and checked
-// against the digest of the first reading.
-std::expected<std::map<std::uint32_t, std::string>, std::string> reread_listed(const std::vector<SourceRecord>& records,
-                                                                               const std::vector<ScoredPair>& listed,
-                                                                               const ThreadBudget& budget) {
+// The file pairs of a listed submission pair, best first (ties by file
+// order), at most kMaxFilePairsShown of them: two large folders hold
+// millions of file pairs.
+std::vector<FilePair> file_pairs_of(const FingerprintIndex& index, const std::vector<Submission>& submissions,
+                                    const RankedPair& pair) {
+  TopN<FilePair, decltype(&file_pair_before)> best(kMaxFilePairsShown, &file_pair_before);
+  for (const std::uint32_t file_a : submissions[pair.a].files) {
+    for (const std::uint32_t file_b : submissions[pair.b].files) {
+      const std::uint32_t shared = index.shared_by_files(file_a, file_b);
+      best.offer({file_a, file_b, similarity(shared, index.file_kept(file_a), index.file_kept(file_b)), shared, {}});
+    }
+  }
+  return std::move(best).take_sorted();
+}
+
+// Reads `record` again, checked against the digest of the first reading.
+std::expected<std::string, std::string> reread(const SourceRecord& record) {
+  auto text = read_comparable_source(record.path);
+  if (!text || sha256(*text) != record.sha256) {
+    return std::unexpected("'" + record.path + "' changed while it was compared; run the comparison again");
+  }
+  return *std::move(text);
+}
+
+// The model's whole-file score of every file pair shown: each file named
+// encoded once, exactly as `analyze` encodes it.
+std::expected<void, std::string> score_file_pairs(const Engine& engine, const std::vector<SourceRecord>& records,
+                                                  std::vector<std::vector<FilePair>>& file_pairs,
+                                                  const ThreadBudget& budget, TrigramCaches& caches) {
   std::set<std::uint32_t> wanted;
-  for (const ScoredPair& pair : listed) wanted.insert({pair.file_a, pair.file_b});
+  for (const auto& pairs : file_pairs) {
+    for (const FilePair& pair : pairs) wanted.insert({pair.file_a, pair.file_b});
+  }
+  const std::vector<std::uint32_t> ids(wanted.begin(), wanted.end());
+  std::vector<std::expected<SourceEncoding, std::string>> encodings(ids.size(), std::unexpected(std::string()));
+  const std::size_t threads = budget.threads_for(ids.size(), 32);
+  const std::span<inference::TrigramCache> cache = caches.for_threads(threads);
+  parallel_for(threads, ids.size(), [&](std::size_t worker, std::size_t i) {
+    const auto text = reread(records[ids[i]]);
+    if (!text) {
+      encodings[i] = std::unexpected(text.error());
+      return;
+    }
+    auto encoding = engine.encode(*text, &cache[worker]);
+    if (!encoding) {
+      encodings[i] =
+          std::unexpected("cannot encode '" + records[ids[i]].path + "': " + std::string(encoding.error().code()));
+      return;
+    }
+    encodings[i] = *encoding;
+  });
+  for (const auto& encoding : encodings) {
+    if (!encoding) return std::unexpected(encoding.error());
+  }
+  const auto encoding_of = [&](std::uint32_t file) -> const SourceEncoding& {
+    return *encodings[static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), file) - ids.begin())];
+  };
+  for (auto& pairs : file_pairs) {
+    for (FilePair& pair : pairs) {
+      const auto output = engine.score(encoding_of(pair.file_a), encoding_of(pair.file_b));
+      if (!output) {
+        return std::unexpected("cannot score '" + records[pair.file_a].path + "' with '" + records[pair.file_b].path +
+                               "': " + std::string(output.error().code()));
+      }
+      pair.model = *output;
+    }
+  }
+  return {};
+}
+
+// The texts of the files of the listed pairs' own file pairs, read again
+// and checked against the digest of the first reading.
+std::expected<std::map<std::uint32_t, std::string>, std::string> reread_listed(
+    const std::vector<SourceRecord>& records, const std::vector<std::vector<FilePair>>& file_pairs,
+    const ThreadBudget& budget) {
+  std::set<std::uint32_t> wanted;
+  for (const auto& pairs : file_pairs) wanted.insert({pairs.front().file_a, pairs.front().file_b});
   const std::vector<std::uint32_t> ids(wanted.begin(), wanted.end());
   std::vector<std::expected<std::string, std::string>> texts(ids.size(), std::unexpected(std::string()));
-  parallel_for(budget.threads_for(ids.size(), 32), ids.size(), [&](std::size_t, std::size_t i) {
-    const SourceRecord& record = records[ids[i]];
-    auto text = read_comparable_source(record.path);
-    if (!text || sha256(*text) != record.sha256) {
-      texts[i] = std::unexpected("'" + record.path + "' changed while it was compared; run the comparison again");
-    } else {
-      texts[i] = *std::move(text);
-    }
-  });
+  parallel_for(budget.threads_for(ids.size(), 32), ids.size(),
+               [&](std::size_t, std::size_t i) { texts[i] = reread(records[ids[i]]); });
   std::map<std::uint32_t, std::string> sources;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!texts[i]) return std::unexpected(texts[i].error());
@@ -104,7 +146,7 @@ constexpr std::size_t kEvidenceBatchBytes = std::size_t{4} << 20;
 
 // The listed pairs in batches of consecutive pairs whose files' texts fit
 // kEvidenceBatchBytes (a pair larger than that is a batch of its own).
-std::vector<std::vector<std::size_t>> evidence_batches(const std::vector<ScoredPair>& listed,
+std::vector<std::vector<std::size_t>> evidence_batches(const std::vector<FilePair>& listed,
                                                        const std::map<std::uint32_t, std::string>& sources) {
   std::vector<std::vector<std::size_t>> batches(1);
   std::set<std::uint32_t> held;
@@ -130,8 +172,8 @@ std::vector<std::vector<std::size_t>> evidence_batches(const std::vector<ScoredP
 // The evidence of every listed pair: each batch's files prepared once, in
 // parallel, then its pairs, in parallel.
 std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
-    const Engine& engine, const std::vector<ScoredPair>& listed, const std::map<std::uint32_t, std::string>& sources,
-    const std::unordered_set<std::uint64_t>& grams, const ThreadBudget& budget, TrigramCaches& caches,
+    const Engine& engine, const std::vector<FilePair>& listed, const std::map<std::uint32_t, std::string>& sources,
+    const ExcludedGrams& excluded, bool with_account, const ThreadBudget& budget, TrigramCaches& caches,
     Progress& progress) {
   std::vector<std::expected<PairEvidence, std::string>> evidence(listed.size(), std::unexpected(std::string()));
   progress.begin("gathering evidence", listed.size());
@@ -143,7 +185,7 @@ std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
     const std::size_t threads = budget.threads_for(files.size(), 16);
     const std::span<inference::TrigramCache> cache = caches.for_threads(threads);
     parallel_for(threads, files.size(), [&](std::size_t worker, std::size_t f) {
-      prepared[f] = prepare_evidence_source(engine, sources.at(files[f]), grams, &cache[worker]);
+      prepared[f] = prepare_evidence_source(engine, sources.at(files[f]), excluded, &cache[worker]);
     });
     const auto source_of = [&](std::uint32_t file) -> const std::expected<EvidenceSource, std::string>& {
       return prepared[static_cast<std::size_t>(std::lower_bound(files.begin(), files.end(), file) - files.begin())];
@@ -155,7 +197,7 @@ std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
       if (!a || !b) {
         evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
       } else {
-        evidence[i] = pair_evidence(engine, *a, *b);
+        evidence[i] = pair_evidence(engine, *a, *b, with_account);
       }
       progress.advance();
     });
@@ -181,12 +223,16 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
                                                        Progress& progress) {
   Comparison run;
   run.options = options;
-  run.threshold = engine.threshold();
+  run.threshold = kDefaultSimilarityThreshold;
+  run.model_threshold = engine.threshold();
+  run.task_forced_share = options.task_forced_share.value_or(kDefaultTaskForcedShare);
+  run.account = needs.account;
   run.rule = listing_rule(options, run.threshold);
 
   auto base = read_base_files(engine, options.base, options.include);
   if (!base) return std::unexpected(base.error());
   run.base = *std::move(base);
+  ExcludedGrams excluded{.starter = starter_grams(engine, run.base), .task_forced = {}};
 
   std::vector<std::string> folders;
   auto found =
@@ -197,8 +243,7 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   for (const BaseFile& file : run.base) starter_paths.insert(resolved(file.path));
   std::erase_if(*found, [&](const FoundFile& file) { return starter_paths.contains(resolved(file.path)); });
 
-  TrigramCaches caches(engine.model().parameters());
-  auto records = read_and_encode(engine, *found, budget, caches, progress);
+  auto records = read_and_fingerprint(*found, excluded.starter, budget, progress);
   if (!records) return std::unexpected(records.error());
   run.records = *std::move(records);
   run.submissions = group_submissions(run.records);
@@ -213,29 +258,35 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
                            std::to_string(run.records.size()) + " found)");
   }
 
-  auto ranking = rank_pairs(engine, run.records, run.submissions, run.rule, budget, progress);
-  if (!ranking) return std::unexpected(ranking.error());
-  run.ranking = *std::move(ranking);
-  run.file_pairs.resize(run.ranking.listed.size());
-  std::uint64_t listed_file_pairs = 0;
-  for (const ScoredPair& pair : run.ranking.listed) {
-    listed_file_pairs += run.submissions[pair.a].files.size() * run.submissions[pair.b].files.size();
-  }
-  const std::size_t file_pair_threads =
-      std::min(run.ranking.listed.size(), budget.threads_for(listed_file_pairs, kFilePairsPerThread));
-  parallel_for(file_pair_threads, run.ranking.listed.size(), [&](std::size_t, std::size_t i) {
-    run.file_pairs[i] = file_pairs_of(engine, run.records, run.submissions, run.ranking.listed[i]);
-  });
-  if (!needs.evidence && !needs.sources) return run;
+  std::vector<std::vector<std::uint64_t>> file_hashes(run.records.size());
+  for (std::size_t i = 0; i < run.records.size(); ++i) file_hashes[i] = std::move(run.records[i].prints);
+  std::vector<std::vector<std::uint32_t>> submission_files;
+  submission_files.reserve(run.submissions.size());
+  for (const Submission& submission : run.submissions) submission_files.push_back(submission.files);
+  const FingerprintIndex index = FingerprintIndex::build(file_hashes, submission_files, run.task_forced_share, budget);
+  run.fingerprints = index.fingerprints();
+  run.task_forced_fingerprints = index.task_forced();
+  excluded.task_forced.insert(index.task_forced_hashes().begin(), index.task_forced_hashes().end());
 
-  auto sources = reread_listed(run.records, run.ranking.listed, budget);
-  if (!sources) return std::unexpected(sources.error());
-  if (needs.evidence) {
-    auto evidence = gather_evidence(engine, run.ranking.listed, *sources, starter_grams(engine, run.base), budget,
-                                    caches, progress);
-    if (!evidence) return std::unexpected(evidence.error());
-    run.evidence = *std::move(evidence);
+  run.ranking = rank_pairs(index, run.rule, run.threshold, budget, progress);
+  run.file_pairs.resize(run.ranking.listed.size());
+  parallel_for(budget.threads_for(run.ranking.listed.size(), 64), run.ranking.listed.size(),
+               [&](std::size_t, std::size_t i) {
+                 run.file_pairs[i] = file_pairs_of(index, run.submissions, run.ranking.listed[i]);
+               });
+  TrigramCaches caches(engine.model().parameters());
+  if (const auto scored = score_file_pairs(engine, run.records, run.file_pairs, budget, caches); !scored) {
+    return std::unexpected(scored.error());
   }
+
+  auto sources = reread_listed(run.records, run.file_pairs, budget);
+  if (!sources) return std::unexpected(sources.error());
+  std::vector<FilePair> shown;
+  shown.reserve(run.file_pairs.size());
+  for (const auto& pairs : run.file_pairs) shown.push_back(pairs.front());
+  auto evidence = gather_evidence(engine, shown, *sources, excluded, needs.account, budget, caches, progress);
+  if (!evidence) return std::unexpected(evidence.error());
+  run.evidence = *std::move(evidence);
   if (needs.sources) run.sources = *std::move(sources);
   return run;
 }

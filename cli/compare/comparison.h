@@ -1,6 +1,7 @@
 // One run of `tessil compare`, from the PATHs to everything an output
 // format shows: the files with their skip reasons, the starter code, the
-// ranked pairs with their evidence, the histogram and the groups.
+// pairs ranked by similarity with their evidence and the model's score, the
+// histogram and the groups.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "cli/compare/parallel_for.h"
 #include "cli/compare/progress.h"
 #include "cli/compare/source_intake.h"
+#include "cli/compare/trigram_caches.h"
 #include "engine/engine.h"
 
 namespace tessil::cli {
@@ -28,26 +30,42 @@ struct BaseFile {
   std::string text;  // kept for the report's starter-code view
 };
 
-// What a run computes beyond the ranking: the evidence of each listed pair
-// (json, html) and the texts of the files those pairs name (html).
+// What a run computes beyond the ranking and the fragments of each listed
+// pair: the model's account of each (html, json --account) and the texts of
+// the files those pairs name (html).
 struct ComparisonNeeds {
-  bool evidence = false;
+  bool account = false;
   bool sources = false;
+};
+
+// A file pair of a listed submission pair, with the model's whole-file
+// score of it (the bits `tessil analyze A B` gives).
+struct FilePair {
+  std::uint32_t file_a = 0;  // record indices
+  std::uint32_t file_b = 0;
+  double similarity = 0.0;
+  std::uint32_t shared = 0;
+  ModelOutput model;
 };
 
 struct Comparison {
   CompareOptions options;
   ListingRule rule;
-  double threshold = 0.0;
-  std::vector<SourceRecord> records;  // every file found, by path
+  double threshold = 0.0;        // of similarity
+  double model_threshold = 0.0;  // the deployed model's
+  double task_forced_share = 0.0;
+  bool account = false;               // the evidence holds the model's account
+  std::vector<SourceRecord> records;  // every file found, by path (their fingerprints handed to the index)
   std::vector<BaseFile> base;
   std::vector<Submission> submissions;
   // --by-folder: submission folders holding no usable file, so in no pair.
   std::vector<std::string> empty_submissions;
+  std::uint64_t fingerprints = 0;  // distinct, outside starter code
+  std::uint64_t task_forced_fingerprints = 0;
   Ranking ranking;
-  // Per listed pair: its file pairs, best first (at most kMaxFilePairsShown),
-  // and, when asked, its evidence.
-  std::vector<std::vector<ScoredPair>> file_pairs;
+  // Per listed pair: its file pairs, best first (at most kMaxFilePairsShown;
+  // the first is the pair's own), and the evidence of the first.
+  std::vector<std::vector<FilePair>> file_pairs;
   std::vector<PairEvidence> evidence;
   std::map<std::uint32_t, std::string> sources;  // record index -> text, when asked
 
@@ -57,11 +75,12 @@ struct Comparison {
 
 inline constexpr std::size_t kMaxFilePairsShown = 20;
 
-// Walks, reads and encodes, scores every pair, then builds what `needs`
-// asks for the listed pairs (re-reading their files, which must not have
-// changed meanwhile). Errors are one line for the user: a PATH or --base
-// file that cannot be used, fewer than two usable submissions, a file that
-// changed during the run, an engine failure.
+// Walks, reads and fingerprints, ranks every pair from the index, then
+// builds for the listed pairs their file pairs, the model's scores, the
+// evidence and what `needs` asks (re-reading their files, which must not
+// have changed meanwhile). Errors are one line for the user: a PATH or
+// --base file that cannot be used, fewer than two usable submissions, a file
+// that changed during the run, an engine failure.
 [[nodiscard]] std::expected<Comparison, std::string> compare_sources(const Engine& engine,
                                                                      const CompareOptions& options,
                                                                      ComparisonNeeds needs, const ThreadBudget& budget,

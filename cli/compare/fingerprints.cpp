@@ -106,8 +106,19 @@ std::vector<Fingerprint> winnow(const std::vector<std::uint64_t>& grams, std::si
   return chosen;
 }
 
-std::vector<bool> starter_tokens(const KeyedTokens& file, const std::unordered_set<std::uint64_t>& starter_grams,
-                                 std::size_t gram_tokens) {
+std::vector<std::uint64_t> index_hashes(const KeyedTokens& file, const std::unordered_set<std::uint64_t>& starter_grams,
+                                        std::size_t window) {
+  std::vector<std::uint64_t> hashes;
+  for (const Fingerprint& print : winnow(file.grams, window)) {
+    if (!starter_grams.contains(print.hash)) hashes.push_back(print.hash);
+  }
+  std::sort(hashes.begin(), hashes.end());
+  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+  return hashes;
+}
+
+std::vector<bool> tokens_covered_by(const KeyedTokens& file, const std::unordered_set<std::uint64_t>& starter_grams,
+                                    std::size_t gram_tokens) {
   std::vector<bool> starter(file.keys.size(), false);
   if (starter_grams.empty()) return starter;
   for (std::size_t i = 0; i < file.grams.size(); ++i) {

@@ -60,17 +60,24 @@ struct TokenRun {
   friend bool operator==(const TokenRun&, const TokenRun&) = default;
 };
 
-// Tokens covered by a gram whose hash is in `starter_grams`.
-[[nodiscard]] std::vector<bool> starter_tokens(const KeyedTokens& file,
-                                               const std::unordered_set<std::uint64_t>& starter_grams,
-                                               std::size_t gram_tokens = kGramTokens);
+// What a file brings to the fingerprint index: the hashes of its winnowed
+// grams that are not in `starter_grams`, sorted, each once.
+[[nodiscard]] std::vector<std::uint64_t> index_hashes(const KeyedTokens& file,
+                                                      const std::unordered_set<std::uint64_t>& starter_grams,
+                                                      std::size_t window = kWinnowWindow);
+
+// Tokens covered by a gram whose hash is in `grams` (of starter code, or of
+// the code the task forces).
+[[nodiscard]] std::vector<bool> tokens_covered_by(const KeyedTokens& file,
+                                                  const std::unordered_set<std::uint64_t>& grams,
+                                                  std::size_t gram_tokens = kGramTokens);
 
 // The matching runs of A and B, none overlapping another in either file,
-// no token of either starter mask inside one, each at least `gram_tokens`
+// no token of either mask (starter or task-forced code) inside one, each at least `gram_tokens`
 // long; sorted by their position in A.
 [[nodiscard]] std::vector<TokenRun> matching_runs(const KeyedTokens& a, const KeyedTokens& b,
-                                                  const std::vector<bool>& starter_a,
-                                                  const std::vector<bool>& starter_b,
+                                                  const std::vector<bool>& excluded_a,
+                                                  const std::vector<bool>& excluded_b,
                                                   std::size_t gram_tokens = kGramTokens,
                                                   std::size_t window = kWinnowWindow);
 

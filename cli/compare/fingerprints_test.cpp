@@ -90,14 +90,26 @@ TEST_F(Evidence, StarterCodeIsCutOutOfTheFragmentsAndShown) {
   ASSERT_EQ(plain->fragments.size(), 1u);
   EXPECT_TRUE(plain->starter_a.empty());
 
-  const auto with_base = pair_evidence(engine(), *prepare_evidence_source(engine(), a, grams),
-                                       *prepare_evidence_source(engine(), b, grams));
+  const ExcludedGrams excluded{.starter = grams, .task_forced = {}};
+  const auto with_base = pair_evidence(engine(), *prepare_evidence_source(engine(), a, excluded),
+                                       *prepare_evidence_source(engine(), b, excluded));
   ASSERT_TRUE(with_base.has_value());
   EXPECT_TRUE(with_base->fragments.empty());
   ASSERT_EQ(with_base->starter_a.size(), 1u);
   EXPECT_EQ(with_base->starter_a[0].start_byte, 0u);
   EXPECT_EQ(with_base->starter_a[0].end_byte, testing::kGraph.rfind("seen") + 4);
-  EXPECT_EQ(with_base->logit, plain->logit) << "starter code leaves the model's score as it is";
+  EXPECT_TRUE(with_base->task_forced_a.empty());
+  EXPECT_EQ(with_base->account->logit, plain->account->logit) << "starter code leaves the model's score as it is";
+
+  // The same class found in nearly every submission instead: task-forced
+  // code, cut out and shown as such.
+  const ExcludedGrams forced{.starter = {}, .task_forced = grams};
+  const auto with_forced = pair_evidence(engine(), *prepare_evidence_source(engine(), a, forced),
+                                         *prepare_evidence_source(engine(), b, forced));
+  ASSERT_TRUE(with_forced.has_value());
+  EXPECT_TRUE(with_forced->fragments.empty());
+  EXPECT_TRUE(with_forced->starter_a.empty());
+  EXPECT_EQ(with_forced->task_forced_a, with_base->starter_a);
 }
 
 TEST_F(Evidence, FilterWindowsLandOnTheirTokens) {
@@ -106,7 +118,7 @@ TEST_F(Evidence, FilterWindowsLandOnTheirTokens) {
   ASSERT_TRUE(source.has_value());
   const auto evidence = pair_evidence(engine(), *source, *source);
   ASSERT_TRUE(evidence.has_value());
-  for (const FilterTerm& term : evidence->terms) {
+  for (const FilterTerm& term : evidence->account->terms) {
     EXPECT_EQ(term.term, 0.0F) << "a source against itself differs nowhere";
     // A filter that stays at 0 here peaked nowhere.
     ASSERT_EQ(term.a.has_value(), term.a_value > 0.0F);
@@ -129,7 +141,7 @@ TEST_F(Evidence, SourcesWithoutWindowsHaveNoPlaces) {
   ASSERT_TRUE(a.has_value());
   const auto evidence = pair_evidence(engine(), *a, *a);
   ASSERT_TRUE(evidence.has_value());
-  for (const FilterTerm& term : evidence->terms) EXPECT_FALSE(term.a.has_value());
+  for (const FilterTerm& term : evidence->account->terms) EXPECT_FALSE(term.a.has_value());
 }
 
 }  // namespace

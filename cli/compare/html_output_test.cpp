@@ -55,7 +55,7 @@ class CompareHtml : public ::testing::Test {
 };
 
 TEST_F(CompareHtml, ThePageCarriesTheJsonDocumentAndTheSourcesOfTheListedFiles) {
-  const auto json = compare({folder_, "--format", "json", "--quiet"});
+  const auto json = compare({folder_, "--format", "json", "--account", "--quiet"});
   const auto html = compare({folder_, "--format", "html", "--quiet"});
   ASSERT_EQ(json.status, 0) << json.err;
   ASSERT_EQ(html.status, 0) << html.err;
@@ -73,7 +73,7 @@ TEST_F(CompareHtml, ThePageCarriesTheJsonDocumentAndTheSourcesOfTheListedFiles) 
     named.insert(pair["file_a"].get<int>());
     named.insert(pair["file_b"].get<int>());
   }
-  ASSERT_EQ(named.size(), 4u);
+  ASSERT_EQ(named.size(), 3u) << "the three versions of the inventory";
   for (const auto& file : document["files"]) {
     const std::string key = std::to_string(file["id"].get<int>());
     ASSERT_EQ(sources.contains(key), named.contains(file["id"].get<int>())) << file["path"];

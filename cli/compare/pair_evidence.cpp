@@ -11,24 +11,24 @@ SourceSpan span_of(const EvidenceSource& source, std::uint32_t first_token, std:
   return {start, end, source.positions.at(start).line, source.positions.last_line(start, end)};
 }
 
-std::vector<SourceSpan> starter_spans(const EvidenceSource& source) {
+std::vector<SourceSpan> marked_spans(const EvidenceSource& source, const std::vector<bool>& marked) {
   std::vector<SourceSpan> spans;
-  const auto n = static_cast<std::uint32_t>(source.starter.size());
+  const auto n = static_cast<std::uint32_t>(marked.size());
   for (std::uint32_t i = 0; i < n;) {
-    if (!source.starter[i]) {
+    if (!marked[i]) {
       ++i;
       continue;
     }
     std::uint32_t last = i;
-    while (last + 1 < n && source.starter[last + 1]) ++last;
+    while (last + 1 < n && marked[last + 1]) ++last;
     spans.push_back(span_of(source, i, last));
     i = last + 1;
   }
   return spans;
 }
 
-double coverage(std::uint64_t matched, const std::vector<bool>& starter) {
-  const auto own = static_cast<std::uint64_t>(std::count(starter.begin(), starter.end(), false));
+double coverage(std::uint64_t matched, const std::vector<bool>& excluded) {
+  const auto own = static_cast<std::uint64_t>(std::count(excluded.begin(), excluded.end(), false));
   return own == 0 ? 0.0 : static_cast<double>(matched) / static_cast<double>(own);
 }
 
@@ -43,48 +43,74 @@ std::optional<WindowPlace> window_place(const EvidenceSource& source, std::size_
   return WindowPlace{*window, start, end, source.positions.at(start), source.positions.at(end)};
 }
 
+ModelAccount model_account(const Engine& engine, const inference::LogitAccount& account, const EvidenceSource& a,
+                           const EvidenceSource& b) {
+  ModelAccount model{.bias = account.bias, .logit = account.logit, .terms = {}};
+  const auto& weights = engine.model().parameters().output_weights;
+  for (std::size_t f = 0; f < inference::kFilters; ++f) {
+    model.terms[f] = FilterTerm{.weight = weights[f],
+                                .a_value = a.traced.encoding.features[f],
+                                .b_value = b.traced.encoding.features[f],
+                                .term = account.terms[f],
+                                .a = window_place(a, f),
+                                .b = window_place(b, f)};
+  }
+  return model;
+}
+
 }  // namespace
 
-std::expected<EvidenceSource, std::string> prepare_evidence_source(
-    const Engine& engine, std::string_view text, const std::unordered_set<std::uint64_t>& starter_grams,
-    inference::TrigramCache* cache) {
+const Fragment* PairEvidence::longest() const noexcept {
+  const Fragment* best = nullptr;
+  for (const Fragment& fragment : fragments) {
+    if (!best || fragment.tokens > best->tokens) best = &fragment;
+  }
+  return best;
+}
+
+std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine& engine, std::string_view text,
+                                                                   const ExcludedGrams& excluded,
+                                                                   inference::TrigramCache* cache) {
   auto traced = engine.trace(text, cache);
   if (!traced) return std::unexpected(std::string(traced.error().code()));
   // The scanner reserves a token for every byte; a prepared file is kept
   // until its batch of pairs is done, so it keeps only the tokens it has.
   traced->tokens.shrink_to_fit();
   KeyedTokens keyed = key_tokens(traced->tokens);
-  std::vector<bool> starter = starter_tokens(keyed, starter_grams);
-  return EvidenceSource{text, *std::move(traced), std::move(keyed), std::move(starter), TextPositions(text)};
+  std::vector<bool> starter = tokens_covered_by(keyed, excluded.starter);
+  std::vector<bool> task_forced = tokens_covered_by(keyed, excluded.task_forced);
+  std::vector<bool> either(starter.size());
+  for (std::size_t i = 0; i < starter.size(); ++i) {
+    if (starter[i]) task_forced[i] = false;
+    either[i] = starter[i] || task_forced[i];
+  }
+  return EvidenceSource{text,
+                        *std::move(traced),
+                        std::move(keyed),
+                        std::move(starter),
+                        std::move(task_forced),
+                        std::move(either),
+                        TextPositions(text)};
 }
 
 std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
-                                                       const EvidenceSource& b) {
-  const auto account = engine.account(a.traced.encoding, b.traced.encoding);
-  if (!account) return std::unexpected(std::string(account.error().code()));
-
+                                                       const EvidenceSource& b, bool with_account) {
   PairEvidence evidence;
-  std::uint64_t matched = 0;
-  for (const TokenRun& run : matching_runs(a.keyed, b.keyed, a.starter, b.starter)) {
+  for (const TokenRun& run : matching_runs(a.keyed, b.keyed, a.excluded, b.excluded)) {
     evidence.fragments.push_back({span_of(a, run.a_first, run.a_first + run.length - 1),
                                   span_of(b, run.b_first, run.b_first + run.length - 1), run.length});
-    matched += run.length;
+    evidence.shared_tokens += run.length;
   }
-  evidence.coverage_a = coverage(matched, a.starter);
-  evidence.coverage_b = coverage(matched, b.starter);
-  evidence.starter_a = starter_spans(a);
-  evidence.starter_b = starter_spans(b);
-
-  evidence.bias = account->bias;
-  evidence.logit = account->logit;
-  const auto& weights = engine.model().parameters().output_weights;
-  for (std::size_t f = 0; f < inference::kFilters; ++f) {
-    evidence.terms[f] = FilterTerm{.weight = weights[f],
-                                   .a_value = a.traced.encoding.features[f],
-                                   .b_value = b.traced.encoding.features[f],
-                                   .term = account->terms[f],
-                                   .a = window_place(a, f),
-                                   .b = window_place(b, f)};
+  evidence.coverage_a = coverage(evidence.shared_tokens, a.excluded);
+  evidence.coverage_b = coverage(evidence.shared_tokens, b.excluded);
+  evidence.starter_a = marked_spans(a, a.starter);
+  evidence.starter_b = marked_spans(b, b.starter);
+  evidence.task_forced_a = marked_spans(a, a.task_forced);
+  evidence.task_forced_b = marked_spans(b, b.task_forced);
+  if (with_account) {
+    const auto account = engine.account(a.traced.encoding, b.traced.encoding);
+    if (!account) return std::unexpected(std::string(account.error().code()));
+    evidence.account = model_account(engine, *account, a, b);
   }
   return evidence;
 }

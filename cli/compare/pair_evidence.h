@@ -1,6 +1,7 @@
-// The evidence behind one listed pair: its matching fragments and the
-// starter code cut out of them (fingerprints.h), the share of each file
-// they cover, and the model's own account: per filter, the window of each
+// The evidence behind one listed pair: its matching fragments, with the
+// starter code and the code the task forces cut out of them
+// (fingerprints.h), the share of each file they cover, and, when asked, the
+// model's own account: per filter, the window of each
 // file where the filter's maximum was reached and its exact term of the
 // logit. The account is what the network compared, summed in its order to
 // the very logit it gave; it is not an explanation of why, nor a proof of
@@ -63,15 +64,31 @@ struct FilterTerm {
   friend bool operator==(const FilterTerm&, const FilterTerm&) = default;
 };
 
-struct PairEvidence {
-  std::vector<Fragment> fragments;  // in A's order
-  double coverage_a = 0.0;          // matched tokens / tokens outside starter code
-  double coverage_b = 0.0;
-  std::vector<SourceSpan> starter_a;
-  std::vector<SourceSpan> starter_b;
+struct ModelAccount {
   float bias = 0.0F;
   float logit = 0.0F;  // bias + the terms in filter order: the pair's logit bit for bit
   std::array<FilterTerm, inference::kFilters> terms{};
+};
+
+struct PairEvidence {
+  std::vector<Fragment> fragments;  // in A's order
+  std::uint64_t shared_tokens = 0;  // tokens in fragments, the same on both sides
+  double coverage_a = 0.0;          // shared tokens / tokens outside starter and task-forced code
+  double coverage_b = 0.0;
+  std::vector<SourceSpan> starter_a;
+  std::vector<SourceSpan> starter_b;
+  std::vector<SourceSpan> task_forced_a;  // outside starter code
+  std::vector<SourceSpan> task_forced_b;
+  std::optional<ModelAccount> account;
+
+  // The fragment with the most tokens (the first of equals), if any.
+  [[nodiscard]] const Fragment* longest() const noexcept;
+};
+
+// The grams of the code taken out of the verdict.
+struct ExcludedGrams {
+  std::unordered_set<std::uint64_t> starter;      // every gram of the starter files
+  std::unordered_set<std::uint64_t> task_forced;  // the fingerprints the task forces
 };
 
 // One file made ready for evidence; `text` must outlive it.
@@ -80,17 +97,21 @@ struct EvidenceSource {
   TracedEncoding traced;
   KeyedTokens keyed;
   std::vector<bool> starter;
+  std::vector<bool> task_forced;  // not starter
+  std::vector<bool> excluded;     // either
   TextPositions positions;
 };
 
 // Traces `text` (which must pass the engine's source contract; `cache` as
-// Engine::trace takes it), keys its tokens and marks what `starter_grams`
+// Engine::trace takes it), keys its tokens and marks what the excluded grams
 // cover. An engine failure is its code.
 [[nodiscard]] std::expected<EvidenceSource, std::string> prepare_evidence_source(
-    const Engine& engine, std::string_view text, const std::unordered_set<std::uint64_t>& starter_grams,
+    const Engine& engine, std::string_view text, const ExcludedGrams& excluded,
     inference::TrigramCache* cache = nullptr);
 
+// The fragments and coverage of a pair, and the model's account when
+// `with_account`.
 [[nodiscard]] std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
-                                                                     const EvidenceSource& b);
+                                                                     const EvidenceSource& b, bool with_account = true);
 
 }  // namespace tessil::cli

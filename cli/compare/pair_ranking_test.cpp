@@ -3,70 +3,186 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <set>
+
+#include "cli/compare/similarity.h"
+#include "cli/compare/top_n.h"
 
 namespace tessil::cli {
 namespace {
 
-std::vector<Submission> submissions_of(const std::vector<std::size_t>& file_counts) {
-  std::vector<Submission> submissions;
-  std::uint32_t next = 0;
-  for (const std::size_t count : file_counts) {
-    Submission submission{.name = "s" + std::to_string(submissions.size()), .files = {}};
-    for (std::size_t f = 0; f < count; ++f) submission.files.push_back(next++);
-    submissions.push_back(std::move(submission));
-  }
-  return submissions;
-}
+// Files of fingerprints drawn from a small universe (so that pairs share a
+// lot), grouped into submissions of one to four files.
+struct Folder {
+  std::vector<std::vector<std::uint64_t>> files;
+  std::vector<std::vector<std::uint32_t>> submissions;
+};
 
-TEST(ScoringPlan, CoversEveryPairOnceInBoundedSpansCostliestFirst) {
-  struct Case {
-    std::vector<std::size_t> files;  // per submission
-    std::uint64_t limit;
-  };
-  const Case cases[] = {
-      {{1, 1, 1, 1, 1, 1}, 100},  // single files: a row is one span
-      {{1, 1, 1, 1, 1, 1}, 2},
-      {{40, 1, 3, 1, 25, 2, 2}, 30},  // folders of every size, one pair above the limit
-      {{5, 7}, 1},
-      {{3}, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.files) + " limit " + std::to_string(c.limit));
-    const auto submissions = submissions_of(c.files);
-    const std::vector<ScoringSpan> spans = plan_scoring(submissions, c.limit);
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> seen;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      const ScoringSpan& span = spans[i];
-      ASSERT_LT(span.a, span.b_begin);
-      ASSERT_LT(span.b_begin, span.b_end);
-      ASSERT_LE(span.b_end, submissions.size());
-      std::uint64_t cost = 0;
-      for (std::uint32_t b = span.b_begin; b < span.b_end; ++b) {
-        ++seen[{span.a, b}];
-        cost += c.files[span.a] * c.files[b];
-      }
-      EXPECT_EQ(span.file_pairs, cost);
-      EXPECT_TRUE(cost <= c.limit || span.b_end - span.b_begin == 1) << "span " << i;
-      if (i > 0) {
-        EXPECT_GE(spans[i - 1].file_pairs, span.file_pairs);
-      }
+Folder random_folder(std::uint32_t seed, std::size_t submissions, std::size_t universe) {
+  std::mt19937_64 random(seed);
+  Folder folder;
+  for (std::size_t s = 0; s < submissions; ++s) {
+    std::vector<std::uint32_t> files;
+    const std::size_t count = 1 + random() % (seed % 2 == 0 ? 1 : 4);
+    for (std::size_t f = 0; f < count; ++f) {
+      std::set<std::uint64_t> hashes;
+      const std::size_t size = random() % 40;
+      // Spread over the whole 64-bit range, as mixed gram hashes are.
+      for (std::size_t i = 0; i < size; ++i) hashes.insert((random() % universe) * 0x9E3779B97F4A7C15ULL);
+      files.push_back(static_cast<std::uint32_t>(folder.files.size()));
+      folder.files.emplace_back(hashes.begin(), hashes.end());
     }
-    const std::size_t n = submissions.size();
-    EXPECT_EQ(seen.size(), n * (n - 1) / 2);
-    for (const auto& [pair, count] : seen) EXPECT_EQ(count, 1);
+    folder.submissions.push_back(std::move(files));
+  }
+  return folder;
+}
+
+// The shared kept fingerprints of every pair, from the hashes alone: the
+// oracle of the index.
+struct Oracle {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> shared;
+  std::size_t forced = 0;
+};
+
+Oracle brute_force(const Folder& folder, double share) {
+  const std::size_t n = folder.submissions.size();
+  std::vector<std::set<std::uint64_t>> sides(n);
+  std::map<std::uint64_t, std::uint32_t> holders;
+  for (std::size_t s = 0; s < n; ++s) {
+    for (const std::uint32_t f : folder.submissions[s]) sides[s].insert(folder.files[f].begin(), folder.files[f].end());
+    for (const std::uint64_t hash : sides[s]) ++holders[hash];
+  }
+  const auto forced = [&](std::uint64_t hash) {
+    return share < 1.0 && holders[hash] > share * static_cast<double>(n) && holders[hash] >= kMinTaskForcedSubmissions;
+  };
+  Oracle oracle;
+  for (const auto& [hash, count] : holders) oracle.forced += forced(hash) ? 1 : 0;
+  for (std::uint32_t a = 0; a < n; ++a) {
+    for (std::uint32_t b = a + 1; b < n; ++b) {
+      std::uint32_t count = 0;
+      for (const std::uint64_t hash : sides[a]) count += sides[b].contains(hash) && !forced(hash) ? 1 : 0;
+      if (count > 0) oracle.shared[{a, b}] = count;
+    }
+  }
+  return oracle;
+}
+
+TEST(FingerprintIndex, FindsExactlyThePairsAndCountsOfAllPairsChecked) {
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    for (const double share : {0.05, 0.3, 1.0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " share " + std::to_string(share));
+      Folder folder = random_folder(seed, 70, seed * 150);
+      const auto expected = brute_force(folder, share);
+      auto files = folder.files;
+      const FingerprintIndex index = FingerprintIndex::build(files, folder.submissions, share, {.jobs = 3});
+      std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> found;
+      FingerprintIndex::Walk walk = index.walker();
+      for (std::uint32_t a = 0; a < index.submissions(); ++a) {
+        std::uint32_t previous = a;
+        index.for_each_partner(a, walk, [&](std::uint32_t b, std::uint32_t shared) {
+          EXPECT_GT(b, previous) << "partners ascending, each once";
+          previous = b;
+          found[{a, b}] = shared;
+          EXPECT_EQ(index.shared_by_submissions(a, b), shared);
+        });
+      }
+      EXPECT_EQ(found, expected.shared);
+      EXPECT_EQ(index.task_forced(), expected.forced);
+    }
   }
 }
 
-TEST(ScoringPlan, SingleFilesTakeOneSpanPerRow) {
-  const std::vector<ScoringSpan> spans =
-      plan_scoring(submissions_of(std::vector<std::size_t>(5, 1)), kFilePairsPerSpan);
-  const std::vector<ScoringSpan> rows = {
-      {0, 1, 5, 4},
-      {1, 2, 5, 3},
-      {2, 3, 5, 2},
-      {3, 4, 5, 1},
-  };
-  EXPECT_EQ(spans, rows);
+TEST(PairRanking, ARingSharingOneSolutionStaysOnTopWhileTaskForcedCodeGoesOut) {
+  // 60 submissions: 40 fingerprints of handed-out code in all of them, 100
+  // of their own each, and a ring of 7 sharing 80 fingerprints of one
+  // solution in place of 80 of their own.
+  constexpr std::uint32_t kSubmissions = 60;
+  const std::set<std::uint32_t> ring = {3, 11, 17, 29, 40, 41, 58};
+  std::vector<std::vector<std::uint64_t>> files;
+  std::vector<std::vector<std::uint32_t>> submissions;
+  for (std::uint32_t s = 0; s < kSubmissions; ++s) {
+    std::vector<std::uint64_t> hashes;
+    for (std::uint64_t i = 0; i < 40; ++i) hashes.push_back((1'000'000 + i) * 0x9E3779B97F4A7C15ULL);
+    for (std::uint64_t i = 0; i < 100; ++i) {
+      const bool copied = ring.contains(s) && i < 80;
+      hashes.push_back(((copied ? 2'000'000 : (s + 1) * 1000) + i) * 0xC2B2AE3D27D4EB4FULL);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    files.push_back(std::move(hashes));
+    submissions.push_back({s});
+  }
+  const FingerprintIndex index = FingerprintIndex::build(files, submissions, kDefaultTaskForcedShare, {.jobs = 2});
+  EXPECT_EQ(index.task_forced(), 40u) << "held by all 60: forced";
+  EXPECT_EQ(index.kept(0), 100u);
+
+  Progress quiet(std::cerr, false);
+  const ListingRule rule{.floor = kDefaultSimilarityThreshold, .limit = 1000, .at_least = 0};
+  const Ranking ranking = rank_pairs(index, rule, kDefaultSimilarityThreshold, {.jobs = 2}, quiet);
+  EXPECT_EQ(ranking.pairs, kSubmissions * (kSubmissions - 1) / 2);
+  EXPECT_EQ(ranking.pairs_sharing, 21u) << "the task's code joins no pair";
+  ASSERT_EQ(ranking.listed.size(), 21u);
+  for (const RankedPair& pair : ranking.listed) {
+    EXPECT_TRUE(ring.contains(pair.a) && ring.contains(pair.b));
+    EXPECT_DOUBLE_EQ(pair.similarity, 0.8);
+  }
+  ASSERT_EQ(ranking.groups.size(), 1u);
+  EXPECT_EQ(ranking.groups[0].submissions, std::vector<std::uint32_t>(ring.begin(), ring.end()));
+  EXPECT_EQ(ranking.groups[0].pairs, 21u);
+  EXPECT_EQ(ranking.histogram[0], ranking.pairs - 21);
+  EXPECT_EQ(ranking.histogram[40], 21u);
+}
+
+TEST(PairRanking, TheSameForAnyNumberOfThreads) {
+  Folder folder = random_folder(5, 300, 400);
+  const ListingRule rule{.floor = 0.2, .limit = 40, .at_least = 10};
+  std::optional<Ranking> first;
+  for (const std::size_t jobs : {1u, 2u, 3u, 7u}) {
+    SCOPED_TRACE(jobs);
+    auto files = folder.files;
+    const FingerprintIndex index =
+        FingerprintIndex::build(files, folder.submissions, 0.3, {.jobs = jobs, .exact = true});
+    Progress quiet(std::cerr, false);
+    const Ranking ranking = rank_pairs(index, rule, 0.5, {.jobs = jobs, .exact = true}, quiet);
+    ASSERT_FALSE(ranking.listed.empty());
+    for (std::size_t i = 1; i < ranking.listed.size(); ++i) {
+      EXPECT_TRUE(ranks_before(ranking.listed[i - 1], ranking.listed[i]));
+    }
+    if (!first) {
+      first = ranking;
+      continue;
+    }
+    EXPECT_EQ(ranking.listed, first->listed);
+    EXPECT_EQ(ranking.histogram, first->histogram);
+    EXPECT_EQ(ranking.at_or_above_threshold, first->at_or_above_threshold);
+    ASSERT_EQ(ranking.groups.size(), first->groups.size());
+    for (std::size_t g = 0; g < ranking.groups.size(); ++g) {
+      EXPECT_EQ(ranking.groups[g].submissions, first->groups[g].submissions);
+    }
+  }
+}
+
+TEST(Similarity, IsTheShareOfTheSmallerSideFoundInTheOther) {
+  EXPECT_EQ(similarity(0, 10, 20), 0.0);
+  EXPECT_EQ(similarity(10, 10, 20), 1.0);
+  EXPECT_EQ(similarity(5, 20, 10), 0.5);
+  EXPECT_EQ(similarity(0, 0, 20), 0.0) << "a side with nothing of its own shares nothing";
+}
+
+TEST(TopN, KeepsTheBestWhateverTheOrderOffered) {
+  const auto before = [](int x, int y) { return x > y; };
+  std::vector<int> items(100);
+  std::iota(items.begin(), items.end(), 0);
+  std::mt19937 random(7);
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(items.begin(), items.end(), random);
+    TopN<int, decltype(before)> best(5, before);
+    for (const int item : items) best.offer(item);
+    EXPECT_EQ(std::move(best).take_sorted(), (std::vector<int>{99, 98, 97, 96, 95}));
+  }
+  TopN<int, decltype(before)> none(0, before);
+  none.offer(1);
+  EXPECT_TRUE(none.items().empty());
 }
 
 }  // namespace

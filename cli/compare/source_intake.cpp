@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/commands/source_checks.h"
+#include "cli/compare/fingerprints.h"
 #include "cli/compare/parallel_for.h"
 #include "cli/source_file.h"
 #include "engine/bounded_reader.h"
@@ -48,7 +49,7 @@ Skip skip_for(const app::StudioError& error) {
   return {SkipCode::Unreadable, "cannot be read"};
 }
 
-// A thread (its start and its trigram cache) pays off over some 64 files.
+// A thread pays off over some 64 files.
 constexpr std::size_t kFilesPerThread = 64;
 
 Skip blank_skip() { return {SkipCode::Blank, "blank: nothing but white space"}; }
@@ -82,17 +83,14 @@ std::expected<std::string, Skip> read_comparable_source(const std::string& path)
   return *std::move(text);
 }
 
-std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
-                                                                      const std::vector<FoundFile>& files,
-                                                                      const ThreadBudget& budget, TrigramCaches& caches,
-                                                                      Progress& progress) {
+std::expected<std::vector<SourceRecord>, std::string> read_and_fingerprint(
+    const std::vector<FoundFile>& files, const std::unordered_set<std::uint64_t>& starter_grams,
+    const ThreadBudget& budget, Progress& progress) {
   std::vector<SourceRecord> records(files.size());
   std::vector<std::optional<std::string>> failures(files.size());
-  progress.begin("reading and encoding", files.size());
-  // A trigram cache per thread: files repeat most of each other's windows.
+  progress.begin("reading", files.size());
   const std::size_t threads = budget.threads_for(files.size(), kFilesPerThread);
-  const std::span<inference::TrigramCache> cache = caches.for_threads(threads);
-  parallel_for(threads, files.size(), [&](std::size_t worker, std::size_t i) {
+  parallel_for(threads, files.size(), [&](std::size_t, std::size_t i) {
     SourceRecord& record = records[i];
     record.path = files[i].path;
     record.submission = files[i].submission;
@@ -113,11 +111,11 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engi
         record.lines = count_lines(text);
         if (app::is_blank(text)) {
           record.skip = blank_skip();
-        } else if (auto encoding = engine.encode(text, &cache[worker])) {
-          record.encoding = *encoding;
-          record.tokens = encoding->token_count;
+        } else if (auto tokens = lexer::scan(text)) {
+          record.tokens = tokens->size();
+          record.prints = index_hashes(key_tokens(*tokens), starter_grams);
         } else {
-          failures[i] = "cannot encode '" + record.path + "': " + std::string(encoding.error().code());
+          failures[i] = "cannot scan '" + record.path + "'";
         }
       }
     }

@@ -1,7 +1,7 @@
-// Reading and encoding every found file once, with the reader `tessil
+// Reading and fingerprinting every found file once, with the reader `tessil
 // analyze` reads a file with (the window's import rules and source limit,
-// UTF-8) and its check that the source is not blank. Only the encoding is kept, never the text, so memory grows with
-// the number of files and not with their size.
+// UTF-8) and its check that the source is not blank. Only the fingerprints
+// are kept, never the text; the model encodes only the files of listed pairs.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/compare/parallel_for.h"
 #include "cli/compare/progress.h"
 #include "cli/compare/source_walk.h"
-#include "cli/compare/trigram_caches.h"
 #include "engine/engine.h"
 
 namespace tessil::cli {
@@ -27,7 +27,9 @@ struct SourceRecord {
   std::optional<Skip> skip;      // why it takes no part, or nothing
   std::uint64_t tokens = 0;      // scanned tokens (usable files)
   std::uint64_t lines = 0;       // line feeds, plus one for an unterminated last line
-  SourceEncoding encoding;       // usable files only
+  // Usable files: the hashes of its winnowed grams that no starter file
+  // holds, sorted, each once (fingerprints.h); handed to the index.
+  std::vector<std::uint64_t> prints;
 
   [[nodiscard]] bool usable() const noexcept { return !skip.has_value(); }
 };
@@ -40,13 +42,11 @@ struct SourceRecord {
 // studio's reader refuses, or the text is blank).
 [[nodiscard]] std::expected<std::string, Skip> read_comparable_source(const std::string& path);
 
-// Reads and encodes each file on the budget's threads, in the files' order. An
-// engine failure on a readable source (which the engine's contract rules
-// out) is an error naming the file.
-[[nodiscard]] std::expected<std::vector<SourceRecord>, std::string> read_and_encode(const Engine& engine,
-                                                                                    const std::vector<FoundFile>& files,
-                                                                                    const ThreadBudget& budget,
-                                                                                    TrigramCaches& caches,
-                                                                                    Progress& progress);
+// Reads, scans and fingerprints each file on the budget's threads, in the
+// files' order. A scanner failure on a readable source (which the source
+// limit rules out) is an error naming the file.
+[[nodiscard]] std::expected<std::vector<SourceRecord>, std::string> read_and_fingerprint(
+    const std::vector<FoundFile>& files, const std::unordered_set<std::uint64_t>& starter_grams,
+    const ThreadBudget& budget, Progress& progress);
 
 }  // namespace tessil::cli

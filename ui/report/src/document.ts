@@ -119,16 +119,45 @@ export interface CompareDocument {
   sources: Record<string, string>;
 }
 
+// Schema 2 ranks pairs by similarity (the share of the smaller side's code
+// found in the other) and keeps the model's whole-file score beside it as
+// model_score. Until the views show its members, they read a schema 2
+// document under the names of schema 1: similarity where the score was, the
+// model's logit where the logit was.
+interface SchemaTwo extends Partial<CompareDocument> {
+  summary: Summary & { pairs: number };
+  groups: (Group & { max_similarity: number })[];
+  pairs: (Pair & { similarity: number; model_logit: number })[];
+}
+
+function underSchemaOneNames(document: SchemaTwo): Partial<CompareDocument> {
+  return {
+    ...document,
+    summary: { ...document.summary, pairs_scored: document.summary.pairs },
+    groups: (document.groups ?? []).map((group) => ({ ...group, max_score: group.max_similarity })),
+    pairs: (document.pairs ?? []).map((pair) => ({
+      ...pair,
+      score: pair.similarity,
+      logit: pair.model_logit,
+      file_pairs: pair.file_pairs.map((files) => {
+        const two = files as FilePair & { similarity: number; model_logit: number };
+        return { ...files, score: two.similarity, logit: two.model_logit };
+      }),
+    })),
+  };
+}
+
 /** Reads the document text; throws an Error with a reader's message when it is not one. */
 export function readDocument(text: string): CompareDocument {
   const value: unknown = JSON.parse(text);
   if (typeof value !== 'object' || value === null || Array.isArray(value)) {
     throw new Error('The embedded data is not a comparison document.');
   }
-  const document = value as Partial<CompareDocument>;
-  if (document.kind !== 'tessil-compare' || document.schema_version !== 1) {
-    throw new Error('The embedded data is not a comparison document of schema version 1.');
+  const read = value as Partial<CompareDocument>;
+  if (read.kind !== 'tessil-compare' || (read.schema_version !== 1 && read.schema_version !== 2)) {
+    throw new Error('The embedded data is not a comparison document of schema version 1 or 2.');
   }
+  const document = read.schema_version === 2 ? underSchemaOneNames(value as SchemaTwo) : read;
   return {
     ...document,
     command_line: document.command_line ?? [],
