@@ -73,7 +73,8 @@ std::uint32_t count_shared(std::span<const std::uint32_t> x, std::span<const std
 }
 
 std::uint32_t count_kept(std::span<const std::uint32_t> ids, const std::vector<bool>& forced) noexcept {
-  return static_cast<std::uint32_t>(std::count_if(ids.begin(), ids.end(), [&](std::uint32_t id) { return !forced[id]; }));
+  return static_cast<std::uint32_t>(
+      std::count_if(ids.begin(), ids.end(), [&](std::uint32_t id) { return !forced[id]; }));
 }
 
 }  // namespace
@@ -112,8 +113,8 @@ FingerprintIndex FingerprintIndex::build(std::vector<std::vector<std::uint64_t>>
   for (std::uint32_t s = 0; s < n; ++s) {
     for (const std::uint32_t id : index.prints_of_submission(s)) ++holders[id];
   }
-  const double limit = std::max(task_forced_share * static_cast<double>(n),
-                                static_cast<double>(kMinTaskForcedSubmissions) - 1.0);
+  const double limit =
+      std::max(task_forced_share * static_cast<double>(n), static_cast<double>(kMinTaskForcedSubmissions) - 1.0);
   index.forced_.assign(distinct.size(), false);
   for (std::size_t id = 0; id < distinct.size(); ++id) {
     if (task_forced_share < 1.0 && static_cast<double>(holders[id]) > limit) {

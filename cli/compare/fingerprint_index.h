@@ -87,8 +87,8 @@ class FingerprintIndex {
   static constexpr std::uint32_t kManyFiles = UINT32_MAX;
   std::vector<std::uint32_t> single_file_;  // the file of a one-file submission, else kManyFiles
   std::vector<std::uint32_t> submission_kept_;
-  std::vector<bool> forced_;          // per distinct fingerprint
-  std::vector<std::uint32_t> offsets_;  // postings of id i: postings_[offsets_[i] .. offsets_[i+1])
+  std::vector<bool> forced_;             // per distinct fingerprint
+  std::vector<std::uint32_t> offsets_;   // postings of id i: postings_[offsets_[i] .. offsets_[i+1])
   std::vector<std::uint32_t> postings_;  // submissions, ascending per fingerprint; forced ones hold none
   std::vector<std::uint64_t> forced_hashes_;
 };

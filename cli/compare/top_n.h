@@ -14,7 +14,9 @@ namespace tessil::cli {
 template <typename Item, typename Before>
 class TopN {
  public:
-  TopN(std::size_t limit, Before before) : limit_(limit), before_(before) { kept_.reserve(std::min<std::size_t>(limit, 1024)); }
+  TopN(std::size_t limit, Before before) : limit_(limit), before_(before) {
+    kept_.reserve(std::min<std::size_t>(limit, 1024));
+  }
 
   void offer(const Item& item) {
     if (limit_ == 0) return;
