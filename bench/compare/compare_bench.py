@@ -166,8 +166,9 @@ def main():
         folder = folder_for(work, size)
         repeats = 5 if size <= 2000 else 3
         seconds, peak, summary = tessil_run(args.tessil, folder, repeats)
+        pairs = summary.get("pairs", summary.get("pairs_scored"))
         print(
-            f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {summary.get('pairs', summary.get('pairs_scored')):>10}"
+            f"{size:>6} {'tessil compare':<22} {seconds:>9.3f} {peak:>9.1f} {pairs:>10}"
             f"  {summary['usable']} usable, {summary['pairs_at_or_above_threshold']} at or above the threshold,"
             f" {summary['pairs_listed']} listed",
             flush=True,
