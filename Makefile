@@ -7,7 +7,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Debian packages for building, testing and training.
 APT_BUILD := build-essential cmake ninja-build g++ pkg-config file \
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libarchive-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev brotli \
   clang-14 libclang-rt-14-dev clang-format-14 librsvg2-bin
 APT_RUNTIME := libgl1-mesa-dri libegl-mesa0

@@ -8,6 +8,8 @@ set(tessil_layer_checks
   "tessil_app_core|app/testing/studio_fixture.h"
   "tessil_app_core|cli/cli.h"
   "tessil_app_startup|cli/cli.h"
+  "tessil_intake|cli/cli.h"
+  "tessil_intake|app/commands/studio_error.h"
   "tessil_cli|app/testing/studio_fixture.h"
   "tessil_cli|cli/testing/cli_run.h")
 if(TESSIL_BUILD_STUDIO)
