@@ -82,6 +82,18 @@ struct TreeBudget {
   std::uint64_t members = 0;
 };
 
+// The folders `path` names or implies, each once however many members it has.
+void add_folders(const std::string& prefix, std::string_view path, bool is_folder, std::vector<std::string>& folders) {
+  const std::size_t end = is_folder ? path.size() : path.rfind('/');
+  if (end == std::string_view::npos) return;
+  for (std::size_t slash = path.find('/'); slash < end; slash = path.find('/', slash + 1)) {
+    std::string folder = prefix + std::string(path.substr(0, slash));
+    if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
+  }
+  std::string folder = prefix + std::string(path.substr(0, end));
+  if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
+}
+
 enum class DataRead : std::uint8_t { Whole, TooLarge, Failed };
 
 // The entry's data, at most `limit` bytes of it (one more proves it larger).
@@ -97,8 +109,7 @@ DataRead read_data(archive* handle, std::uint64_t limit, std::string& data) {
 }
 
 std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t packed, const Ancestor& self, int depth,
-                                              const std::string& prefix, TreeBudget& budget,
-                                              std::vector<ArchiveMember>& members);
+                                              const std::string& prefix, TreeBudget& budget, ArchiveListing& listing);
 
 // Checks the tree's caps after this archive unpacked `unpacked` bytes.
 std::optional<ArchiveFailure> over_bounds(const TreeBudget& budget, std::uint64_t unpacked, std::uint64_t packed) {
@@ -123,9 +134,9 @@ std::optional<ArchiveFailure> over_bounds(const TreeBudget& budget, std::uint64_
 // One nested archive: read whole (it counts as held while it is open), then
 // walked as a tree of its own under `path` + "!/".
 std::expected<void, ArchiveFailure> read_nested(archive* handle, const std::string& path, const Ancestor& parent,
-                                                int depth, TreeBudget& budget, std::vector<ArchiveMember>& members) {
+                                                int depth, TreeBudget& budget, ArchiveListing& listing) {
   const auto skip = [&](MemberSkipKind kind, std::string message) {
-    members.push_back({.path = path, .bytes = {}, .skip = MemberSkip{kind, std::move(message)}});
+    listing.members.push_back({.path = path, .bytes = {}, .skip = MemberSkip{kind, std::move(message)}});
   };
   if (depth > budget.bounds.depth) {
     skip(MemberSkipKind::NestedTooDeep,
@@ -152,7 +163,7 @@ std::expected<void, ArchiveFailure> read_nested(archive* handle, const std::stri
   }
   budget.held += bytes.size();
   const Ancestor self{.parent = &parent, .bytes = bytes, .fd = -1, .size = bytes.size()};
-  std::vector<ArchiveMember> inner;
+  ArchiveListing inner;
   auto read = read_tree(nested.get(), bytes.size(), self, depth, path + "!/", budget, inner);
   budget.held -= bytes.size();
   if (!read && read.error().kind == ArchiveFailure::Kind::Bound) return std::unexpected(read.error());
@@ -160,13 +171,14 @@ std::expected<void, ArchiveFailure> read_nested(archive* handle, const std::stri
     skip(MemberSkipKind::NestedUnreadable, "an archive that cannot be read: " + read.error().message);
     return {};
   }
-  std::move(inner.begin(), inner.end(), std::back_inserter(members));
+  listing.folders.push_back(path);
+  std::move(inner.members.begin(), inner.members.end(), std::back_inserter(listing.members));
+  std::move(inner.folders.begin(), inner.folders.end(), std::back_inserter(listing.folders));
   return {};
 }
 
 std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t packed, const Ancestor& self, int depth,
-                                              const std::string& prefix, TreeBudget& budget,
-                                              std::vector<ArchiveMember>& members) {
+                                              const std::string& prefix, TreeBudget& budget, ArchiveListing& listing) {
   std::set<std::string> names;
   std::uint64_t declared = 0;
   std::uint64_t counted = 0;  // of budget.unpacked, this archive's share
@@ -176,10 +188,10 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
     const int status = archive_read_next_header(handle, &entry);
     if (status == ARCHIVE_EOF) break;
     if (status == ARCHIVE_FATAL || entry == nullptr) {
-      return std::unexpected(
-          ArchiveFailure{ArchiveFailure::Kind::Unreadable,
-                         (any ? "damaged after " + std::to_string(members.size()) + " members: " : std::string()) +
-                             error_text(handle)});
+      return std::unexpected(ArchiveFailure{
+          ArchiveFailure::Kind::Unreadable,
+          (any ? "damaged after " + std::to_string(listing.members.size()) + " members: " : std::string()) +
+              error_text(handle)});
     }
     any = true;
     ++budget.members;
@@ -195,7 +207,7 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
     const char* raw = archive_entry_pathname(entry);
     auto path = member_path(raw != nullptr ? raw : "");
     const auto skip = [&](const std::string& shown, MemberSkipKind kind, std::string message) {
-      members.push_back({.path = shown, .bytes = {}, .skip = MemberSkip{kind, std::move(message)}});
+      listing.members.push_back({.path = shown, .bytes = {}, .skip = MemberSkip{kind, std::move(message)}});
     };
     if (!path) {
       skip(prefix + (raw != nullptr ? raw : ""), MemberSkipKind::UnsafeName,
@@ -203,7 +215,9 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
       continue;
     }
     const auto type = archive_entry_filetype(entry);
-    if (type == AE_IFDIR || in_left_out_folder(*path)) continue;
+    if (in_left_out_folder(*path)) continue;
+    add_folders(prefix, *path, type == AE_IFDIR, listing.folders);
+    if (type == AE_IFDIR) continue;
     const std::string shown = prefix + *path;
     const bool nested = is_archive_name(member_file_name(*path));
     const std::optional<std::uint64_t> limit = nested ? std::nullopt : budget.limit(*path);
@@ -221,7 +235,7 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
       continue;
     }
     if (nested) {
-      if (auto read = read_nested(handle, shown, self, depth + 1, budget, members); !read) return read;
+      if (auto read = read_nested(handle, shown, self, depth + 1, budget, listing); !read) return read;
       continue;
     }
     const std::uint64_t limit_bytes = limit.value_or(0);
@@ -230,7 +244,7 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
       case DataRead::Whole:
         budget.held += bytes.size();
         if (auto failure = over_bounds(budget, unpacked, packed)) return std::unexpected(*failure);
-        members.push_back({.path = shown, .bytes = std::move(bytes), .skip = std::nullopt});
+        listing.members.push_back({.path = shown, .bytes = std::move(bytes), .skip = std::nullopt});
         break;
       case DataRead::TooLarge:
         skip(shown, MemberSkipKind::TooLarge, "larger than " + std::to_string(limit_bytes) + " bytes");
@@ -241,16 +255,18 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
   return {};
 }
 
-std::expected<std::vector<ArchiveMember>, ArchiveFailure> read_opened(archive* handle, int opened, std::uint64_t packed,
-                                                                      const Ancestor& self, const MemberLimit& limit,
-                                                                      const ArchiveBounds& bounds) {
+std::expected<ArchiveListing, ArchiveFailure> read_opened(archive* handle, int opened, std::uint64_t packed,
+                                                          const Ancestor& self, const MemberLimit& limit,
+                                                          const ArchiveBounds& bounds) {
   if (opened != ARCHIVE_OK) {
     return std::unexpected(ArchiveFailure{ArchiveFailure::Kind::Unreadable, error_text(handle)});
   }
   TreeBudget budget{.bounds = bounds, .limit = limit, .unpacked = 0, .held = 0, .members = 0};
-  std::vector<ArchiveMember> members;
-  if (auto read = read_tree(handle, packed, self, 1, "", budget, members); !read) return std::unexpected(read.error());
-  return members;
+  ArchiveListing listing;
+  if (auto read = read_tree(handle, packed, self, 1, "", budget, listing); !read) return std::unexpected(read.error());
+  std::sort(listing.folders.begin(), listing.folders.end());
+  listing.folders.erase(std::unique(listing.folders.begin(), listing.folders.end()), listing.folders.end());
+  return listing;
 }
 
 ArchiveFailure no_reader() { return {ArchiveFailure::Kind::Unreadable, "no memory for an archive reader"}; }
@@ -268,9 +284,8 @@ bool is_archive_name(std::string_view name) noexcept {
   return false;
 }
 
-std::expected<std::vector<ArchiveMember>, ArchiveFailure> read_archive(std::span<const char> bytes,
-                                                                       const MemberLimit& limit,
-                                                                       const ArchiveBounds& bounds) {
+std::expected<ArchiveListing, ArchiveFailure> read_archive(std::span<const char> bytes, const MemberLimit& limit,
+                                                           const ArchiveBounds& bounds) {
   ArchiveHandle handle = new_reader();
   if (!handle) return std::unexpected(no_reader());
   const int opened = archive_read_open_memory(handle.get(), bytes.data(), bytes.size());
@@ -278,9 +293,8 @@ std::expected<std::vector<ArchiveMember>, ArchiveFailure> read_archive(std::span
   return read_opened(handle.get(), opened, bytes.size(), self, limit, bounds);
 }
 
-std::expected<std::vector<ArchiveMember>, ArchiveFailure> read_archive_file(int fd, std::uint64_t size,
-                                                                            const MemberLimit& limit,
-                                                                            const ArchiveBounds& bounds) {
+std::expected<ArchiveListing, ArchiveFailure> read_archive_file(int fd, std::uint64_t size, const MemberLimit& limit,
+                                                                const ArchiveBounds& bounds) {
   ArchiveHandle handle = new_reader();
   if (!handle) return std::unexpected(no_reader());
   const int opened = archive_read_open_fd(handle.get(), fd, kBlockBytes);

@@ -63,6 +63,13 @@ struct ArchiveMember {
   std::optional<MemberSkip> skip;
 };
 
+struct ArchiveListing {
+  std::vector<ArchiveMember> members;  // in archive order
+  // Every folder inside, named or implied by a member's path, and every
+  // nested archive read, by path: where a submission may be found empty.
+  std::vector<std::string> folders;
+};
+
 struct ArchiveFailure {
   enum class Kind : std::uint8_t {
     Unreadable,  // not an archive of a known kind, or damaged
@@ -79,13 +86,14 @@ using MemberLimit = std::function<std::optional<std::uint64_t>(std::string_view 
 
 // The members of the archive held in `bytes`, in archive order: each member
 // taken (with its bytes) or listed with why not, and each unsafe name.
-[[nodiscard]] std::expected<std::vector<ArchiveMember>, ArchiveFailure> read_archive(std::span<const char> bytes,
-                                                                                     const MemberLimit& limit,
-                                                                                     const ArchiveBounds& bounds = {});
+[[nodiscard]] std::expected<ArchiveListing, ArchiveFailure> read_archive(std::span<const char> bytes,
+                                                                         const MemberLimit& limit,
+                                                                         const ArchiveBounds& bounds = {});
 
 // The same for the open regular file `fd` of `size` bytes, read from its
 // start; the caller keeps and closes it.
-[[nodiscard]] std::expected<std::vector<ArchiveMember>, ArchiveFailure> read_archive_file(
-    int fd, std::uint64_t size, const MemberLimit& limit, const ArchiveBounds& bounds = {});
+[[nodiscard]] std::expected<ArchiveListing, ArchiveFailure> read_archive_file(int fd, std::uint64_t size,
+                                                                              const MemberLimit& limit,
+                                                                              const ArchiveBounds& bounds = {});
 
 }  // namespace tessil::cli

@@ -19,7 +19,9 @@ std::optional<std::uint64_t> python_files(std::string_view path) {
 
 std::expected<std::vector<ArchiveMember>, ArchiveFailure> read(const std::string& bytes,
                                                                const ArchiveBounds& bounds = {}) {
-  return read_archive(bytes, python_files, bounds);
+  auto listing = read_archive(bytes, python_files, bounds);
+  if (!listing) return std::unexpected(listing.error());
+  return std::move(listing->members);
 }
 
 // "path=bytes" for members taken, "path: message" for members skipped.

@@ -38,7 +38,7 @@ void archive(std::string_view input) {
   const auto members = cli::read_archive(
       input, [](std::string_view) { return std::optional<std::uint64_t>(kMemberLimit); }, bounds);
   if (!members) return;
-  for (const cli::ArchiveMember& member : *members) {
+  for (const cli::ArchiveMember& member : members->members) {
     require(member.bytes.size() <= kMemberLimit, "a member over its limit");
     require(member.skip.has_value() || name_inside(member.path), "a member taken under a name outside the archive");
   }
