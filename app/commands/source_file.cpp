@@ -34,19 +34,24 @@ std::string source_display_name(const std::filesystem::path& path) {
   return with_replacement_characters(name.native());
 }
 
+std::expected<std::string, StudioError> read_source_bytes(const RegularFile& file) {
+  if (file.size > deployment::kMaxSourceBytes) return std::unexpected(failure(StudioFailure::ImportTooLarge));
+  auto bytes = read_contents(file.fd.get());
+  if (!bytes) return std::unexpected(bytes.error());
+  // A regular file holds the bytes it reports. Files of /proc and /sys report
+  // 0 or 4096 bytes whatever they produce: they are not source files.
+  if (bytes->size() != file.size) return std::unexpected(failure(StudioFailure::ImportType));
+  return bytes;
+}
+
 std::expected<SourceFile, StudioError> read_source_file(const std::filesystem::path& path) {
   auto file = open_regular_file(path);
   if (!file) {
     const bool not_regular = file.error().reason == OpenRegularError::Reason::NotRegular;
     return std::unexpected(failure(not_regular ? StudioFailure::ImportType : StudioFailure::ImportIo));
   }
-  if (file->size > deployment::kMaxSourceBytes) return std::unexpected(failure(StudioFailure::ImportTooLarge));
-
-  auto bytes = read_contents(file->fd.get());
+  auto bytes = read_source_bytes(*file);
   if (!bytes) return std::unexpected(bytes.error());
-  // A regular file holds the bytes it reports. Files of /proc and /sys report
-  // 0 or 4096 bytes whatever they produce: they are not source files.
-  if (bytes->size() != file->size) return std::unexpected(failure(StudioFailure::ImportType));
   if (check_utf8(*bytes)) return std::unexpected(failure(StudioFailure::SourceEncoding));
   return SourceFile{source_display_name(path), std::move(*bytes)};
 }

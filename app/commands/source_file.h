@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/commands/studio_error.h"
+#include "engine/regular_file.h"
 
 namespace tessil::app {
 
@@ -29,6 +30,11 @@ struct SourceFile {
 //   STUDIO_SOURCE_ENCODING   the bytes are not well-formed UTF-8.
 // A symbolic link to a regular file is read and named after the link itself.
 [[nodiscard]] std::expected<SourceFile, StudioError> read_source_file(const std::filesystem::path& path);
+
+// The bytes of the open regular file `file` by the same rules bar the text
+// check: STUDIO_IMPORT_IO, STUDIO_IMPORT_TYPE or STUDIO_SOURCE_TOO_LARGE as
+// above. For readers that open the file their own way (as the one found).
+[[nodiscard]] std::expected<std::string, StudioError> read_source_bytes(const RegularFile& file);
 
 // The name an imported source is shown under: the final component of `path`
 // with ill-formed UTF-8 replaced by U+FFFD, or "source.py" when it has none.

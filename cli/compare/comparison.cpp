@@ -19,7 +19,8 @@ std::expected<std::vector<BaseFile>, std::string> read_base_files(const Engine& 
   if (!found) return std::unexpected("--base: " + found.error());
   std::vector<BaseFile> base;
   for (const FoundFile& file : *found) {
-    auto text = read_comparable_source(file.path);
+    if (file.skip) return std::unexpected("cannot use the starter file '" + file.path + "': " + file.skip->message);
+    auto text = read_comparable_source(file);
     if (!text) return std::unexpected("cannot use the starter file '" + file.path + "': " + text.error().message);
     auto traced = engine.trace(*text);
     if (!traced) return std::unexpected("cannot encode '" + file.path + "': " + std::string(traced.error().code()));
@@ -68,7 +69,8 @@ std::vector<FilePair> file_pairs_of(const FingerprintIndex& index, const std::ve
 
 // Reads `record` again, checked against the digest of the first reading.
 std::expected<std::string, std::string> reread(const SourceRecord& record) {
-  auto text = read_comparable_source(record.path);
+  auto text = read_comparable_source(
+      {.path = record.path, .submission = record.submission, .skip = std::nullopt, .identity = record.identity});
   if (!text || sha256(*text) != record.sha256) {
     return std::unexpected("'" + record.path + "' changed while it was compared; run the comparison again");
   }

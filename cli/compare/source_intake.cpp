@@ -1,16 +1,14 @@
 #include "cli/compare/source_intake.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/commands/source_checks.h"
+#include "app/commands/source_file.h"
 #include "cli/compare/fingerprints.h"
 #include "cli/compare/parallel_for.h"
-#include "cli/source_file.h"
-#include "engine/bounded_reader.h"
 #include "engine/deployment.h"
 #include "engine/regular_file.h"
+#include "engine/utf8.h"
 
 namespace tessil::cli {
 namespace {
@@ -49,24 +47,35 @@ Skip skip_for(const app::StudioError& error) {
   return {SkipCode::Unreadable, "cannot be read"};
 }
 
+Skip skip_for(const OpenRegularError& error) {
+  switch (error.reason) {
+    case OpenRegularError::Reason::Replaced:
+      return {SkipCode::Unreadable, "replaced by another file after the folder was walked"};
+    case OpenRegularError::Reason::NotRegular: return {SkipCode::Unreadable, "not a regular file"};
+    case OpenRegularError::Reason::Metadata:
+    case OpenRegularError::Reason::Open: return {SkipCode::Unreadable, "cannot be read"};
+  }
+  return {SkipCode::Unreadable, "cannot be read"};
+}
+
 // A thread pays off over some 64 files.
 constexpr std::size_t kFilesPerThread = 64;
 
 Skip blank_skip() { return {SkipCode::Blank, "blank: nothing but white space"}; }
 
-// The bytes of a file read whole but refused as text, opened as the source
-// reader opens (never blocking on a FIFO swapped in meanwhile).
-std::optional<std::vector<std::uint8_t>> read_bytes(const std::string& path) {
-  const auto file = open_regular_file(path);
-  if (!file) return std::nullopt;
-  auto bytes = read_descriptor_bounded(file->fd.get(), deployment::kMaxSourceBytes);
-  if (!bytes) return std::nullopt;
-  return *std::move(bytes);
-}
+// The bytes of the found file, read by the studio's rules bar the text
+// check, and the size it reported when it was opened.
+struct FoundBytes {
+  std::uint64_t reported = 0;
+  std::expected<std::string, Skip> bytes = std::unexpected(Skip{});
+};
 
-std::uint64_t reported_size(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+FoundBytes read_found_bytes(const FoundFile& found) {
+  const auto file = open_found_file(found.path, found.identity);
+  if (!file) return {.reported = 0, .bytes = std::unexpected(skip_for(file.error()))};
+  auto bytes = app::read_source_bytes(*file);
+  if (!bytes) return {.reported = file->size, .bytes = std::unexpected(skip_for(bytes.error()))};
+  return {.reported = file->size, .bytes = *std::move(bytes)};
 }
 
 }  // namespace
@@ -76,11 +85,13 @@ std::uint64_t count_lines(std::string_view text) noexcept {
   return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
-std::expected<std::string, Skip> read_comparable_source(const std::string& path) {
-  auto text = read_source_operand(path);
-  if (!text) return std::unexpected(skip_for(text.error().error));
-  if (app::is_blank(*text)) return std::unexpected(blank_skip());
-  return *std::move(text);
+std::expected<std::string, Skip> read_comparable_source(const FoundFile& file) {
+  auto read = read_found_bytes(file);
+  if (!read.bytes) return std::unexpected(read.bytes.error());
+  if (check_utf8(*read.bytes))
+    return std::unexpected(skip_for(app::StudioError::of(app::StudioFailure::SourceEncoding)));
+  if (app::is_blank(*read.bytes)) return std::unexpected(blank_skip());
+  return *std::move(read.bytes);
 }
 
 std::expected<std::vector<SourceRecord>, std::string> read_and_fingerprint(
@@ -95,17 +106,18 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_fingerprint(
     record.path = files[i].path;
     record.submission = files[i].submission;
     record.skip = files[i].skip;
+    record.identity = files[i].identity;
     if (!record.skip) {
-      auto file = read_source_operand(record.path);
-      if (!file) {
-        record.skip = skip_for(file.error().error);
-        record.bytes = reported_size(record.path);
+      auto read = read_found_bytes(files[i]);
+      if (!read.bytes) {
+        record.skip = read.bytes.error();
+        record.bytes = read.reported;
+      } else if (const std::string& text = *read.bytes; check_utf8(text)) {
         // Read whole but not text: its digest still identifies it.
-        if (file.error().error.failure() == app::StudioFailure::SourceEncoding) {
-          if (auto bytes = read_bytes(record.path)) record.sha256 = sha256(*bytes);
-        }
+        record.skip = skip_for(app::StudioError::of(app::StudioFailure::SourceEncoding));
+        record.bytes = text.size();
+        record.sha256 = sha256(text);
       } else {
-        const std::string& text = *file;
         record.bytes = text.size();
         record.sha256 = sha256(text);
         record.lines = count_lines(text);

@@ -25,6 +25,7 @@ struct SourceRecord {
   std::uint64_t bytes = 0;       // as read, or the size the file reported
   std::optional<Digest> sha256;  // of the bytes read; none when not read whole
   std::optional<Skip> skip;      // why it takes no part, or nothing
+  FoundIdentity identity;        // the file the walk found, which every reading checks
   std::uint64_t tokens = 0;      // scanned tokens (usable files)
   std::uint64_t lines = 0;       // line feeds, plus one for an unterminated last line
   // Usable files: the hashes of its winnowed grams that no starter file
@@ -38,9 +39,10 @@ struct SourceRecord {
 // not end with one (0 for an empty text).
 [[nodiscard]] std::uint64_t count_lines(std::string_view text) noexcept;
 
-// Reads `path` for the comparison: the text, or why it is skipped (the
-// studio's reader refuses, or the text is blank).
-[[nodiscard]] std::expected<std::string, Skip> read_comparable_source(const std::string& path);
+// Reads the found file `file` for the comparison: the text, or why it is
+// skipped (it is not the file the walk found any more, the studio's reader
+// refuses, or the text is blank).
+[[nodiscard]] std::expected<std::string, Skip> read_comparable_source(const FoundFile& file);
 
 // Reads, scans and fingerprints each file on the budget's threads, in the
 // files' order. A scanner failure on a readable source (which the source

@@ -1,5 +1,7 @@
 #include "cli/compare/source_walk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -9,15 +11,14 @@
 #include <expected>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <utility>
+
+#include "engine/file_descriptor.h"
 
 namespace tessil::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-using FileIdentity = std::pair<dev_t, ino_t>;
 
 struct Walk {
   const WalkRequest& request;
@@ -27,8 +28,8 @@ struct Walk {
     bool link = false;
   };
   std::vector<Entry> found;
-  std::set<FileIdentity> entered;
-  std::vector<std::string> folders;  // --by-folder: every submission folder entered
+  std::map<FileIdentity, std::string> entered;  // folder -> the path it was entered by
+  std::vector<std::string> folders;             // --by-folder: every submission folder entered
 };
 
 bool name_included(const WalkRequest& request, const std::string& name) {
@@ -46,117 +47,223 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// A folder still to be listed, and the submission its files belong to.
+std::string system_text(int error_number) { return std::strerror(error_number); }
+
+// Where an open descriptor's file lies now, as the kernel resolved it: no
+// later change of a link on the way can make it another place.
+std::string resolved_path(int fd, const std::string& shown) {
+  std::error_code ec;
+  fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  if (ec) path = fs::weakly_canonical(shown, ec);  // no /proc: the path as it resolves
+  return path.string();
+}
+
+// What a path that is a symbolic link leads to, looked at once: its status
+// and resolved path come from one descriptor (O_PATH opens nothing for
+// reading and never blocks).
+struct LinkTarget {
+  struct stat status {};
+  std::string resolved;
+};
+
+std::expected<LinkTarget, int> follow_link(int folder_fd, const std::string& name, const std::string& shown) {
+  const FileDescriptor fd(::openat(folder_fd, name.c_str(), O_PATH | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(errno);
+  LinkTarget target;
+  if (::fstat(fd.get(), &target.status) != 0) return std::unexpected(errno);
+  target.resolved = resolved_path(fd.get(), shown);
+  return target;
+}
+
+// One entry of a listed folder, looked at through the folder's descriptor.
+struct FolderEntry {
+  std::string name;
+  struct stat status {};  // of the entry itself, links not followed
+  int error = 0;          // errno when it could not be looked at
+  bool link = false;
+  std::expected<LinkTarget, int> target = std::unexpected(0);  // links only
+};
+
+// A folder still to be listed, the file it must be and the submission its
+// files belong to.
 struct PendingFolder {
   std::string shown;
+  std::string canonical;
   std::string submission;
+  FoundIdentity identity;
   bool submissions_here = false;
 };
 
-// The entries of `shown` in name order, or why it cannot be listed.
-std::expected<std::vector<std::string>, std::string> folder_names(const std::string& shown) {
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(shown, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+// The entries of `folder` in name order, links after the rest (so that a
+// folder is entered by its own path before any link to it), or why it
+// cannot be listed.
+std::expected<std::vector<FolderEntry>, std::string> list_folder(const PendingFolder& folder) {
+  const int no_follow = folder.identity.through_link ? 0 : O_NOFOLLOW;
+  const int fd = ::open(folder.shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | no_follow);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(std::string("replaced while it was walked"));
+    return std::unexpected(system_text(errno));
   }
-  if (ec) return std::unexpected(ec.message());
-  std::sort(names.begin(), names.end());
-  return names;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || identity_of(status) != folder.identity.identity) {
+    ::close(fd);
+    return std::unexpected(std::string("replaced while it was walked"));
+  }
+  DIR* const dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(system_text(error));
+  }
+  std::vector<FolderEntry> entries;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* const item = ::readdir(dir);
+    if (item == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry{.name = name};
+    if (::fstatat(fd, name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) != 0) {
+      entry.error = errno;
+    } else if (S_ISLNK(entry.status.st_mode)) {
+      entry.link = true;
+      entry.target = follow_link(fd, name, joined(folder.shown, name));
+    }
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  if (error != 0) return std::unexpected(system_text(error));
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    return std::pair(a.link, a.name) < std::pair(b.link, b.name);
+  });
+  return entries;
 }
 
-// Takes the entry `name` of `folder`: a file is found, a folder is put on
-// `pending` to be listed.
-void take_entry(Walk& walk, const fs::path& root, const PendingFolder& folder, const std::string& name,
+void add_skipped(Walk& walk, std::string path, const std::string& submission, SkipCode code, std::string message) {
+  walk.found.push_back({.file = {.path = std::move(path),
+                                 .submission = submission,
+                                 .skip = Skip{code, std::move(message)},
+                                 .identity = {}},
+                        .canonical = {},
+                        .link = false});
+}
+
+// Takes the entry of `folder`: a file is found, a folder is put on
+// `pending` to be listed, a folder that is not entered is found skipped.
+void take_entry(Walk& walk, const fs::path& root, const PendingFolder& folder, const FolderEntry& entry,
                 std::vector<PendingFolder>& pending) {
-  const std::string path = joined(folder.shown, name);
+  const std::string path = joined(folder.shown, entry.name);
   const std::string submission = folder.submission.empty() ? path : folder.submission;
-  struct stat link_stat {};
-  if (::lstat(path.c_str(), &link_stat) != 0) {
-    // Gone meanwhile is no loss; anything else (a path longer than the
-    // system takes) leaves what is there out, so it is listed.
-    if (errno != ENOENT) {
-      walk.found.push_back(
-          {.file = {.path = path,
-                    .submission = submission,
-                    .skip = Skip{SkipCode::Unreadable, std::string("cannot be reached: ") + std::strerror(errno)}},
-           .canonical = {},
-           .link = false});
+  if (entry.error != 0) {
+    // Gone meanwhile is no loss; anything else leaves what is there out, so
+    // it is listed.
+    if (entry.error != ENOENT) {
+      add_skipped(walk, path, submission, SkipCode::Unreadable, "cannot be reached: " + system_text(entry.error));
     }
     return;
   }
-  std::error_code ec;
-  const bool is_link = S_ISLNK(link_stat.st_mode);
-  struct stat target {};
-  const bool resolves = ::stat(path.c_str(), &target) == 0;
-  const bool is_folder = resolves && S_ISDIR(target.st_mode);
+  const bool resolves = !entry.link || entry.target.has_value();
+  const struct stat& status = entry.link && resolves ? entry.target->status : entry.status;
+  const std::string canonical = entry.link && resolves ? entry.target->resolved : joined(folder.canonical, entry.name);
+  const FoundIdentity identity{.identity = identity_of(status), .through_link = entry.link};
 
-  if (is_folder) {
-    if (name.front() == '.' || name == "__pycache__") return;
-    if (is_link && !inside(root, fs::weakly_canonical(path, ec))) return;  // no file to account for
-    if (!walk.entered.insert({target.st_dev, target.st_ino}).second) return;
+  if (resolves && S_ISDIR(status.st_mode)) {
+    if (entry.name.front() == '.' || entry.name == "__pycache__") return;
+    const std::string shown_folder = path + "/";
+    const std::string folder_submission = folder.submissions_here ? path : submission;
+    if (entry.link && !inside(root, canonical)) {
+      add_skipped(walk, shown_folder, folder_submission, SkipCode::OutsideTree,
+                  "a symbolic link to a folder out of the tree");
+      return;
+    }
+    const auto [first, added] = walk.entered.emplace(identity.identity, path);
+    if (!added) {
+      if (entry.link) {
+        add_skipped(walk, shown_folder, folder_submission, SkipCode::LinkedTwice,
+                    "a symbolic link to '" + first->second + "'");
+      } else {
+        add_skipped(walk, shown_folder, folder_submission, SkipCode::FoundTwice,
+                    "the same folder as '" + first->second + "'");
+      }
+      return;
+    }
     if (folder.submissions_here) walk.folders.push_back(path);
-    pending.push_back(
-        {.shown = path, .submission = folder.submissions_here ? path : folder.submission, .submissions_here = false});
+    pending.push_back({.shown = path,
+                       .canonical = canonical,
+                       .submission = folder_submission,
+                       .identity = identity,
+                       .submissions_here = false});
     return;
   }
-  if (!name_included(walk.request, name)) return;
-  Walk::Entry entry{.file = {.path = path, .submission = submission, .skip = std::nullopt},
-                    .canonical = fs::weakly_canonical(path, ec).string(),
-                    .link = is_link};
-  if (entry.canonical.empty()) entry.canonical = path;
-  if (is_link && !resolves) {
-    entry.file.skip = Skip{SkipCode::Unreadable, "a symbolic link to nothing"};
-  } else if (is_link && (ec || !inside(root, entry.canonical))) {
-    entry.file.skip = Skip{SkipCode::OutsideTree, "a symbolic link that leads out of the folder"};
+  if (!name_included(walk.request, entry.name)) return;
+  Walk::Entry found{.file = {.path = path, .submission = submission, .skip = std::nullopt, .identity = identity},
+                    .canonical = canonical,
+                    .link = entry.link};
+  if (!resolves) {
+    found.file.skip = entry.target.error() == ENOENT
+                          ? Skip{SkipCode::Unreadable, "a symbolic link to nothing"}
+                          : Skip{SkipCode::Unreadable, "cannot be reached: " + system_text(entry.target.error())};
+  } else if (entry.link && !inside(root, canonical)) {
+    found.file.skip = Skip{SkipCode::OutsideTree, "a symbolic link that leads out of the folder"};
   }
-  walk.found.push_back(std::move(entry));
+  walk.found.push_back(std::move(found));
 }
 
-// Walks the folder `shown` and every folder under it, depth first in name
+// Walks the folder `top` and every folder under it, depth first in name
 // order, with a list of its own rather than the call stack, which a deep
-// tree would exhaust. An error when `shown` itself cannot be listed.
-std::optional<std::string> walk_folder(Walk& walk, const fs::path& root, const std::string& shown,
-                                       bool submissions_here) {
-  auto top = folder_names(shown);
-  if (!top) return top.error();
-  // Each folder with the names of its entries not yet taken, last first.
+// tree would exhaust. An error when `top` itself cannot be listed.
+std::optional<std::string> walk_folder(Walk& walk, const fs::path& root, const PendingFolder& top) {
+  auto top_entries = list_folder(top);
+  if (!top_entries) return top_entries.error();
+  // Each folder with its entries not yet taken, last first.
   struct Open {
     PendingFolder folder;
-    std::vector<std::string> names;
+    std::vector<FolderEntry> entries;
   };
   std::vector<Open> open;
-  std::reverse(top->begin(), top->end());
-  open.push_back(
-      {.folder = {.shown = shown, .submission = "", .submissions_here = submissions_here}, .names = *std::move(top)});
+  std::reverse(top_entries->begin(), top_entries->end());
+  open.push_back({.folder = top, .entries = *std::move(top_entries)});
   std::vector<PendingFolder> pending;
   while (!open.empty()) {
-    if (open.back().names.empty()) {
+    if (open.back().entries.empty()) {
       open.pop_back();
       continue;
     }
-    const std::string name = std::move(open.back().names.back());
-    open.back().names.pop_back();
+    const FolderEntry entry = std::move(open.back().entries.back());
+    open.back().entries.pop_back();
     const PendingFolder folder = open.back().folder;
-    take_entry(walk, root, folder, name, pending);
+    take_entry(walk, root, folder, entry, pending);
     if (pending.empty()) continue;
     PendingFolder entered = std::move(pending.back());
     pending.clear();
-    auto names = folder_names(entered.shown);
-    if (!names) {
+    auto entries = list_folder(entered);
+    if (!entries) {
       // Whatever it holds is missing from the comparison: it is listed.
-      walk.found.push_back(
-          {.file = {.path = entered.shown + "/",
-                    .submission = entered.submission.empty() ? entered.shown : entered.submission,
-                    .skip = Skip{SkipCode::Unreadable, "a folder that cannot be listed: " + names.error()}},
-           .canonical = {},
-           .link = false});
+      add_skipped(walk, entered.shown + "/", entered.submission.empty() ? entered.shown : entered.submission,
+                  SkipCode::Unreadable, "a folder that cannot be listed: " + entries.error());
       continue;
     }
-    std::reverse(names->begin(), names->end());
-    open.push_back({.folder = std::move(entered), .names = *std::move(names)});
+    std::reverse(entries->begin(), entries->end());
+    open.push_back({.folder = std::move(entered), .entries = *std::move(entries)});
   }
   return std::nullopt;
+}
+
+// A PATH as named: followed if it is a link, looked at once through one
+// descriptor.
+std::expected<LinkTarget, std::string> look_at_operand(const std::string& operand) {
+  const FileDescriptor fd(::open(operand.c_str(), O_PATH | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected("cannot use '" + operand + "': " + system_text(errno));
+  LinkTarget target;
+  if (::fstat(fd.get(), &target.status) != 0) {
+    return std::unexpected("cannot use '" + operand + "': " + system_text(errno));
+  }
+  target.resolved = resolved_path(fd.get(), operand);
+  return target;
 }
 
 }  // namespace
@@ -178,24 +285,24 @@ std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkR
                                                                      std::vector<std::string>* folders) {
   Walk walk{.request = request, .found = {}, .entered = {}, .folders = {}};
   for (const std::string& operand : request.paths) {
-    struct stat status {};
-    if (::stat(operand.c_str(), &status) != 0) {
-      return std::unexpected("cannot use '" + operand + "': " + std::strerror(errno));
-    }
-    std::error_code ec;
-    if (!S_ISDIR(status.st_mode)) {
+    auto target = look_at_operand(operand);
+    if (!target) return std::unexpected(target.error());
+    const FoundIdentity identity{.identity = identity_of(target->status), .through_link = true};
+    if (!S_ISDIR(target->status.st_mode)) {
       // A file named on the command line is taken whatever its name.
-      std::string canonical = fs::weakly_canonical(operand, ec).string();
-      walk.found.push_back({.file = {.path = operand, .submission = operand, .skip = std::nullopt},
-                            .canonical = canonical.empty() ? operand : std::move(canonical),
-                            .link = false});
+      walk.found.push_back(
+          {.file = {.path = operand, .submission = operand, .skip = std::nullopt, .identity = identity},
+           .canonical = target->resolved.empty() ? operand : target->resolved,
+           .link = false});
       continue;
     }
-    const fs::path root = fs::canonical(operand, ec);
-    if (ec) return std::unexpected("cannot use '" + operand + "': " + ec.message());
-    if (!fs::is_directory(operand, ec) || ec) return std::unexpected("cannot list '" + operand + "'");
-    walk.entered.insert({status.st_dev, status.st_ino});
-    if (const auto unlisted = walk_folder(walk, root, operand, request.by_folder)) {
+    walk.entered.emplace(identity.identity, operand);
+    const PendingFolder top{.shown = operand,
+                            .canonical = target->resolved,
+                            .submission = "",
+                            .identity = identity,
+                            .submissions_here = request.by_folder};
+    if (const auto unlisted = walk_folder(walk, fs::path(target->resolved), top)) {
       return std::unexpected("cannot list '" + operand + "': " + *unlisted);
     }
   }

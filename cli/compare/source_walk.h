@@ -7,7 +7,15 @@
 // folder already entered (a loop, or a second link to it) is not entered
 // again. A link out of the tree, a dangling link, a link to a file that is
 // found anyway and a second spelling of a file's path (overlapping PATHs)
-// are kept as found files with the reason they are not used.
+// are kept as found files with the reason they are not used; so is a folder
+// that is not entered for one of those reasons, as its path with a '/' at
+// the end.
+//
+// Each folder is listed through a descriptor checked to be the folder that
+// was found, and its entries are looked at through that descriptor without
+// following links, so a folder or file swapped for a link while the walk
+// runs is never taken for what was there: every file is found with the
+// identity it had (FoundIdentity), which its reader checks again.
 #pragma once
 
 #include <expected>
@@ -15,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/regular_file.h"
 
 namespace tessil::cli {
 
@@ -45,6 +55,7 @@ struct FoundFile {
   std::string path;        // as the user named it: the PATH, then the walked names
   std::string submission;  // the file itself, or with --by-folder its subfolder of a PATH
   std::optional<Skip> skip;
+  FoundIdentity identity{};  // the file the walk found (usable files)
 
   friend bool operator==(const FoundFile&, const FoundFile&) = default;
 };
@@ -57,9 +68,8 @@ struct WalkRequest {
 
 // Every file found, sorted by path, each path once; a folder inside a PATH
 // that cannot be listed is found as its path with a '/' at the end,
-// UNREADABLE. A PATH that does not exist or cannot be listed is an error:
-// one line naming it.
-// With --by-folder, `folders` (when given) receives every submission folder
+// UNREADABLE, one not entered as OUTSIDE_TREE, LINKED_TWICE or FOUND_TWICE. A PATH that does not exist or cannot be
+// listed is an error: one line naming it. With --by-folder, `folders` (when given) receives every submission folder
 // entered, sorted, whether or not a file was found in it.
 [[nodiscard]] std::expected<std::vector<FoundFile>, std::string> find_source_files(
     const WalkRequest& request, std::vector<std::string>* folders = nullptr);

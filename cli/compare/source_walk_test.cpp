@@ -15,6 +15,16 @@ namespace {
 
 using testing::write_file;
 
+// Each file's path below `root`, with its skip code and message.
+std::vector<std::string> described(const std::vector<FoundFile>& files, const std::string& root) {
+  std::vector<std::string> lines;
+  for (const FoundFile& file : files) {
+    lines.push_back(file.path.substr(root.size()) +
+                    (file.skip ? " " + std::string(skip_code_name(file.skip->code)) + " " + file.skip->message : ""));
+  }
+  return lines;
+}
+
 std::vector<std::string> paths_of(const std::vector<FoundFile>& files) {
   std::vector<std::string> paths;
   for (const FoundFile& file : files) paths.push_back(file.path + (file.skip ? " !" : ""));
@@ -50,10 +60,40 @@ TEST(SourceWalk, FollowsLinksOnlyInsideTheTreeAndNeverRoundALoop) {
   const std::string root = (dir.path() / "t").string();
   const auto found = find_source_files({.paths = {root}, .include = {"*.py"}, .by_folder = false});
   ASSERT_TRUE(found.has_value());
-  // t/alias is entered first (sorted by name) and t/real is then the same
-  // folder again: each file is found once.
-  EXPECT_EQ(paths_of(*found), (std::vector<std::string>{root + "/alias/a.py", root + "/o.py !"}));
-  EXPECT_EQ((*found)[1].skip->code, SkipCode::OutsideTree);
+  // A folder is entered by its own path before any link to it; each folder
+  // not entered is listed with the reason.
+  EXPECT_EQ(described(*found, root), (std::vector<std::string>{
+                                         "/alias/ LINKED_TWICE a symbolic link to '" + root + "/real'",
+                                         "/away/ OUTSIDE_TREE a symbolic link to a folder out of the tree",
+                                         "/o.py OUTSIDE_TREE a symbolic link that leads out of the folder",
+                                         "/real/a.py",
+                                         "/real/loop/ LINKED_TWICE a symbolic link to '" + root + "'",
+                                     }));
+}
+
+// A submission folder that is a link is one submission less: it is listed
+// with the reason, never dropped without a word.
+TEST(SourceWalk, ByFolderListsEverySubmissionFolderNotTaken) {
+  tessil::testing::ScratchDirectory dir;
+  write_file(dir, "s/alice/a.py", "x = 1\n");
+  write_file(dir, "s/bob/b.py", "y = 2\n");
+  write_file(dir, "elsewhere/e.py", "z = 3\n");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(dir.path() / "s/alice", dir.path() / "s/carol");
+  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "s/dave");
+  const std::string root = (dir.path() / "s").string();
+  std::vector<std::string> folders;
+  const auto found = find_source_files({.paths = {root}, .include = {"*.py"}, .by_folder = true}, &folders);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(described(*found, root), (std::vector<std::string>{
+                                         "/alice/a.py",
+                                         "/bob/b.py",
+                                         "/carol/ LINKED_TWICE a symbolic link to '" + root + "/alice'",
+                                         "/dave/ OUTSIDE_TREE a symbolic link to a folder out of the tree",
+                                     }));
+  EXPECT_EQ((*found)[2].submission, root + "/carol");
+  EXPECT_EQ((*found)[3].submission, root + "/dave");
+  EXPECT_EQ(folders, (std::vector<std::string>{root + "/alice", root + "/bob"}));
 }
 
 TEST(SourceWalk, AFileReachedTwiceIsComparedOnceAndTheOtherRouteListed) {
@@ -68,21 +108,15 @@ TEST(SourceWalk, AFileReachedTwiceIsComparedOnceAndTheOtherRouteListed) {
   const auto found = find_source_files(
       {.paths = {root, root + "/.", root + "/a.py", root + "/a.py"}, .include = {"*.py"}, .by_folder = false});
   ASSERT_TRUE(found.has_value());
-  std::vector<std::string> described;
-  for (const FoundFile& file : *found) {
-    described.push_back(
-        file.path.substr(root.size()) +
-        (file.skip ? " " + std::string(skip_code_name(file.skip->code)) + " " + file.skip->message : ""));
-  }
   // The first path in byte order is the one compared.
-  EXPECT_EQ(described, (std::vector<std::string>{
-                           "/./a.py",
-                           "/./link1.py",
-                           "/./link2.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
-                           "/a.py FOUND_TWICE the same file as '" + root + "/./a.py'",
-                           "/link1.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
-                           "/link2.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
-                       }));
+  EXPECT_EQ(described(*found, root), (std::vector<std::string>{
+                                         "/./a.py",
+                                         "/./link1.py",
+                                         "/./link2.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
+                                         "/a.py FOUND_TWICE the same file as '" + root + "/./a.py'",
+                                         "/link1.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
+                                         "/link2.py LINKED_TWICE a symbolic link to '" + root + "/./link1.py'",
+                                     }));
 }
 
 TEST(SourceWalk, ByFolderMakesEachSubfolderOneSubmission) {
@@ -167,7 +201,7 @@ TEST(SourceWalk, WhatLiesBeyondTheLongestPathIsListedUnreadable) {
   const FoundFile& unreached = (*found)[1];
   ASSERT_TRUE(unreached.skip.has_value()) << unreached.path;
   EXPECT_EQ(unreached.skip->code, SkipCode::Unreadable);
-  EXPECT_EQ(unreached.skip->message, "cannot be reached: File name too long");
+  EXPECT_EQ(unreached.skip->message, "a folder that cannot be listed: File name too long");
   EXPECT_GT(unreached.path.size(), std::size_t{PATH_MAX - 1});
 }
 
