@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv) {
   tessil::app::ignore_file_size_signal();
+  tessil::app::remove_partial_file_on_termination();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::ostringstream out;
   const int status = tessil::cli::run_cli(args, out, std::cerr);

@@ -117,6 +117,31 @@ TEST_F(ProgramTest, OutputPastTheFileSizeLimitFails) {
   EXPECT_EQ(std::filesystem::file_size(out), 4096u);
 }
 
+// A report file cut short by a file-size limit (as by a full disk) is not
+// left behind in any format, and the same command then succeeds.
+TEST_F(ProgramTest, ACompareReportThatCannotBeWrittenWholeLeavesNothing) {
+  std::filesystem::create_directories(dir_.path() / "class");
+  std::filesystem::create_directories(dir_.path() / "out");
+  for (int i = 0; i < 6; ++i) {
+    dir_.write("class/s" + std::to_string(i) + ".py",
+               "def f(x):\n    total = 0\n    for i in range(x):\n        total += i * " + std::to_string(i) +
+                   "\n    return total\n");
+  }
+  const std::string folder = (dir_.path() / "class").string();
+  for (const std::string format : {"table", "json", "csv", "html"}) {
+    SCOPED_TRACE(format);
+    const std::string output = (dir_.path() / "out" / ("r." + format)).string();
+    const std::vector<std::string> args = {"compare", folder, "--format", format, "--output", output};
+    const ChildOutcome cut = run(args, "/dev/null", 128);
+    EXPECT_TRUE(cut.exited_with(1)) << static_cast<int>(cut.end) << " " << cut.code;
+    EXPECT_EQ(err(), "tessil compare: cannot write '" + output + "': File too large; nothing was saved\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "out"));
+    EXPECT_TRUE(run(args).exited_with(0)) << err();
+    EXPECT_GT(std::filesystem::file_size(output), 128u);
+    std::filesystem::remove(output);
+  }
+}
+
 // Under `ulimit -v` a comparison that needs more memory than it may have (a
 // trigram cache for each of 1,024 worker threads encoding the files of the
 // listed pairs) is an error, not an abort; with fewer threads the same files

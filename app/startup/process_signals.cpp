@@ -2,8 +2,32 @@
 
 #include <csignal>
 
+#include "app/commands/whole_file.h"
+
 namespace tessil::app {
+namespace {
+
+// The disposition is back to the default before the handler runs
+// (SA_RESETHAND), so raising the signal again ends the process with it.
+void remove_partial_file_and_end(int signal_number) {
+  remove_partial_file();
+  ::raise(signal_number);
+}
+
+}  // namespace
 
 void ignore_file_size_signal() noexcept { std::signal(SIGXFSZ, SIG_IGN); }
+
+void remove_partial_file_on_termination() noexcept {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction removing {};
+    removing.sa_handler = remove_partial_file_and_end;
+    sigemptyset(&removing.sa_mask);
+    removing.sa_flags = SA_RESETHAND;
+    ::sigaction(signal_number, &removing, nullptr);
+  }
+}
 
 }  // namespace tessil::app

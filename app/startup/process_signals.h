@@ -9,4 +9,9 @@ namespace tessil::app {
 // process and leaving a partial file without a word.
 void ignore_file_size_signal() noexcept;
 
+// SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) first remove
+// the temporary file of a report being written (app/commands/whole_file.h),
+// then end the process as they would have.
+void remove_partial_file_on_termination() noexcept;
+
 }  // namespace tessil::app

@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <sstream>
 
 #include "app/commands/analysis_commands.h"
-#include "app/commands/report_file.h"
+#include "app/commands/whole_file.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/compare/compare_document.h"
@@ -47,15 +49,25 @@ std::expected<std::string, std::string> render(const Comparison& run, const Prov
   return std::unexpected(std::string("unknown format"));
 }
 
+std::string already_exists(const std::string& path) {
+  return "'" + path + "' already exists; compare never replaces a file, name a new one";
+}
+
 std::expected<void, std::string> deliver(const std::optional<std::string>& output, const std::string& text,
                                          std::ostream& out) {
   if (output) {
-    const auto written = app::write_new_report(*output, text);
+    const std::array<std::string_view, 2> parts = {text, "\n"};
+    const auto written = app::write_whole_new_file(*output, parts);
     if (written) return {};
-    if (written.error().failure() == app::StudioFailure::ExportExists) {
-      return std::unexpected("'" + *output + "' already exists; compare never replaces a file, name a new one");
+    const std::string reason = std::strerror(written.error().error_number);
+    switch (written.error().step) {
+      case app::WholeFileError::Step::Exists: return std::unexpected(already_exists(*output));
+      case app::WholeFileError::Step::Create: return std::unexpected("cannot write '" + *output + "': " + reason);
+      case app::WholeFileError::Step::Write:
+      case app::WholeFileError::Step::Name:
+        return std::unexpected("cannot write '" + *output + "': " + reason + "; nothing was saved");
     }
-    return std::unexpected("cannot write '" + *output + "': " + std::string(written.error().message()));
+    return std::unexpected("cannot write '" + *output + "'");
   }
   out << text << '\n' << std::flush;
   if (!out) return std::unexpected(std::string("cannot write the output"));
@@ -66,7 +78,7 @@ std::expected<void, std::string> deliver(const std::optional<std::string>& outpu
 std::optional<std::string> output_refused(const std::string& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0) {
-    return "'" + path + "' already exists; compare never replaces a file, name a new one";
+    return already_exists(path);
   }
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::string folder = parent.empty() ? std::string(".") : parent.string();
