@@ -152,11 +152,48 @@ TEST(StandardOutputTest, AFailedWriteIsAFailureWithItsReason) {
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
   std::ostringstream err;
-  EXPECT_EQ(deliver_output(0, "{}\n", full, err), 1);
-  EXPECT_EQ(err.str(), "tessil: cannot write to standard output: No space left on device\n");
-  EXPECT_EQ(deliver_output(2, "usage", full, err), 2);  // a usage error stays one
-  EXPECT_EQ(deliver_output(0, "", full, err), 0);       // nothing to write cannot fail
+  {
+    StandardOutput out(full);
+    out.stream() << "{}\n";
+    EXPECT_EQ(out.finish(0, err), 1);
+    EXPECT_EQ(err.str(), "tessil: cannot write to standard output: No space left on device\n");
+  }
+  {
+    StandardOutput out(full);
+    out.stream() << "usage";
+    EXPECT_EQ(out.finish(2, err), 2);  // a usage error stays one
+  }
+  {
+    StandardOutput out(full);
+    EXPECT_EQ(out.finish(0, err), 0);  // nothing to write cannot fail
+  }
+  {
+    // A command that flushes sees the failure at once, and says so itself.
+    StandardOutput out(full);
+    std::ostringstream quiet;
+    out.stream() << std::string(100000, 'x') << std::flush;
+    EXPECT_TRUE(out.stream().fail());
+    EXPECT_EQ(out.finish(1, quiet), 1);
+    EXPECT_EQ(quiet.str(), "");
+  }
   ::close(full);
+}
+
+// What a command flushes is written at once, whole, in order.
+TEST(StandardOutputTest, FlushedBytesReachTheDescriptorInOrder) {
+  tessil::testing::ScratchDirectory dir;
+  const auto path = dir.path() / "out";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  StandardOutput out(fd);
+  const std::string large(200000, 'y');
+  out.stream() << "a" << large << 'b' << std::flush;
+  EXPECT_EQ(tessil::testing::read_file(path), "a" + large + "b");
+  out.stream() << "c";
+  std::ostringstream err;
+  EXPECT_EQ(out.finish(0, err), 0);
+  EXPECT_EQ(tessil::testing::read_file(path), "a" + large + "bc");
+  ::close(fd);
 }
 
 TEST(CliUsageTest, HelpAndVersion) {

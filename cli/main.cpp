@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +13,7 @@ int main(int argc, char** argv) {
   tessil::app::ignore_file_size_signal();
   tessil::app::remove_partial_file_on_termination();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::ostringstream out;
-  const int status = tessil::cli::run_cli(args, out, std::cerr);
-  return tessil::cli::deliver_output(status, out.view(), STDOUT_FILENO, std::cerr);
+  tessil::cli::StandardOutput out(STDOUT_FILENO);
+  const int status = tessil::cli::run_cli(args, out.stream(), std::cerr);
+  return out.finish(status, std::cerr);
 }

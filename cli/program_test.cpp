@@ -117,6 +117,23 @@ TEST_F(ProgramTest, OutputPastTheFileSizeLimitFails) {
   EXPECT_EQ(std::filesystem::file_size(out), 4096u);
 }
 
+// The summary line says the comparison was delivered: it never comes before
+// standard output is written, so a full device shows only the failure.
+TEST_F(ProgramTest, TheCompareSummaryFollowsOnlyADeliveredOutput) {
+  std::filesystem::create_directories(dir_.path() / "class");
+  dir_.write("class/a.py", "def f(x):\n    return x + 1\n");
+  dir_.write("class/b.py", "def g(y):\n    return y * 2\n");
+  const std::string folder = (dir_.path() / "class").string();
+  for (const std::string format : {"json", "csv", "html"}) {
+    SCOPED_TRACE(format);
+    const ChildOutcome full = run({"compare", folder, "--format", format}, "/dev/full");
+    EXPECT_TRUE(full.exited_with(1)) << static_cast<int>(full.end) << " " << full.code;
+    EXPECT_EQ(err(), "tessil compare: cannot write the output: No space left on device\n");
+    EXPECT_TRUE(run({"compare", folder, "--format", format}).exited_with(0));
+    EXPECT_NE(err().find("2 files, 2 compared"), std::string::npos) << err();
+  }
+}
+
 // A report file cut short by a file-size limit (as by a full disk) is not
 // left behind in any format, and the same command then succeeds.
 TEST_F(ProgramTest, ACompareReportThatCannotBeWrittenWholeLeavesNothing) {
@@ -173,7 +190,8 @@ TEST_F(ProgramTest, ACompareOutOfMemoryIsAnError) {
   const ChildOutcome refused = run_program(kProgram, many, options);
   EXPECT_TRUE(refused.exited_with(1)) << static_cast<int>(refused.end) << " " << refused.code;
   EXPECT_EQ(err(),
-            "tessil compare: not enough memory for this comparison; try fewer --jobs or fewer files at a time\n");
+            "tessil compare: not enough memory for this comparison; list fewer pairs (--top K), or try fewer --jobs or "
+            "fewer files at a time\n");
   EXPECT_EQ(std::filesystem::file_size(dir_.path() / "many.csv"), 0u);
 
   options.stdout_path = dir_.path() / "few.csv";

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -27,6 +28,9 @@ namespace {
 
 // The message names paths as they are; one holding a line break or a control
 // character turns the whole message into one escaped line.
+constexpr std::string_view kOutOfMemoryMessage =
+    "not enough memory for this comparison; list fewer pairs (--top K), or try fewer --jobs or fewer files at a time";
+
 int fail(std::ostream& err, const std::string& message) {
   err << "tessil compare: " << shown_text(message) << '\n' << std::flush;
   return kExitFailure;
@@ -39,12 +43,7 @@ std::expected<std::string, std::string> render(const Comparison& run, const Prov
     case OutputFormat::Csv: return compare_csv(run);
     case OutputFormat::Json:
       return compare_document(run, provenance, pretty ? app::JsonForm::Indented : app::JsonForm::Compact, false);
-    case OutputFormat::Html: {
-      std::ostringstream page;
-      const auto written = write_html_output(page, compare_document(run, provenance, app::JsonForm::Compact, true));
-      if (!written) return std::unexpected(written.error());
-      return page.str();
-    }
+    case OutputFormat::Html: return html_page(compare_document(run, provenance, app::JsonForm::Compact, true));
   }
   return std::unexpected(std::string("unknown format"));
 }
@@ -69,8 +68,15 @@ std::expected<void, std::string> deliver(const std::optional<std::string>& outpu
     }
     return std::unexpected("cannot write '" + *output + "'");
   }
+  // Flushed here, so that the summary only ever follows a delivered output;
+  // the failed write(2) behind a failed flush leaves its errno.
+  errno = 0;
   out << text << '\n' << std::flush;
-  if (!out) return std::unexpected(std::string("cannot write the output"));
+  if (!out) {
+    const int error_number = errno;
+    return std::unexpected("cannot write the output" +
+                           (error_number != 0 ? ": " + std::string(std::strerror(error_number)) : std::string()));
+  }
   return {};
 }
 
@@ -136,9 +142,9 @@ int run_compare_command(const app::StudioState& state, std::span<const std::stri
   try {
     return compare_and_deliver(engine, state, *options, format, args, out, err);
   } catch (const std::bad_alloc&) {
-    // The files, their evidence and a cache per worker thread are all held
-    // at once.
-    return fail(err, "not enough memory for this comparison; try fewer --jobs or fewer files at a time");
+    // The listed pairs' evidence and sources (the report holds them all), the
+    // files' fingerprints and a cache per worker thread are held at once.
+    return fail(err, std::string(kOutOfMemoryMessage));
   }
 }
 

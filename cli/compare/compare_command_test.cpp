@@ -14,6 +14,7 @@
 
 #include "app/commands/analysis_commands.h"
 #include "app/commands/source_file.h"
+#include "cli/compare/compare_options.h"
 #include "cli/testing/compare_fixtures.h"
 
 namespace tessil::cli {
@@ -527,6 +528,26 @@ TEST_F(CompareCommand, UsageErrors) {
     EXPECT_EQ(compare(args).status, 2);
   }
   EXPECT_EQ(compare({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace tessil::cli
+
+namespace tessil::cli {
+namespace {
+
+TEST(CompareFormat, TheOutputExtensionChoosesItInAnyCase) {
+  const std::vector<std::pair<std::string, OutputFormat>> cases = {
+      {"r.json", OutputFormat::Json}, {"r.JSON", OutputFormat::Json}, {"r.csv", OutputFormat::Csv},
+      {"r.Csv", OutputFormat::Csv},   {"r.html", OutputFormat::Html}, {"r.HTML", OutputFormat::Html},
+      {"r.HtM", OutputFormat::Html},  {"r.txt", OutputFormat::Table}, {"HTML", OutputFormat::Table},
+  };
+  for (const auto& [output, format] : cases) {
+    SCOPED_TRACE(output);
+    CompareOptions options;
+    options.output = output;
+    EXPECT_EQ(chosen_format(options, false), format);
+  }
 }
 
 }  // namespace

@@ -147,7 +147,10 @@ ListingRule listing_rule(const CompareOptions& options, double threshold) noexce
 OutputFormat chosen_format(const CompareOptions& options, bool stdout_is_terminal) {
   if (options.format) return *options.format;
   if (options.output) {
-    const std::string extension = std::filesystem::path(*options.output).extension().string();
+    // In any case: report.HTML is as much a page as report.html.
+    std::string extension = std::filesystem::path(*options.output).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     if (extension == ".json") return OutputFormat::Json;
     if (extension == ".csv") return OutputFormat::Csv;
     if (extension == ".html" || extension == ".htm") return OutputFormat::Html;

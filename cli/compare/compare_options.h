@@ -62,8 +62,8 @@ struct ListingRule {
 // listed.
 [[nodiscard]] ListingRule listing_rule(const CompareOptions& options, double threshold) noexcept;
 
-// The format used: --format, else the --output file's extension (.json,
-// .csv, .html, .htm), else a table when standard output is a terminal and
+// The format used: --format, else the --output file's extension in any case
+// (.json, .csv, .html, .htm; .HTML too), else a table when standard output is a terminal and
 // JSON otherwise.
 [[nodiscard]] OutputFormat chosen_format(const CompareOptions& options, bool stdout_is_terminal);
 

@@ -13,4 +13,9 @@ namespace tessil::cli {
 // for the user.
 [[nodiscard]] std::expected<void, std::string> write_html_output(std::ostream& out, std::string_view document_json);
 
+// The report page for `document_json` as one text. Memory running out while
+// the page is built throws std::bad_alloc, as any other allocation does,
+// rather than passing for a failed write.
+[[nodiscard]] std::expected<std::string, std::string> html_page(std::string_view document_json);
+
 }  // namespace tessil::cli

@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
+#include <fstream>
+#include <new>
 #include <set>
+
+#include "app/testing/child_process.h"
+#include "cli/compare/html_output.h"
 
 #include "cli/testing/compare_fixtures.h"
 
@@ -31,6 +38,35 @@ nlohmann::json embedded_document(const std::string& page) {
 nlohmann::json without_command_line(nlohmann::json document) {
   document.erase("command_line");
   return document;
+}
+
+// Memory that runs out while the page is built is the memory error (thrown
+// on to the command, which names what to list less of), not a failed write.
+TEST(HtmlPage, RunningOutOfMemoryWhileThePageIsBuiltThrows) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+  const app::ChildOutcome outcome = app::run_in_child([] {
+    // 64 MiB of small strings: read without a large buffer, so that only
+    // the page itself needs room to grow.
+    std::string document = "{\"a\":[";
+    const std::string item = "\"" + std::string(1022, 'x') + "\",";
+    for (int i = 0; i < 65536; ++i) document += item;
+    document += "0]}";
+    std::ifstream status("/proc/self/statm");
+    std::size_t pages = 0;
+    status >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{96} << 20);
+    const rlimit bound{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &bound) != 0) return 3;
+    try {
+      return html_page(document).has_value() ? 1 : 2;
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  });
+  EXPECT_TRUE(outcome.exited_with(0)) << static_cast<int>(outcome.end) << " " << outcome.code;
+#endif
 }
 
 class CompareHtml : public ::testing::Test {
