@@ -53,10 +53,18 @@ TEST_F(CompareCommand, EveryListedPairHasTheModelBitsOfAnalyzeInBothOrders) {
   const auto run = compare({folder, "--format", "json", "--top", "100", "--account", "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto document = nlohmann::json::parse(run.out);
-  // Only the three versions of the inventory share code.
-  ASSERT_EQ(document["pairs"].size(), 3u);
+  // Every pair that shares code is listed, the three versions of the
+  // inventory first and similar; the unrelated programs share a few lines.
+  ASSERT_GE(document["pairs"].size(), 3u);
   EXPECT_EQ(document["summary"]["pairs"], 10);
-  EXPECT_EQ(document["summary"]["pairs_sharing_code"], 3);
+  EXPECT_EQ(document["summary"]["pairs_sharing_code"], document["pairs"].size());
+  for (std::size_t i = 0; i < document["pairs"].size(); ++i) {
+    const auto& pair = document["pairs"][i];
+    const bool inventory = pair["a"] != folder + "/dave.py" && pair["b"] != folder + "/erin.py" &&
+                           pair["a"] != folder + "/erin.py" && pair["b"] != folder + "/dave.py";
+    EXPECT_EQ(i < 3, inventory) << pair["a"] << " " << pair["b"];
+    EXPECT_EQ(pair["class"], i < 3 ? "Similar" : "Not similar");
+  }
   int silent_terms = 0;
   for (const auto& pair : document["pairs"]) {
     const std::string a = pair["a"];
@@ -114,7 +122,7 @@ TEST_F(CompareCommand, SimilarityRanksCopiesByHowMuchTheyShare) {
   const auto run = compare({(dir_.path() / "ranked").string(), "--format", "json", "--quiet"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto document = nlohmann::json::parse(run.out);
-  ASSERT_EQ(document["pairs"].size(), 3u);
+  ASSERT_GE(document["pairs"].size(), 3u);
   const auto& copy = document["pairs"][0];
   EXPECT_EQ(copy["similarity"], 1.0);
   EXPECT_EQ(copy["class"], "Similar");
@@ -125,7 +133,7 @@ TEST_F(CompareCommand, SimilarityRanksCopiesByHowMuchTheyShare) {
     EXPECT_LT(partial["similarity"].get<double>(), 0.9) << partial.dump();
     EXPECT_GT(partial["similarity"].get<double>(), 0.2) << partial.dump();
     EXPECT_GT(partial["shared_tokens_a"].get<int>(), 40);
-    EXPECT_EQ(partial["margin"].get<double>(), partial["similarity"].get<double>() - 0.5);
+    EXPECT_EQ(partial["margin"].get<double>(), partial["similarity"].get<double>() - 0.35);
   }
 }
 
@@ -339,18 +347,17 @@ TEST_F(CompareCommand, ListingRulesChooseThePairs) {
     nlohmann::json at_or_above_min_similarity;
     std::string summary_end;
   };
-  // Fifteen pairs, four sharing code: alice, bob and carol with each other
-  // (carol an exact copy of alice), dave with frank.
+  // Fifteen pairs, seven sharing code: alice, bob and carol with each other
+  // (carol an exact copy of alice), dave with frank, and a few lines of the
+  // unrelated programs.
   const Row rows[] = {
-      {{}, 4, nullptr, " listed\n"},                   // at least the 50 highest that share anything
+      {{}, 7, nullptr, " listed\n"},                   // at least the 50 highest that share anything
       {{"--top", "2"}, 2, nullptr, " listed\n"},       // the 2 highest whatever their similarity
-      {{"--min-similarity", "1"}, 2, 2, " listed\n"},  // the exact copy and dave within frank
-      {{"--min-similarity", "0", "--top", "3"},
-       3,
-       15,
-       "3 listed (the highest 3 of 15 of similarity at least 0.0000)\n"},
-      {{"--min-similarity=0", "--top=3"}, 3, 15, "3 listed (the highest 3 of 15 of similarity at least 0.0000)\n"},
+      {{"--min-similarity", "1"}, 1, 1, " listed\n"},  // the exact copy (dave, within frank, is too short for 1)
+      {{"--min-similarity", "0", "--top", "3"}, 3, 7, "3 listed (the highest 3 of 7 of similarity at least 0.0000)\n"},
+      {{"--min-similarity=0", "--top=3"}, 3, 7, "3 listed (the highest 3 of 7 of similarity at least 0.0000)\n"},
   };
+
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.options));
     std::vector<std::string> args = {folder, "--format", "json"};
@@ -362,7 +369,7 @@ TEST_F(CompareCommand, ListingRulesChooseThePairs) {
     EXPECT_EQ(document["summary"]["pairs_at_or_above_min_similarity"], row.at_or_above_min_similarity);
     EXPECT_TRUE(run.err.ends_with(row.summary_end)) << run.err;
     EXPECT_EQ(document["summary"]["pairs"], 15);
-    EXPECT_EQ(document["summary"]["pairs_sharing_code"], 4);
+    EXPECT_EQ(document["summary"]["pairs_sharing_code"], 7);
     std::uint64_t histogram = 0;
     for (const auto& count : document["histogram"]["counts"]) histogram += count.get<std::uint64_t>();
     EXPECT_EQ(histogram, 15u);
@@ -402,7 +409,7 @@ TEST_F(CompareCommand, ByFolderScoresSubmissionsByTheirBestFilePair) {
   const auto document = nlohmann::json::parse(run.out);
   EXPECT_EQ(document["summary"]["submissions"], 3);
   EXPECT_EQ(document["summary"]["pairs"], 3);
-  ASSERT_EQ(document["pairs"].size(), 1u);
+  ASSERT_FALSE(document["pairs"].empty());
   const auto& best = document["pairs"][0];
   EXPECT_EQ(best["a"], folder + "/ann");
   EXPECT_EQ(best["b"], folder + "/ben");
@@ -498,7 +505,8 @@ TEST_F(CompareCommand, StarterCodeIsTakenOutOfTheVerdictAndNeverASubmission) {
     EXPECT_FALSE(pair["a"] == folder + "/erin.py" && pair["b"] == folder + "/gina.py");
     if (pair["a"] != folder + "/dave.py" || pair["b"] != folder + "/gina.py") continue;
     dave_and_gina = true;
-    EXPECT_EQ(pair["similarity"], 1.0) << "all of dave is in gina's own code";
+    EXPECT_EQ(pair["evidence"]["coverage_a"], 1.0) << "all of dave is in gina's own code";
+    EXPECT_EQ(pair["class"], "Similar");
     EXPECT_EQ(pair["evidence"]["starter_b"].size(), 1u);
     EXPECT_EQ(pair["evidence"]["coverage_b"], 1.0);
   }

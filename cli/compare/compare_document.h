@@ -18,8 +18,8 @@
 //                   task_forced_fingerprints (of them, held by more than
 //                   task_forced_share of the submissions: left out like
 //                   starter code), pairs_listed, pairs_at_or_above_threshold,
-//                   pairs_at_or_above_min_similarity (of
-//                   options.min_similarity, null when none), threshold (of
+//                   pairs_at_or_above_min_similarity (pairs sharing code
+//                   at or above options.min_similarity, null when none), threshold (of
 //                   similarity), model_threshold (the deployed model's)},
 //   files          every file found, by path: {id, path, submission, bytes,
 //                   sha256, tokens, lines, skip: null | {code, message}};

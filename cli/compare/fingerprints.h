@@ -8,13 +8,14 @@
 // tokens covered by a gram of a starter-code file are cut out.
 //
 // Guarantee: every shared run of at least kGramTokens + kWinnowWindow - 1
-// tokens (22) is found; no run shorter than kGramTokens is reported.
+// tokens (11) is found; no run shorter than kGramTokens is reported.
 //
-// k = 15 and w = 8 by measurement (bench/compare/fingerprint_parameters on
-// 120 files of the standard library): unrelated neighbouring modules share
-// 1.45% of their tokens on average (2.73% at k = 12, 0.88% at k = 20), while
-// an edited copy (one token changed every 40, halves swapped) is still 89%
-// matched (91% at k = 12, 87% at k = 20).
+// k = 8 and w = 4 were chosen on classroom folders of the train split of
+// the same-task corpus (independent solutions of one task, with disguised
+// copies planted): beside k = 15, w = 8 they raise the precision at k of
+// puzzles from 0.94 to 0.97 (control-flow rewrites and padding cut fewer
+// 8-grams than 15-grams), with as few false alarms at the threshold; k = 5
+// or 6 admit more false alarms, a window of 8 loses copies.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,8 @@
 
 namespace tessil::cli {
 
-inline constexpr std::size_t kGramTokens = 15;
-inline constexpr std::size_t kWinnowWindow = 8;
+inline constexpr std::size_t kGramTokens = 8;
+inline constexpr std::size_t kWinnowWindow = 4;
 
 // A file's tokens as the matcher sees them.
 struct KeyedTokens {

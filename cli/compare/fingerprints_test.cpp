@@ -87,14 +87,21 @@ TEST_F(Evidence, StarterCodeIsCutOutOfTheFragmentsAndShown) {
   const auto plain =
       pair_evidence(engine(), *prepare_evidence_source(engine(), a, {}), *prepare_evidence_source(engine(), b, {}));
   ASSERT_TRUE(plain.has_value());
-  ASSERT_EQ(plain->fragments.size(), 1u);
+  ASSERT_FALSE(plain->fragments.empty());
+  EXPECT_EQ(plain->longest()->a.start_byte, 0u) << "the class both copy";
   EXPECT_TRUE(plain->starter_a.empty());
+  // What the two go on to write shares a few short runs, and no more.
+  const auto after_the_class = [&](const PairEvidence& evidence) {
+    const auto end = static_cast<std::uint32_t>(testing::kGraph.size());
+    return std::all_of(evidence.fragments.begin(), evidence.fragments.end(),
+                       [&](const Fragment& fragment) { return fragment.a.start_byte >= end; });
+  };
 
   const ExcludedGrams excluded{.starter = grams, .task_forced = {}};
   const auto with_base = pair_evidence(engine(), *prepare_evidence_source(engine(), a, excluded),
                                        *prepare_evidence_source(engine(), b, excluded));
   ASSERT_TRUE(with_base.has_value());
-  EXPECT_TRUE(with_base->fragments.empty());
+  EXPECT_TRUE(after_the_class(*with_base));
   ASSERT_EQ(with_base->starter_a.size(), 1u);
   EXPECT_EQ(with_base->starter_a[0].start_byte, 0u);
   EXPECT_EQ(with_base->starter_a[0].end_byte, testing::kGraph.rfind("seen") + 4);
@@ -107,7 +114,7 @@ TEST_F(Evidence, StarterCodeIsCutOutOfTheFragmentsAndShown) {
   const auto with_forced = pair_evidence(engine(), *prepare_evidence_source(engine(), a, forced),
                                          *prepare_evidence_source(engine(), b, forced));
   ASSERT_TRUE(with_forced.has_value());
-  EXPECT_TRUE(with_forced->fragments.empty());
+  EXPECT_TRUE(after_the_class(*with_forced));
   EXPECT_TRUE(with_forced->starter_a.empty());
   EXPECT_EQ(with_forced->task_forced_a, with_base->starter_a);
 }

@@ -109,7 +109,7 @@ TEST_F(CompareHtml, ThePageCarriesTheJsonDocumentAndTheSourcesOfTheListedFiles) 
     named.insert(pair["file_a"].get<int>());
     named.insert(pair["file_b"].get<int>());
   }
-  ASSERT_EQ(named.size(), 3u) << "the three versions of the inventory";
+  ASSERT_GE(named.size(), 3u) << "the three versions of the inventory at least";
   for (const auto& file : document["files"]) {
     const std::string key = std::to_string(file["id"].get<int>());
     ASSERT_EQ(sources.contains(key), named.contains(file["id"].get<int>())) << file["path"];

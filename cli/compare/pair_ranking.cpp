@@ -129,7 +129,6 @@ Ranking rank_pairs(const FingerprintIndex& index, const ListingRule& rule, doubl
     highest.insert(highest.end(), tally.highest.items().begin(), tally.highest.items().end());
   }
   ranking.histogram[0] += ranking.pairs - ranking.pairs_sharing;
-  if (rule.floor && *rule.floor <= 0.0) ranking.at_or_above_floor += ranking.pairs - ranking.pairs_sharing;
   std::sort(highest.begin(), highest.end(), ranks_before);
   if (highest.size() > rule.limit) highest.resize(rule.limit);
   for (std::size_t rank = 0; rank < highest.size(); ++rank) {

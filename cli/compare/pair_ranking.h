@@ -55,7 +55,7 @@ struct Ranking {
   std::uint64_t pairs = 0;                                // submission pairs
   std::uint64_t pairs_sharing = 0;                        // of them sharing a kept fingerprint
   std::uint64_t at_or_above_threshold = 0;
-  std::uint64_t at_or_above_floor = 0;  // pairs at least the rule's floor, listed or not
+  std::uint64_t at_or_above_floor = 0;  // pairs sharing code at least the rule's floor, listed or not
   std::vector<Group> groups;            // size >= 2, largest first
 };
 

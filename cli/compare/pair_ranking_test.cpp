@@ -163,10 +163,11 @@ TEST(PairRanking, TheSameForAnyNumberOfThreads) {
 }
 
 TEST(Similarity, IsTheShareOfTheSmallerSideFoundInTheOther) {
-  EXPECT_EQ(similarity(0, 10, 20), 0.0);
-  EXPECT_EQ(similarity(10, 10, 20), 1.0);
-  EXPECT_EQ(similarity(5, 20, 10), 0.5);
+  EXPECT_EQ(similarity(0, 100, 200), 0.0);
+  EXPECT_EQ(similarity(100, 100, 200), 1.0);
+  EXPECT_EQ(similarity(50, 200, 100), 0.5);
   EXPECT_EQ(similarity(0, 0, 20), 0.0) << "a side with nothing of its own shares nothing";
+  EXPECT_EQ(similarity(10, 10, 200), 10.0 / kSmallestSide) << "a few lines are not a whole copy";
 }
 
 TEST(TopN, KeepsTheBestWhateverTheOrderOffered) {
