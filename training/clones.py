@@ -25,14 +25,15 @@ import numpy as np
 import textpack
 import units as unitlib
 import version_history
-
-KINDS = [
-    "function_positive",
-    "function_negative_other_module",
-    "function_negative_same_file",
-    "file_positive",
-    "file_negative_other_module",
-]
+from pair_kinds import (
+    CLONE_KINDS,
+    CLONE_POSITIVES,
+    FILE_OTHER,
+    FILE_POSITIVE,
+    FUNCTION_OTHER,
+    FUNCTION_POSITIVE,
+    FUNCTION_SAME,
+)
 
 
 def unique_by_name(found):
@@ -107,21 +108,21 @@ def build(pairs, rng):
             a, b = old[name], new[name]
             if a["raw"] == b["raw"]:
                 continue
-            add(a, b, 0, rel, name)
+            add(a, b, FUNCTION_POSITIVE, rel, name)
             negative = other_module(new_functions, a, rel)
             if negative is not None:
-                add(a, negative, 1, rel, name)
+                add(a, negative, FUNCTION_OTHER, rel, name)
             same_file = [(u["tokens"], (rel, n), u) for n, u in new.items() if n != name and u["raw"] != a["raw"]]
             negative = nearest(same_file, a["tokens"], rng, take=3)
             if negative is not None:
-                add(a, negative, 2, rel, name)
+                add(a, negative, FUNCTION_SAME, rel, name)
         old_file = [u for u in old_found if u["level"] == "file"]
         new_file = [u for u in new_found if u["level"] == "file"]
         if old_file and new_file and old_file[0]["raw"] != new_file[0]["raw"]:
-            add(old_file[0], new_file[0], 3, rel, "")
+            add(old_file[0], new_file[0], FILE_POSITIVE, rel, "")
             negative = other_module(new_files, old_file[0], rel)
             if negative is not None:
-                add(old_file[0], negative, 4, rel, "")
+                add(old_file[0], negative, FILE_OTHER, rel, "")
     return table, rows
 
 
@@ -172,14 +173,14 @@ def main():
         a=np.array(a, np.int32),
         b=np.array(b, np.int32),
         kind=np.array(kind, np.uint8),
-        label=np.array([k in (0, 3) for k in kind], np.uint8),
+        label=np.array([k in CLONE_POSITIVES for k in kind], np.uint8),
     )
     with open(os.path.join(args.out, "names.json"), "w") as out:
-        json.dump({"kinds": KINDS, "module": module, "name": name}, out)
-    counts = np.bincount(np.array(kind), minlength=len(KINDS))
+        json.dump({"kinds": CLONE_KINDS, "module": module, "name": name}, out)
+    counts = np.bincount(np.array(kind), minlength=len(CLONE_KINDS))
     print(
         f"clones: {args.source}: "
-        + ", ".join(f"{k} {c}" for k, c in zip(KINDS, counts))
+        + ", ".join(f"{k} {c}" for k, c in zip(CLONE_KINDS, counts))
         + f" over {len(set(module))} modules",
         flush=True,
     )

@@ -31,28 +31,8 @@ import edits
 import textpack
 import units as unitlib
 import version_history
+from pair_kinds import HISTORY_KINDS, KINDS, SPLITS
 
-SPLITS = ["train", "val", "test"]
-KINDS = [
-    "pos_edit_function",
-    "pos_edit_file",
-    "pos_real_function",
-    "pos_real_file",
-    "neg_random",
-    "neg_length_other",
-    "neg_length_same",
-    "neg_real",
-    "pos_history_function",
-    "neg_history_function_other",
-    "neg_history_function_same",
-    "pos_history_file",
-    "neg_history_file_other",
-    "neg_history_function_other_near",
-    "neg_history_function_same_near",
-    "neg_history_file_other_near",
-]
-# version_history's row kinds, in its numbering.
-HISTORY_KINDS = KINDS[8:]
 FILE_SHARE = 0.2  # share of synthetic pairs at file level
 NEGATIVE_MIX = [("neg_random", 0.25), ("neg_length_other", 0.35), ("neg_length_same", 0.40)]
 NOISE_RATE = 0.25

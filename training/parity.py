@@ -11,6 +11,7 @@ import torch
 import dataset
 import engine_scores
 import model as e10
+from pair_kinds import TEST
 
 PARITY_TOLERANCE = 1e-5
 
@@ -39,7 +40,7 @@ def main():
     weights = np.load(args.weights)
     encoded = dataset.Encoded(os.path.join(args.data, "texts"))
     pairs, _ = dataset.load_pairs(args.data)
-    rows = np.flatnonzero(pairs["split"] == 2)[: args.pairs]
+    rows = np.flatnonzero(pairs["split"] == TEST)[: args.pairs]
     a, b = pairs["a"][rows], pairs["b"][rows]
     torch_logits = dataset.logits_of(reference_network(weights), encoded, a, b)
     torch_scores = torch.sigmoid(torch.from_numpy(torch_logits)).numpy().astype(np.float64)

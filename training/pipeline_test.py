@@ -25,6 +25,7 @@ import edits
 import export
 import metrics
 import model as e10
+import pair_kinds
 import recompute
 import set_bounds
 import train
@@ -211,7 +212,7 @@ class VersionClonesTest(unittest.TestCase):
             table, rows = clones.build(pairs, random.Random(1))
         by_kind = {}
         for a, b, kind, module, name, _ in rows:
-            by_kind.setdefault(clones.KINDS[kind], []).append((module, name, table.texts[a], table.texts[b]))
+            by_kind.setdefault(pair_kinds.CLONE_KINDS[kind], []).append((module, name, table.texts[a], table.texts[b]))
         self.assertEqual(
             [(m, n) for m, n, _, _ in by_kind["function_positive"]], [("m.py", "changed"), ("other.py", "another")]
         )

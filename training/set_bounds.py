@@ -21,6 +21,7 @@ import metrics
 import model as e10
 import parity
 import train
+from pair_kinds import TRAIN, VALIDATION
 
 SKETCH_SIZES = (32, 128)
 
@@ -82,7 +83,9 @@ def main():
     encoded = dataset.Encoded(f"{args.data}/texts")
     pairs, names = dataset.load_pairs(args.data)
     rng = np.random.default_rng(args.seed)
-    training_texts = np.unique(np.concatenate([pairs["a"][pairs["split"] == 0], pairs["b"][pairs["split"] == 0]]))
+    training_texts = np.unique(
+        np.concatenate([pairs["a"][pairs["split"] == TRAIN], pairs["b"][pairs["split"] == TRAIN]])
+    )
     weight = idf_weights(encoded, rng.choice(training_texts, min(args.idf_texts, len(training_texts)), replace=False))
     salts = rng.integers(0, 2**63, max(SKETCH_SIZES), dtype=np.uint64)
     kinds = names["kinds"]
@@ -98,7 +101,7 @@ def main():
     print("|---" * (len(columns) + 1) + "|")
     for title, positive, negative in train.HISTORY_SETS:
         rows = np.flatnonzero(
-            (pairs["split"] == 1) & np.isin(pairs["kind"], [kinds.index(positive), kinds.index(negative)])
+            (pairs["split"] == VALIDATION) & np.isin(pairs["kind"], [kinds.index(positive), kinds.index(negative)])
         )
         labels = pairs["label"][rows]
         scores = {column: [] for column in columns}

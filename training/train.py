@@ -22,6 +22,7 @@ import torch
 import dataset
 import metrics
 import model as e10
+from pair_kinds import TRAIN, VALIDATION
 
 
 def training_rows(pairs, names, real_repeat, history_repeat=1, synthetic_share=1.0, seed=0, nearest_repeat=1):
@@ -30,7 +31,7 @@ def training_rows(pairs, names, real_repeat, history_repeat=1, synthetic_share=1
     version history's test-like rows `history_repeat` times and its nearest negatives
     `nearest_repeat` times. `synthetic_share` keeps that share of the synthetic rows,
     drawn by `seed`."""
-    rows = np.flatnonzero(pairs["split"] == 0)
+    rows = np.flatnonzero(pairs["split"] == TRAIN)
     if synthetic_share < 1.0:
         synthetic = ~np.isin(pairs["kind"][rows], real_kinds(names) + history_kinds(names) + nearest_kinds(names))
         drawn = np.random.default_rng([seed, 1]).random(len(rows)) < synthetic_share
@@ -308,7 +309,7 @@ def validate(network, encoded, pairs, names):
     """{name: value} on the validation split: AUC and best balanced accuracy of
     all its pairs, the AUC of the library copies' version pairs against all its
     negatives, and the AUC of each version-history set."""
-    rows = np.flatnonzero(pairs["split"] == 1)
+    rows = np.flatnonzero(pairs["split"] == VALIDATION)
     logits = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
     scores = torch.sigmoid(torch.from_numpy(logits)).numpy()
     labels, kinds = pairs["label"][rows], pairs["kind"][rows]
@@ -467,7 +468,7 @@ def main():
         print(line, flush=True)
 
     train(network, encoded, pairs, names, args, log)
-    rows = np.flatnonzero(pairs["split"] == 1)
+    rows = np.flatnonzero(pairs["split"] == VALIDATION)
     logits = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
     scores = torch.sigmoid(torch.from_numpy(logits)).numpy()
     threshold, balanced = metrics.best_threshold(pairs["label"][rows], scores)
@@ -488,7 +489,7 @@ def main():
     log(f"train: threshold {threshold!r} (balanced accuracy {balanced:.4f} on validation)")
     with open(os.path.splitext(args.out)[0] + ".json", "w") as out:
         json.dump(
-            {"config": vars(args), "train_pairs": int((pairs["split"] == 0).sum()), "log": history}, out, indent=1
+            {"config": vars(args), "train_pairs": int((pairs["split"] == TRAIN).sum()), "log": history}, out, indent=1
         )
 
 

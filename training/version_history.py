@@ -23,15 +23,21 @@ import numpy as np
 
 import corpus as corpuslib
 import units as unitlib
+from pair_kinds import (  # rows in the clone sets' numbering, so evaluate.py reads both alike
+    FILE_OTHER,
+    FILE_OTHER_NEAR,
+    FILE_POSITIVE,
+    FUNCTION_OTHER,
+    FUNCTION_OTHER_NEAR,
+    FUNCTION_POSITIVE,
+    FUNCTION_SAME,
+    FUNCTION_SAME_NEAR,
+)
 
 PAIRS_FILE, POOL_FILE = "version_pairs.jsonl.gz", "head_pool.jsonl.gz"
 # A quarter of the projects: validation then holds most of the real pairs
 # that settings and the threshold are chosen on.
 VAL_PERCENT = 25
-# Same kind numbering as clones.KINDS, so evaluate.py reads both alike.
-FUNCTION_POSITIVE, FUNCTION_OTHER, FUNCTION_SAME, FILE_POSITIVE, FILE_OTHER = range(5)
-# Training's nearest negatives (`nearest_rows`), after the test-like kinds.
-FUNCTION_OTHER_NEAR, FUNCTION_SAME_NEAR, FILE_OTHER_NEAR = range(5, 8)
 # units.near_copy's limit: a pair at least this close is a copy, so no negative.
 NEAR_COPY_LIMIT = 0.5
 # Texts of another project scored per unit: the closest in length on each side.
@@ -121,7 +127,7 @@ class NegativePool:
 
 
 def rows(pairs, pool, rng):
-    """(a, b, kind, module, name) text rows in clones.KINDS numbering; module is
+    """(a, b, kind, module, name) text rows in pair_kinds.CLONE_KINDS numbering; module is
     "project:path"."""
     negatives = NegativePool(pool)
     out = []
