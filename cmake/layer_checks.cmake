@@ -2,6 +2,10 @@
 # that the layer must not see, against the layer's own target, and passes only
 # when the compiler reports that header missing. Rows: layer, forbidden header.
 set(tessil_layer_checks
+  "tessil_engine_base|engine/lexer/scanner.h"
+  "tessil_engine_lexer|engine/representation/vocabulary.h"
+  "tessil_engine_representation|engine/inference/cnn.h"
+  "tessil_engine_inference|engine/engine.h"
   "tessil_engine|app/commands/studio_error.h"
   "tessil_engine|engine/testing/model_files.h"
   "tessil_app_core|app/startup/startup.h"

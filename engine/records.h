@@ -12,6 +12,7 @@
 
 #include "engine/deployment.h"
 #include "engine/engine_error.h"
+#include "engine/inference/model_output.h"
 #include "engine/sha256.h"
 
 namespace tessil {
@@ -48,14 +49,7 @@ struct EngineLoadConfig {
 [[nodiscard]] std::expected<void, EngineError> validate_source(SourceId source, std::string_view text);
 
 // The network's verdict before the threshold is applied.
-struct ModelOutput {
-  float logit = 0.0F;      // the model's precision (single for E10)
-  double score = 0.0;      // the single-precision sigmoid, widened exactly
-  double threshold = 0.0;  // the artifact's
-  std::uint8_t experiment = deployment::kExperiment;
-
-  friend bool operator==(const ModelOutput&, const ModelOutput&) = default;
-};
+using inference::ModelOutput;
 
 // What `Engine::analyse` returns, success or failure alike, with the stage
 // durations measured up to the end.

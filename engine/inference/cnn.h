@@ -14,8 +14,8 @@
 #include "engine/inference/artifact.h"
 #include "engine/inference/convolution.h"
 #include "engine/inference/model_error.h"
+#include "engine/inference/model_output.h"
 #include "engine/inference/trigram_cache.h"
-#include "engine/records.h"
 #include "engine/representation/sequence.h"
 
 namespace tessil::inference {
