@@ -1,5 +1,5 @@
 // The report page's script and style sheet, built from ui/report at build
-// time (embed_report_page.cmake) and compiled into the program.
+// time and compiled into the program (tools/embed/embed_files).
 #pragma once
 
 #include <string_view>

@@ -30,7 +30,7 @@ AssetCatalog::AssetCatalog(EmbeddedAssetSet set) : set_(set), slots_(std::make_u
 std::expected<ServedAsset, AssetError> AssetCatalog::find(std::string_view path) const {
   const auto it = std::ranges::lower_bound(set_.assets, path, {}, &EmbeddedAsset::path);
   if (it == set_.assets.end() || it->path != path) return std::unexpected(AssetError::NotFound);
-  // The embedding tool refuses unknown extensions, so every entry has a type.
+  // studio_embedded_assets_test finds a type for every embedded entry.
   const auto type = content_type_for(path);
   if (!type) return std::unexpected(AssetError::NotFound);
 

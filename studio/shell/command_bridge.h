@@ -39,7 +39,7 @@ class CommandBridge {
 };
 
 // The page-side and relay scripts (bridge_page.js, bridge_relay.js).
-[[nodiscard]] std::string_view bridge_page_script();
-[[nodiscard]] std::string_view bridge_relay_script();
+[[nodiscard]] std::string_view bridge_page_script() noexcept;
+[[nodiscard]] std::string_view bridge_relay_script() noexcept;
 
 }  // namespace tessil::studio

@@ -1,7 +1,8 @@
 // The content type the app scheme sends for an embedded asset, chosen by the
 // extension of its path. WebKit checks these strictly (a module script must
-// come as text/javascript), so an asset of any other extension is refused
-// when the assets are embedded, not guessed when they are served.
+// come as text/javascript), so an asset of any other extension fails the
+// test of what the program embeds (embedded_assets_test.cpp) and is never
+// served with a guessed type.
 #pragma once
 
 #include <optional>

@@ -1,25 +1,13 @@
-// The interface assets as the build embeds them: one blob of brotli streams,
-// and a table that finds each asset's stream by its path. The build-time tool
-// studio/shell/tools/embed_assets.cpp writes both.
+// The window's embedded files: the interface and its icon, each a directory
+// compiled in by tools/embed/embed_files (see tools/embed/embedded_asset.h).
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string_view>
+#include "tools/embed/embedded_asset.h"
 
 namespace tessil::studio {
 
-struct EmbeddedAsset {
-  std::string_view path;          // e.g. "/index.html"; always starts with "/"
-  std::uint64_t offset;           // of its brotli stream in the blob
-  std::uint64_t compressed_size;  // of that stream
-  std::uint64_t size;             // of the asset once decompressed
-};
-
-struct EmbeddedAssetSet {
-  const unsigned char* blob;
-  std::span<const EmbeddedAsset> assets;  // sorted by path, no duplicates
-};
+using embed::EmbeddedAsset;
+using embed::EmbeddedAssetSet;
 
 // The production interface build, embedded in the program.
 [[nodiscard]] EmbeddedAssetSet embedded_ui_assets();
