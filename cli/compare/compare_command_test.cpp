@@ -165,7 +165,7 @@ TEST_F(CompareCommand, EverySkippedFileIsListedWithItsReasonInEveryFormat) {
   const std::string folder = write_class();
   write_file(dir_, "class/blank.py", " \n\t\n");
   write_file(dir_, "class/big.py", std::string(65537, '#'));
-  write_file(dir_, "class/latin1.py", "name = '\xE9'\n");
+  write_file(dir_, "class/latin1.py", "name = '\xE9\x81'\n");  // 0x81: not Windows-1252 either
   std::filesystem::create_symlink("/etc/hostname", dir_.path() / "class/outside.py");
   std::filesystem::create_symlink("alice.py", dir_.path() / "class/again.py");
   std::filesystem::create_symlink("missing.py", dir_.path() / "class/dangling.py");

@@ -13,14 +13,25 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Compares every pair of Python submissions under the PATHs (files, or folders\n"
-    "walked for *.py and *.pyw, hidden folders and __pycache__ left out), ranks the\n"
-    "pairs by similarity (the share of the smaller side's code also found in the\n"
-    "other, starter and task-forced code left out) and shows the evidence behind\n"
-    "each listed one with the deployed model's score.\n"
+    "walked for *.py, *.pyw and *.ipynb, hidden folders and __pycache__ left out),\n"
+    "ranks the pairs by similarity (the share of the smaller side's code also found\n"
+    "in the other, starter and task-forced code left out) and shows the evidence\n"
+    "behind each listed one with the deployed model's score. An archive (.zip,\n"
+    ".tar, .tar.gz, .tgz, .tar.xz) is read as a folder, in memory, and so is one\n"
+    "inside it; ARCHIVE!/FOLDER names a folder in one. A notebook's code cells are\n"
+    "compared; a file that is not UTF-8 is read by its coding declaration, else as\n"
+    "Windows-1252.\n"
     "\n"
     "Options:\n"
-    "  --by-folder        each immediate subfolder of a PATH is one submission\n"
-    "  --include GLOB     file names to take (repeatable; replaces *.py and *.pyw)\n"
+    "  --by-folder        each immediate subfolder (or archive) of a PATH is one\n"
+    "                     submission\n"
+    "  --include GLOB     file names to take (repeatable; replaces *.py, *.pyw and\n"
+    "                     *.ipynb)\n"
+    "  --info FILE.csv    who handed in what: columns path, name, submitted and\n"
+    "                     optionally labels; names and who was first are shown\n"
+    "  --fallback-encoding ENC\n"
+    "                     the encoding of files that are not UTF-8 and declare\n"
+    "                     none (default: windows-1252)\n"
     "  --base FILE        starter code given to everyone (repeatable): taken out\n"
     "                     of both sides before the similarity is counted\n"
     "  --task-forced S    code found in more than the share S of the submissions\n"
@@ -42,8 +53,9 @@ constexpr std::string_view kHelp =
     "  --quiet            no progress bar and no summary on standard error\n";
 
 constexpr std::string_view kFlags[] = {"--by-folder", "--pretty", "--account", "--quiet", "-q"};
-constexpr std::string_view kValued[] = {"--include", "--base",   "--min-similarity", "--task-forced",
-                                        "--top",     "--format", "--output",         "--jobs"};
+constexpr std::string_view kValued[] = {
+    "--include", "--base",   "--min-similarity", "--task-forced", "--top",
+    "--format",  "--output", "--jobs",           "--info",        "--fallback-encoding"};
 constexpr CommandSyntax kCompare{.name = "compare",
                                  .operands = "[OPTIONS] PATH...",
                                  .operand_count = 1,
@@ -126,6 +138,12 @@ std::expected<CompareOptions, int> parse_compare_options(std::span<const std::st
     } else if (name == "--output") {
       if (text.empty()) return usage("--output needs a file name");
       if (text != "-") options.output = text;  // "-": standard output
+    } else if (name == "--info") {
+      if (text.empty()) return usage("--info needs a CSV file");
+      options.info = text;
+    } else if (name == "--fallback-encoding") {
+      if (!encoding_available(text)) return usage("--fallback-encoding: '" + text + "' is not an encoding known here");
+      options.fallback_encoding = text;
     } else if (name == "--jobs") {
       options.jobs = parse_count(value);
       if (!options.jobs || *options.jobs == 0 || *options.jobs > 1024) {

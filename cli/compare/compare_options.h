@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/intake/text_decoding.h"
+
 namespace tessil::cli {
 
 enum class OutputFormat : std::uint8_t { Table, Json, Csv, Html };
@@ -18,7 +20,7 @@ enum class OutputFormat : std::uint8_t { Table, Json, Csv, Html };
 // "table", "json", "csv", "html".
 [[nodiscard]] std::string_view output_format_name(OutputFormat format) noexcept;
 
-inline constexpr std::string_view kDefaultIncludes[] = {"*.py", "*.pyw"};
+inline constexpr std::string_view kDefaultIncludes[] = {"*.py", "*.pyw", "*.ipynb"};
 // Listed by default: the pairs at or above the similarity threshold, at least this many
 // of the highest and at most kDefaultTop (so that ten thousand files, whose
 // pairs above the threshold can run into millions, stay readable and small).
@@ -38,7 +40,9 @@ struct CompareOptions {
   std::optional<std::string> output;
   bool pretty = false;
   bool quiet = false;
-  std::optional<std::size_t> jobs;  // --jobs; the machine's cores otherwise
+  std::optional<std::size_t> jobs;                          // --jobs; the machine's cores otherwise
+  std::string fallback_encoding{kDefaultFallbackEncoding};  // --fallback-encoding
+  std::optional<std::string> info;                          // --info: who handed in what, and when
 };
 
 // Parses the arguments after "compare". Nothing to run means an exit status:

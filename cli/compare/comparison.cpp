@@ -4,27 +4,30 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/compare/archive_sources.h"
 #include "cli/compare/fingerprint_index.h"
 #include "cli/compare/parallel_for.h"
 #include "cli/compare/similarity.h"
+#include "cli/compare/source_rereading.h"
 #include "cli/compare/top_n.h"
 
 namespace tessil::cli {
 namespace {
 
-std::expected<std::vector<BaseFile>, std::string> read_base_files(const Engine& engine,
-                                                                  const std::vector<std::string>& operands,
-                                                                  const std::vector<std::string>& include) {
-  auto found = find_source_files({.paths = operands, .include = include, .by_folder = false});
+std::expected<std::vector<BaseFile>, std::string> read_base_files(const Engine& engine, const CompareOptions& options) {
+  auto found = find_sources({.paths = options.base, .include = options.include, .by_folder = false});
   if (!found) return std::unexpected("--base: " + found.error());
   std::vector<BaseFile> base;
   for (const FoundFile& file : *found) {
     if (file.skip) return std::unexpected("cannot use the starter file '" + file.path + "': " + file.skip->message);
-    auto text = read_comparable_source(file);
-    if (!text) return std::unexpected("cannot use the starter file '" + file.path + "': " + text.error().message);
-    auto traced = engine.trace(*text);
+    auto prepared = read_comparable_source(file, options.fallback_encoding);
+    if (!prepared) {
+      return std::unexpected("cannot use the starter file '" + file.path + "': " + prepared.error().message);
+    }
+    std::string& text = prepared->text;
+    auto traced = engine.trace(text);
     if (!traced) return std::unexpected("cannot encode '" + file.path + "': " + std::string(traced.error().code()));
-    base.push_back({file.path, text->size(), sha256(*text), traced->encoding.token_count, *std::move(text)});
+    base.push_back({file.path, text.size(), sha256(text), traced->encoding.token_count, std::move(text)});
   }
   return base;
 }
@@ -67,31 +70,32 @@ std::vector<FilePair> file_pairs_of(const FingerprintIndex& index, const std::ve
   return std::move(best).take_sorted();
 }
 
-// Reads `record` again, checked against the digest of the first reading.
-std::expected<std::string, std::string> reread(const SourceRecord& record) {
-  auto text = read_comparable_source(
-      {.path = record.path, .submission = record.submission, .skip = std::nullopt, .identity = record.identity});
-  if (!text || sha256(*text) != record.sha256) {
-    return std::unexpected("'" + record.path + "' changed while it was compared; run the comparison again");
-  }
-  return *std::move(text);
-}
-
 // The model's whole-file score of every file pair shown: each file named
 // encoded once, exactly as `analyze` encodes it.
 std::expected<void, std::string> score_file_pairs(const Engine& engine, const std::vector<SourceRecord>& records,
                                                   std::vector<std::vector<FilePair>>& file_pairs,
-                                                  const ThreadBudget& budget, TrigramCaches& caches) {
+                                                  std::string_view fallback_encoding, const ThreadBudget& budget,
+                                                  TrigramCaches& caches) {
   std::set<std::uint32_t> wanted;
+  std::set<std::uint32_t> members;  // read again with their archives, each archive once
   for (const auto& pairs : file_pairs) {
-    for (const FilePair& pair : pairs) wanted.insert({pair.file_a, pair.file_b});
+    for (const FilePair& pair : pairs) {
+      for (const std::uint32_t file : {pair.file_a, pair.file_b}) {
+        wanted.insert(file);
+        if (!records[file].archive.empty()) members.insert(file);
+      }
+    }
   }
+  auto member_texts = reread_sources(records, members, fallback_encoding, budget);
+  if (!member_texts) return std::unexpected(member_texts.error());
   const std::vector<std::uint32_t> ids(wanted.begin(), wanted.end());
   std::vector<std::expected<SourceEncoding, std::string>> encodings(ids.size(), std::unexpected(std::string()));
   const std::size_t threads = budget.threads_for(ids.size(), 32);
   const std::span<inference::TrigramCache> cache = caches.for_threads(threads);
   parallel_for(threads, ids.size(), [&](std::size_t worker, std::size_t i) {
-    const auto text = reread(records[ids[i]]);
+    const auto text = records[ids[i]].archive.empty()
+                          ? reread_source(records[ids[i]], fallback_encoding)
+                          : std::expected<std::string, std::string>(member_texts->at(ids[i]));
     if (!text) {
       encodings[i] = std::unexpected(text.error());
       return;
@@ -127,19 +131,10 @@ std::expected<void, std::string> score_file_pairs(const Engine& engine, const st
 // and checked against the digest of the first reading.
 std::expected<std::map<std::uint32_t, std::string>, std::string> reread_listed(
     const std::vector<SourceRecord>& records, const std::vector<std::vector<FilePair>>& file_pairs,
-    const ThreadBudget& budget) {
+    std::string_view fallback_encoding, const ThreadBudget& budget) {
   std::set<std::uint32_t> wanted;
   for (const auto& pairs : file_pairs) wanted.insert({pairs.front().file_a, pairs.front().file_b});
-  const std::vector<std::uint32_t> ids(wanted.begin(), wanted.end());
-  std::vector<std::expected<std::string, std::string>> texts(ids.size(), std::unexpected(std::string()));
-  parallel_for(budget.threads_for(ids.size(), 32), ids.size(),
-               [&](std::size_t, std::size_t i) { texts[i] = reread(records[ids[i]]); });
-  std::map<std::uint32_t, std::string> sources;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (!texts[i]) return std::unexpected(texts[i].error());
-    sources.emplace(ids[i], *std::move(texts[i]));
-  }
-  return sources;
+  return reread_sources(records, wanted, fallback_encoding, budget);
 }
 
 // Texts of the listed pairs' files prepared at once, at most this much of
@@ -231,22 +226,23 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   run.account = needs.account;
   run.rule = listing_rule(options, run.threshold);
 
-  auto base = read_base_files(engine, options.base, options.include);
+  auto base = read_base_files(engine, options);
   if (!base) return std::unexpected(base.error());
   run.base = *std::move(base);
   ExcludedGrams excluded{.starter = starter_grams(engine, run.base), .task_forced = {}};
 
   std::vector<std::string> folders;
   auto found =
-      find_source_files({.paths = options.paths, .include = options.include, .by_folder = options.by_folder}, &folders);
+      find_sources({.paths = options.paths, .include = options.include, .by_folder = options.by_folder}, &folders);
   if (!found) return std::unexpected(found.error());
   // Starter code is never a submission of its own, even inside a PATH.
   std::set<std::filesystem::path> starter_paths;
   for (const BaseFile& file : run.base) starter_paths.insert(resolved(file.path));
   std::erase_if(*found, [&](const FoundFile& file) { return starter_paths.contains(resolved(file.path)); });
 
-  auto records = read_and_fingerprint(*found, excluded.starter, budget, progress);
+  auto records = read_and_fingerprint(*found, options.fallback_encoding, excluded.starter, budget, progress);
   if (!records) return std::unexpected(records.error());
+  std::vector<FoundFile>().swap(*found);  // archive members' bytes, read and fingerprinted
   run.records = *std::move(records);
   run.submissions = group_submissions(run.records);
   std::set<std::string_view> compared;
@@ -277,11 +273,13 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
                  run.file_pairs[i] = file_pairs_of(index, run.submissions, run.ranking.listed[i]);
                });
   TrigramCaches caches(engine.model().parameters());
-  if (const auto scored = score_file_pairs(engine, run.records, run.file_pairs, budget, caches); !scored) {
+  if (const auto scored =
+          score_file_pairs(engine, run.records, run.file_pairs, options.fallback_encoding, budget, caches);
+      !scored) {
     return std::unexpected(scored.error());
   }
 
-  auto sources = reread_listed(run.records, run.file_pairs, budget);
+  auto sources = reread_listed(run.records, run.file_pairs, options.fallback_encoding, budget);
   if (!sources) return std::unexpected(sources.error());
   std::vector<FilePair> shown;
   shown.reserve(run.file_pairs.size());

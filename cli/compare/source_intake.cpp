@@ -3,49 +3,13 @@
 #include <algorithm>
 
 #include "app/commands/source_checks.h"
-#include "app/commands/source_file.h"
 #include "cli/compare/fingerprints.h"
 #include "cli/compare/parallel_for.h"
-#include "engine/deployment.h"
+#include "engine/bounded_reader.h"
 #include "engine/regular_file.h"
-#include "engine/utf8.h"
 
 namespace tessil::cli {
 namespace {
-
-Skip skip_for(const app::StudioError& error) {
-  using app::StudioFailure;
-  switch (error.failure()) {
-    case StudioFailure::ImportTooLarge:
-      return {SkipCode::TooLarge, "larger than " + std::to_string(deployment::kMaxSourceBytes) + " bytes"};
-    case StudioFailure::SourceEncoding: return {SkipCode::NotUtf8, "not UTF-8 text"};
-    case StudioFailure::ImportType: return {SkipCode::Unreadable, "not a regular file"};
-    case StudioFailure::ImportPath:
-    case StudioFailure::ImportIo: break;
-    // Not failures of reading a file: named so that a failure added later is placed here.
-    case StudioFailure::Internal:
-    case StudioFailure::Busy:
-    case StudioFailure::StaleAnalysis:
-    case StudioFailure::EngineContract:
-    case StudioFailure::EngineRepresentation:
-    case StudioFailure::EngineExecution:
-    case StudioFailure::EmptySourceA:
-    case StudioFailure::EmptySourceB:
-    case StudioFailure::SourceATooLarge:
-    case StudioFailure::SourceBTooLarge:
-    case StudioFailure::ExportPath:
-    case StudioFailure::ExportExists:
-    case StudioFailure::ExportCreate:
-    case StudioFailure::ExportIncomplete:
-    case StudioFailure::DiagnosticFailure:
-    case StudioFailure::ResourcePath:
-    case StudioFailure::ResourceMissing:
-    case StudioFailure::ResourceSize:
-    case StudioFailure::DeploymentConfig:
-    case StudioFailure::ModelInitialization: break;
-  }
-  return {SkipCode::Unreadable, "cannot be read"};
-}
 
 Skip skip_for(const OpenRegularError& error) {
   switch (error.reason) {
@@ -63,19 +27,38 @@ constexpr std::size_t kFilesPerThread = 64;
 
 Skip blank_skip() { return {SkipCode::Blank, "blank: nothing but white space"}; }
 
-// The bytes of the found file, read by the studio's rules bar the text
-// check, and the size it reported when it was opened.
+Skip too_large(std::uint64_t limit) { return {SkipCode::TooLarge, "larger than " + std::to_string(limit) + " bytes"}; }
+
+// The bytes of the found file, and the size it reported when it was opened.
 struct FoundBytes {
   std::uint64_t reported = 0;
   std::expected<std::string, Skip> bytes = std::unexpected(Skip{});
 };
 
-FoundBytes read_found_bytes(const FoundFile& found) {
+// By the studio's rules bar the text check: the file the walk found, never
+// more than its limit and one byte read, and as many bytes as it reports
+// (/proc and /sys files report 0 or 4096 whatever they produce).
+FoundBytes read_found(const FoundFile& found) {
+  if (!found.archive.empty()) return {.reported = found.contents.size(), .bytes = found.contents};
+  const std::uint64_t limit = byte_limit_for(found.path);
   const auto file = open_found_file(found.path, found.identity);
   if (!file) return {.reported = 0, .bytes = std::unexpected(skip_for(file.error()))};
-  auto bytes = app::read_source_bytes(*file);
-  if (!bytes) return {.reported = file->size, .bytes = std::unexpected(skip_for(bytes.error()))};
-  return {.reported = file->size, .bytes = *std::move(bytes)};
+  if (file->size > limit) return {.reported = file->size, .bytes = std::unexpected(too_large(limit))};
+  auto bytes = read_descriptor_bounded(file->fd.get(), limit);
+  if (!bytes) {
+    switch (bytes.error().reason) {
+      case BoundedReadError::Reason::LengthOverflow:
+      case BoundedReadError::Reason::TooLarge:
+        return {.reported = file->size, .bytes = std::unexpected(too_large(limit))};
+      case BoundedReadError::Reason::Io:
+      case BoundedReadError::Reason::Allocation:
+        return {.reported = file->size, .bytes = std::unexpected(Skip{SkipCode::Unreadable, "cannot be read"})};
+    }
+  }
+  if (bytes->size() != file->size) {
+    return {.reported = file->size, .bytes = std::unexpected(Skip{SkipCode::Unreadable, "not a regular file"})};
+  }
+  return {.reported = file->size, .bytes = std::string(bytes->begin(), bytes->end())};
 }
 
 }  // namespace
@@ -85,49 +68,59 @@ std::uint64_t count_lines(std::string_view text) noexcept {
   return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
-std::expected<std::string, Skip> read_comparable_source(const FoundFile& file) {
-  auto read = read_found_bytes(file);
-  if (!read.bytes) return std::unexpected(read.bytes.error());
-  if (check_utf8(*read.bytes))
-    return std::unexpected(skip_for(app::StudioError::of(app::StudioFailure::SourceEncoding)));
-  if (app::is_blank(*read.bytes)) return std::unexpected(blank_skip());
-  return *std::move(read.bytes);
+std::expected<std::string, Skip> read_found_bytes(const FoundFile& file) { return read_found(file).bytes; }
+
+std::expected<PreparedSource, Skip> read_comparable_source(const FoundFile& file, std::string_view fallback_encoding) {
+  auto bytes = read_found_bytes(file);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto prepared = prepare_source(*bytes, file.path, fallback_encoding);
+  if (!prepared) return std::unexpected(prepared.error());
+  if (app::is_blank(prepared->text)) return std::unexpected(blank_skip());
+  return prepared;
 }
 
 std::expected<std::vector<SourceRecord>, std::string> read_and_fingerprint(
-    const std::vector<FoundFile>& files, const std::unordered_set<std::uint64_t>& starter_grams,
-    const ThreadBudget& budget, Progress& progress) {
+    const std::vector<FoundFile>& files, std::string_view fallback_encoding,
+    const std::unordered_set<std::uint64_t>& starter_grams, const ThreadBudget& budget, Progress& progress) {
   std::vector<SourceRecord> records(files.size());
   std::vector<std::optional<std::string>> failures(files.size());
   progress.begin("reading", files.size());
   const std::size_t threads = budget.threads_for(files.size(), kFilesPerThread);
   parallel_for(threads, files.size(), [&](std::size_t, std::size_t i) {
+    const FoundFile& file = files[i];
     SourceRecord& record = records[i];
-    record.path = files[i].path;
-    record.submission = files[i].submission;
-    record.skip = files[i].skip;
-    record.identity = files[i].identity;
+    record.path = file.path;
+    record.submission = file.submission;
+    record.skip = file.skip;
+    record.identity = file.identity;
+    record.archive = file.archive;
+    record.member = file.member;
     if (!record.skip) {
-      auto read = read_found_bytes(files[i]);
+      auto read = read_found(file);
       if (!read.bytes) {
         record.skip = read.bytes.error();
         record.bytes = read.reported;
-      } else if (const std::string& text = *read.bytes; check_utf8(text)) {
-        // Read whole but not text: its digest still identifies it.
-        record.skip = skip_for(app::StudioError::of(app::StudioFailure::SourceEncoding));
-        record.bytes = text.size();
-        record.sha256 = sha256(text);
       } else {
-        record.bytes = text.size();
-        record.sha256 = sha256(text);
-        record.lines = count_lines(text);
-        if (app::is_blank(text)) {
-          record.skip = blank_skip();
-        } else if (auto tokens = lexer::scan(text)) {
-          record.tokens = tokens->size();
-          record.prints = index_hashes(key_tokens(*tokens), starter_grams);
+        // The digest and size of the bytes as found, whatever they turn out to be.
+        const std::string& bytes = *read.bytes;
+        record.bytes = bytes.size();
+        record.sha256 = sha256(bytes);
+        auto prepared = prepare_source(bytes, file.path, fallback_encoding);
+        if (!prepared) {
+          record.skip = prepared.error();
         } else {
-          failures[i] = "cannot scan '" + record.path + "'";
+          const std::string& text = prepared->text;
+          record.lines = count_lines(text);
+          record.decoded_from = std::move(prepared->decoded_from);
+          record.cells = std::move(prepared->cells);
+          if (app::is_blank(text)) {
+            record.skip = blank_skip();
+          } else if (auto tokens = lexer::scan(text)) {
+            record.tokens = tokens->size();
+            record.prints = index_hashes(key_tokens(*tokens), starter_grams);
+          } else {
+            failures[i] = "cannot scan '" + record.path + "'";
+          }
         }
       }
     }

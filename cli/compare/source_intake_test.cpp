@@ -2,6 +2,7 @@
 // outside after the walk is refused, and no byte of an outside file reaches
 // an output while a swapper races real runs.
 #include "cli/compare/source_intake.h"
+#include "cli/intake/text_decoding.h"
 
 #include <unistd.h>
 
@@ -53,11 +54,11 @@ TEST(SourceIntake, AFileOrFolderSwappedForALinkAfterTheWalkIsSkipped) {
 
   for (const std::string name : {"/a.py", "/sub/b.py", "/c.py", "/d.py"}) {
     SCOPED_TRACE(name);
-    const auto text = read_comparable_source(file_named(*found, root + name));
-    ASSERT_FALSE(text.has_value()) << *text;
+    const auto text = read_comparable_source(file_named(*found, root + name), kDefaultFallbackEncoding);
+    ASSERT_FALSE(text.has_value()) << text->text;
     EXPECT_EQ(text.error(), (Skip{SkipCode::Unreadable, "replaced by another file after the folder was walked"}));
   }
-  EXPECT_TRUE(read_comparable_source(file_named(*found, root + "/real.py")).has_value());
+  EXPECT_TRUE(read_comparable_source(file_named(*found, root + "/real.py"), kDefaultFallbackEncoding).has_value());
 }
 
 // A swapper thread turns the folder's files and a subfolder into links to

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,7 +12,8 @@
 #include <map>
 #include <utility>
 
-#include "engine/file_descriptor.h"
+#include "cli/compare/archive_sources.h"
+#include "cli/intake/archive_reader.h"
 
 namespace tessil::cli {
 namespace {
@@ -31,11 +31,6 @@ struct Walk {
   std::map<FileIdentity, std::string> entered;  // folder -> the path it was entered by
   std::vector<std::string> folders;             // --by-folder: every submission folder entered
 };
-
-bool name_included(const WalkRequest& request, const std::string& name) {
-  return std::any_of(request.include.begin(), request.include.end(),
-                     [&](const std::string& glob) { return ::fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
-}
 
 bool inside(const fs::path& root, const fs::path& target) {
   const auto [root_end, target_it] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
@@ -199,7 +194,8 @@ void take_entry(Walk& walk, const fs::path& root, const PendingFolder& folder, c
                        .submissions_here = false});
     return;
   }
-  if (!name_included(walk.request, entry.name)) return;
+  // An archive is taken whatever its name, as a folder is entered.
+  if (!name_included(walk.request.include, entry.name) && !is_archive_name(entry.name)) return;
   Walk::Entry found{.file = {.path = path, .submission = submission, .skip = std::nullopt, .identity = identity},
                     .canonical = canonical,
                     .link = entry.link};
@@ -277,6 +273,15 @@ std::string_view skip_code_name(SkipCode code) noexcept {
     case SkipCode::OutsideTree: return "OUTSIDE_TREE";
     case SkipCode::LinkedTwice: return "LINKED_TWICE";
     case SkipCode::FoundTwice: return "FOUND_TWICE";
+    case SkipCode::ArchiveUnreadable: return "UNREADABLE_ARCHIVE";
+    case SkipCode::ArchiveRefused: return "ARCHIVE_REFUSED";
+    case SkipCode::UnsafeName: return "UNSAFE_NAME";
+    case SkipCode::LinkMember: return "LINK_MEMBER";
+    case SkipCode::SpecialMember: return "SPECIAL_MEMBER";
+    case SkipCode::NestedTooDeep: return "NESTED_TOO_DEEP";
+    case SkipCode::BadNotebook: return "BAD_NOTEBOOK";
+    case SkipCode::NotPython: return "NOT_PYTHON";
+    case SkipCode::Undecodable: return "UNDECODABLE";
   }
   return "UNREADABLE";
 }

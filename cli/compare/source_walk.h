@@ -30,18 +30,29 @@ namespace tessil::cli {
 
 // Why a found file takes no part in the comparison.
 enum class SkipCode : std::uint8_t {
-  Unreadable,   // cannot be opened or read, or is no regular file (a dangling link), or a
-                // folder that cannot be listed
-  TooLarge,     // over the deployment's source limit
-  NotUtf8,      // not well-formed UTF-8
-  Blank,        // nothing but white space
-  OutsideTree,  // a symbolic link that leads out of the walked tree
-  LinkedTwice,  // a symbolic link to a file that is compared under another path
-  FoundTwice,   // a file compared under another spelling of its path (PATHs that overlap)
+  Unreadable,         // cannot be opened or read, or is no regular file (a dangling link), or a
+                      // folder that cannot be listed
+  TooLarge,           // over the deployment's source limit
+  NotUtf8,            // not well-formed UTF-8
+  Blank,              // nothing but white space
+  OutsideTree,        // a symbolic link that leads out of the walked tree
+  LinkedTwice,        // a symbolic link to a file that is compared under another path
+  FoundTwice,         // a file compared under another spelling of its path (PATHs that overlap)
+  ArchiveUnreadable,  // an archive (or one inside an archive) that cannot be read as one
+  ArchiveRefused,     // an archive over a bound: its size unpacked, its ratio, its members
+  UnsafeName,         // an archive member named outside the archive (absolute, "..")
+  LinkMember,         // an archive member that is a link, which is not followed
+  SpecialMember,      // an archive member that is a device, FIFO or socket
+  NestedTooDeep,      // an archive nested deeper than two levels, or inside a copy of itself
+  BadNotebook,        // a notebook that is not valid JSON or not of format 4
+  NotPython,          // taken by --include but no Python: binary, or JSON
+  Undecodable,        // a coding declaration the bytes do not follow, or one not known here
 };
 
 // "UNREADABLE", "TOO_LARGE", "NOT_UTF8", "BLANK", "OUTSIDE_TREE", "LINKED_TWICE",
-// "FOUND_TWICE".
+// "FOUND_TWICE", "UNREADABLE_ARCHIVE", "ARCHIVE_REFUSED", "UNSAFE_NAME",
+// "LINK_MEMBER", "SPECIAL_MEMBER", "NESTED_TOO_DEEP", "BAD_NOTEBOOK",
+// "NOT_PYTHON", "UNDECODABLE".
 [[nodiscard]] std::string_view skip_code_name(SkipCode code) noexcept;
 
 struct Skip {
@@ -56,6 +67,11 @@ struct FoundFile {
   std::string submission;  // the file itself, or with --by-folder its subfolder of a PATH
   std::optional<Skip> skip;
   FoundIdentity identity{};  // the file the walk found (usable files)
+  // An archive member (cli/compare/archive_sources.h): the archive file it is
+  // read from, its path inside, and its bytes, read with the archive.
+  std::string archive{};
+  std::string member{};
+  std::string contents{};
 
   friend bool operator==(const FoundFile&, const FoundFile&) = default;
 };

@@ -220,7 +220,7 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
     if (type == AE_IFDIR) continue;
     const std::string shown = prefix + *path;
     const bool nested = is_archive_name(member_file_name(*path));
-    const std::optional<std::uint64_t> limit = nested ? std::nullopt : budget.limit(*path);
+    const std::optional<std::uint64_t> limit = nested ? std::nullopt : budget.limit(shown);
     if (!nested && !limit) continue;  // not a file the comparison takes, as in a folder
     if (archive_entry_hardlink(entry) != nullptr || type == AE_IFLNK) {
       skip(shown, MemberSkipKind::Link, "a link inside the archive; links are not followed");

@@ -79,9 +79,9 @@ struct ArchiveFailure {
   std::string message;  // one line for people
 };
 
-// The byte limit of a member taken at `path` (inside its own archive, as
-// ArchiveMember::path is); nothing for a member not taken. Archives are
-// always taken, as folders are.
+// The byte limit of a member taken at `path` (as ArchiveMember::path names
+// it); nothing for a member not taken. Archives are always taken, as folders
+// are.
 using MemberLimit = std::function<std::optional<std::uint64_t>(std::string_view path)>;
 
 // The members of the archive held in `bytes`, in archive order: each member
