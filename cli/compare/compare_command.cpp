@@ -120,6 +120,10 @@ int compare_and_deliver(const Engine& engine, const app::StudioState& state, con
   if (const auto delivered = deliver(options.output, *text, out); !delivered) return fail(err, delivered.error());
   const bool summary_shown = format == OutputFormat::Table && !options.output;
   if (!options.quiet && !summary_shown) err << "tessil compare: " << summary_line(*run) << '\n' << std::flush;
+  if (!options.quiet) {
+    for (const std::string& warning : run->warnings) err << "tessil compare: warning: " << shown_text(warning) << '\n';
+    err << std::flush;
+  }
   return kExitSuccess;
 }
 

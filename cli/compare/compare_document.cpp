@@ -110,6 +110,80 @@ void write_summary(JsonWriter& w, const Comparison& run) {
   w.end_object();
 }
 
+// A notebook's code cells as places in its joined text; null for a script.
+void write_cells(JsonWriter& w, const SourceRecord& record) {
+  w.key("cells");
+  if (record.cells.empty()) {
+    w.null();
+    return;
+  }
+  w.begin_array();
+  for (const NotebookCell& cell : record.cells) {
+    w.begin_object();
+    integer(w, "cell", cell.number);
+    integer(w, "first_line", cell.first_line);
+    integer(w, "lines", cell.lines);
+    w.end_object();
+  }
+  w.end_array();
+}
+
+void optional_text(JsonWriter& w, std::string_view key, const std::string* value) {
+  w.key(key);
+  if (value != nullptr && !value->empty()) {
+    string(w, *value);
+  } else {
+    w.null();
+  }
+}
+
+// Every submission with who handed it in and when, as --info says.
+void write_submissions(JsonWriter& w, const Comparison& run) {
+  const SubmissionInfoReport* info = run.info ? &*run.info : nullptr;
+  w.key("submissions");
+  w.begin_array();
+  for (std::size_t s = 0; s < run.submissions.size(); ++s) {
+    const SubmissionInfo* row = info != nullptr ? info->of(s) : nullptr;
+    w.begin_object();
+    text(w, "name", run.submissions[s].name);
+    optional_text(w, "display_name", row != nullptr ? &row->name : nullptr);
+    optional_text(w, "submitted", row != nullptr ? &row->submitted : nullptr);
+    w.key("labels");
+    w.begin_array();
+    if (row != nullptr) {
+      for (const std::string& label : row->labels) string(w, label);
+    }
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
+  w.key("info");
+  if (info == nullptr) {
+    w.null();
+  } else {
+    w.begin_object();
+    text(w, "file", info->file);
+    w.key("unmatched_rows");
+    w.begin_array();
+    for (const std::size_t r : info->unmatched_rows) {
+      w.begin_object();
+      integer(w, "line", info->rows[r].line);
+      text(w, "path", info->rows[r].path);
+      w.end_object();
+    }
+    w.end_array();
+    w.key("submissions_without_row");
+    w.begin_array();
+    for (const std::string& name : info->submissions_without_row) string(w, name);
+    w.end_array();
+    w.end_object();
+  }
+  w.key("warnings");
+  w.begin_array();
+  for (const std::string& warning : run.warnings) string(w, warning);
+  w.end_array();
+}
+
 void write_files(JsonWriter& w, const Comparison& run) {
   w.key("files");
   w.begin_array();
@@ -147,6 +221,13 @@ void write_files(JsonWriter& w, const Comparison& run) {
     } else {
       w.null();
     }
+    w.key("decoded_from");
+    if (record.decoded_from) {
+      string(w, *record.decoded_from);
+    } else {
+      w.null();
+    }
+    write_cells(w, record);
     w.end_object();
   }
   w.end_array();
@@ -301,6 +382,12 @@ void write_pairs(JsonWriter& w, const Comparison& run) {
     number(w, "model_logit", own.model.logit);
     integer(w, "file_a", own.file_a);
     integer(w, "file_b", own.file_b);
+    w.key("first");
+    if (const auto first = first_submitted_name(first_submitted(run.info ? &*run.info : nullptr, pair.a, pair.b))) {
+      w.string(*first);
+    } else {
+      w.null();
+    }
     w.key("file_pairs");
     w.begin_array();
     for (const FilePair& files : run.file_pairs[i]) {
@@ -362,6 +449,7 @@ std::string compare_document(const Comparison& run, const Provenance& provenance
   write_options(w, run);
   write_summary(w, run);
   write_files(w, run);
+  write_submissions(w, run);
   write_histogram_and_groups(w, run);
   write_pairs(w, run);
   if (with_sources) write_sources(w, run);

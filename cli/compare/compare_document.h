@@ -22,11 +22,31 @@
 //                   at or above options.min_similarity, null when none), threshold (of
 //                   similarity), model_threshold (the deployed model's)},
 //   files          every file found, by path: {id, path, submission, bytes,
-//                   sha256, tokens, lines, skip: null | {code, message}};
-//                   sha256 null when not read whole, tokens and lines null
-//                   when skipped; skip codes UNREADABLE, TOO_LARGE, NOT_UTF8,
-//                   BLANK, OUTSIDE_TREE, LINKED_TWICE, FOUND_TWICE,
+//                   sha256, tokens, lines, skip: null | {code, message},
+//                   decoded_from, cells}; an archive member's path is
+//                   ARCHIVE!/MEMBER; sha256 null when not read whole, tokens
+//                   and lines null when skipped; bytes and sha256 of the
+//                   bytes as found, lines of the text compared; decoded_from
+//                   the encoding a legacy file was converted from (null:
+//                   UTF-8 as it was); cells a notebook's code cells, null
+//                   for a script: [{cell (its number among all the
+//                   notebook's cells, from 1), first_line, lines}] placing
+//                   each in the compared text; skip codes (source_walk.h)
+//                   UNREADABLE, TOO_LARGE, NOT_UTF8, BLANK, OUTSIDE_TREE,
+//                   LINKED_TWICE, FOUND_TWICE, UNREADABLE_ARCHIVE,
+//                   ARCHIVE_REFUSED, UNSAFE_NAME, LINK_MEMBER,
+//                   SPECIAL_MEMBER, NESTED_TOO_DEEP, BAD_NOTEBOOK,
+//                   NOT_PYTHON, UNDECODABLE,
 //   base_files     [{path, bytes, sha256, tokens}],
+//   submissions    every submission by name: {name, display_name,
+//                   submitted (as --info wrote it), labels}, null and []
+//                   where --info says nothing,
+//   info           null without --info, else {file, unmatched_rows:
+//                   [{line, path}] (rows naming no submission),
+//                   submissions_without_row: [name]},
+//   warnings       [text]: --by-folder layouts that look one level too high
+//                   and --info rows or submissions left unmatched, as on
+//                   standard error,
 //   histogram      {bins: 50, counts}: the similarity of every pair, bin i
 //                   holds [i/50, (i+1)/50), 1.0 in the last, pairs sharing
 //                   nothing in bin 0,
@@ -38,7 +58,8 @@
 //                   {rank, a, b, similarity, class, margin,
 //                    shared_fingerprints, shared_tokens_a, shared_tokens_b,
 //                    longest_fragment: {a: span, b: span, tokens} | null,
-//                    model_score, model_logit, file_a, file_b,
+//                    model_score, model_logit, file_a, file_b, first
+//                    ("a", "b", "same" by --info's times; null unknown),
 //                    file_pairs: [{file_a, file_b, similarity,
 //                    shared_fingerprints, model_score, model_logit}] best
 //                    first (at most 20; the first is the pair's own),

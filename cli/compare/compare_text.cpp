@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/commands/json_writer.h"
+#include "cli/compare/source_places.h"
 #include "cli/message_text.h"
 #include "engine/records.h"
 
@@ -55,8 +56,38 @@ std::string_view class_name(const Comparison& run, const RankedPair& pair) {
   return pair.similarity >= run.threshold ? kClassNameSimilar : kClassNameNotSimilar;
 }
 
-std::string lines_of(const SourceSpan& span) {
-  return std::to_string(span.start_line) + "-" + std::to_string(span.end_line);
+std::string lines_of(const SourceRecord& record, const SourceSpan& span) {
+  return lines_shown(record, span.start_line, span.end_line);
+}
+
+// A submission as a person knows it: with --info, its student's name first.
+std::string submission_shown(const Comparison& run, std::uint32_t s) {
+  const SubmissionInfo* row = run.info ? run.info->of(s) : nullptr;
+  if (row == nullptr) return run.submissions[s].name;
+  return row->name + " (" + run.submissions[s].name + ")";
+}
+
+std::string display_name(const Comparison& run, std::uint32_t s) {
+  const SubmissionInfo* row = run.info ? run.info->of(s) : nullptr;
+  return row != nullptr ? row->name : std::string();
+}
+
+std::string first_shown(const Comparison& run, const RankedPair& pair) {
+  return std::string(
+      first_submitted_name(first_submitted(run.info ? &*run.info : nullptr, pair.a, pair.b)).value_or(""));
+}
+
+// Where the longest fragment sits, when a side is a notebook or was decoded
+// (what the table's columns cannot show); empty otherwise.
+std::string place_note(const Comparison& run, const FilePair& own, const PairEvidence& evidence) {
+  const SourceRecord& a = run.records[own.file_a];
+  const SourceRecord& b = run.records[own.file_b];
+  const bool notable = !a.cells.empty() || !b.cells.empty() || a.decoded_from || b.decoded_from;
+  const Fragment* longest = evidence.longest();
+  if (!notable) return {};
+  std::string note = "        " + shown_text(path_shown(a)) + (longest ? " " + lines_of(a, longest->a) : "") + " | " +
+                     shown_text(path_shown(b)) + (longest ? " " + lines_of(b, longest->b) : "") + "\n";
+  return note;
 }
 
 }  // namespace
@@ -104,22 +135,30 @@ std::string compare_table(const Comparison& run) {
   // break, a control character or bytes that are not UTF-8, so that none can
   // forge a row or drive the terminal.
   std::size_t width = 1;
+  std::size_t width_b = 1;
   for (const RankedPair& pair : run.ranking.listed) {
-    width = std::max(width, std::min<std::size_t>(60, shown_width(shown_text(run.submissions[pair.a].name))));
+    width = std::max(width, std::min<std::size_t>(60, shown_width(shown_text(submission_shown(run, pair.a)))));
+    width_b = std::max(width_b, std::min<std::size_t>(60, shown_width(shown_text(submission_shown(run, pair.b)))));
   }
+  // Who handed in first, when --info tells.
+  const bool with_first = run.info.has_value();
   out += "\n" + padded("rank", 6) + padded("similarity", 12) + padded("class", 13) + padded("shared", 8) +
-         padded("longest", 9) + padded("model", 8) + padded("a", width + 2) + "b\n";
+         padded("longest", 9) + padded("model", 8) + padded("a", width + 2) +
+         (with_first ? padded("b", width_b + 2) + "first" : "b") + "\n";
   for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
     const RankedPair& pair = run.ranking.listed[i];
     const PairEvidence& evidence = run.evidence[i];
     const Fragment* longest = evidence.longest();
     std::string rank = std::to_string(i + 1);
-    out +=
-        std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
-        padded(fixed(pair.similarity, 4), 12) + padded(class_name(run, pair), 13) +
-        padded(std::to_string(evidence.shared_tokens), 8) + padded(std::to_string(longest ? longest->tokens : 0), 9) +
-        padded(fixed(run.file_pairs[i].front().model.score, 4), 8) +
-        padded(shown_text(run.submissions[pair.a].name), width + 2) + shown_text(run.submissions[pair.b].name) + "\n";
+    out += std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
+           padded(fixed(pair.similarity, 4), 12) + padded(class_name(run, pair), 13) +
+           padded(std::to_string(evidence.shared_tokens), 8) +
+           padded(std::to_string(longest ? longest->tokens : 0), 9) +
+           padded(fixed(run.file_pairs[i].front().model.score, 4), 8) +
+           padded(shown_text(submission_shown(run, pair.a)), width + 2) +
+           (with_first ? padded(shown_text(submission_shown(run, pair.b)), width_b + 2) + first_shown(run, pair)
+                       : shown_text(submission_shown(run, pair.b))) +
+           "\n" + place_note(run, run.file_pairs[i].front(), evidence);
   }
   if (run.ranking.listed.empty()) out += "(no pair listed)\n";
   // The skipped files after the ranking, which a long list would push off
@@ -142,7 +181,8 @@ std::string compare_table(const Comparison& run) {
 std::string compare_csv(const Comparison& run) {
   std::string out =
       "kind,rank,similarity,class,margin,shared_tokens_a,shared_tokens_b,longest_tokens,longest_lines_a,"
-      "longest_lines_b,model_score,model_logit,a,b,file_a,file_b,skip_code,skip_message";
+      "longest_lines_b,model_score,model_logit,a,b,file_a,file_b,skip_code,skip_message,name_a,name_b,first,"
+      "decoded_from_a,decoded_from_b";
   for (std::size_t i = 0; i < run.ranking.listed.size(); ++i) {
     const RankedPair& pair = run.ranking.listed[i];
     const PairEvidence& evidence = run.evidence[i];
@@ -151,19 +191,24 @@ std::string compare_csv(const Comparison& run) {
     out += "\npair," + std::to_string(i + 1) + "," + exact(pair.similarity) + "," + csv_field(class_name(run, pair)) +
            "," + exact(pair.similarity - run.threshold) + "," + std::to_string(evidence.shared_tokens) + "," +
            std::to_string(evidence.shared_tokens) + "," + std::to_string(longest ? longest->tokens : 0) + "," +
-           (longest ? lines_of(longest->a) : "") + "," + (longest ? lines_of(longest->b) : "") + "," +
-           exact(own.model.score) + "," + exact(own.model.logit) + "," + csv_field(run.submissions[pair.a].name) + "," +
+           (longest ? csv_field(lines_of(run.records[own.file_a], longest->a)) : "") + "," +
+           (longest ? csv_field(lines_of(run.records[own.file_b], longest->b)) : "") + "," + exact(own.model.score) +
+           "," + exact(own.model.logit) + "," + csv_field(run.submissions[pair.a].name) + "," +
            csv_field(run.submissions[pair.b].name) + "," + csv_field(run.records[own.file_a].path) + "," +
-           csv_field(run.records[own.file_b].path) + ",,";
+           csv_field(run.records[own.file_b].path) + ",,," + csv_field(display_name(run, pair.a)) + "," +
+           csv_field(display_name(run, pair.b)) + "," + first_shown(run, pair) + "," +
+           csv_field(run.records[own.file_a].decoded_from.value_or("")) + "," +
+           csv_field(run.records[own.file_b].decoded_from.value_or(""));
   }
   for (const SourceRecord& record : run.records) {
     if (!record.skip) continue;
     out += "\nskipped,,,,,,,,,,,," + csv_field(record.path) + ",,,," + std::string(skip_code_name(record.skip->code)) +
-           "," + csv_field(record.skip->message);
+           "," + csv_field(record.skip->message) + ",,,,,";
   }
   for (const std::string& folder : run.empty_submissions) {
-    out += "\nempty,,,,,,,,,,,," + csv_field(folder) + ",,,,,no usable file";
+    out += "\nempty,,,,,,,,,,,," + csv_field(folder) + ",,,,,no usable file,,,,,";
   }
+  for (const std::string& warning : run.warnings) out += "\nwarning,,,,,,,,,,,,,,,,," + csv_field(warning) + ",,,,,";
   return out;
 }
 

@@ -226,6 +226,13 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   run.account = needs.account;
   run.rule = listing_rule(options, run.threshold);
 
+  std::vector<SubmissionInfo> info_rows;
+  if (options.info) {
+    auto rows = read_info_file(*options.info, options.fallback_encoding);
+    if (!rows) return std::unexpected(rows.error());
+    info_rows = *std::move(rows);
+  }
+
   auto base = read_base_files(engine, options);
   if (!base) return std::unexpected(base.error());
   run.base = *std::move(base);
@@ -250,10 +257,17 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
   for (std::string& folder : folders) {
     if (!compared.contains(folder)) run.empty_submissions.push_back(std::move(folder));
   }
+  if (options.by_folder) run.warnings = layout_warnings(run.submissions, run.empty_submissions);
   if (run.submissions.size() < 2) {
-    return std::unexpected("fewer than two usable " + std::string(options.by_folder ? "submissions" : "files") +
-                           " to compare (" + std::to_string(run.usable_files()) + " usable of " +
-                           std::to_string(run.records.size()) + " found)");
+    std::string message = "fewer than two usable " + std::string(options.by_folder ? "submissions" : "files") +
+                          " to compare (" + std::to_string(run.usable_files()) + " usable of " +
+                          std::to_string(run.records.size()) + " found)";
+    for (const std::string& warning : run.warnings) message += "; " + warning;
+    return std::unexpected(message);
+  }
+  if (options.info) {
+    run.info = match_info(*options.info, std::move(info_rows), run.submissions, options.paths);
+    std::ranges::move(info_warnings(*run.info), std::back_inserter(run.warnings));
   }
 
   std::vector<std::vector<std::uint64_t>> file_hashes(run.records.size());

@@ -17,6 +17,7 @@
 #include "cli/compare/parallel_for.h"
 #include "cli/compare/progress.h"
 #include "cli/compare/source_intake.h"
+#include "cli/compare/submission_details.h"
 #include "cli/compare/trigram_caches.h"
 #include "engine/engine.h"
 
@@ -68,6 +69,8 @@ struct Comparison {
   std::vector<std::vector<FilePair>> file_pairs;
   std::vector<PairEvidence> evidence;
   std::map<std::uint32_t, std::string> sources;  // record index -> text, when asked
+  std::optional<SubmissionInfoReport> info;      // --info, matched to the submissions
+  std::vector<std::string> warnings;             // --by-folder: a layout that looks one level too high
 
   [[nodiscard]] std::size_t usable_files() const noexcept;
   [[nodiscard]] std::size_t skipped_files() const noexcept { return records.size() - usable_files(); }
