@@ -2,7 +2,9 @@
 generator that the classroom benchmark and the model's training both use.
 
 Levels are cumulative, in the order of LEVELS: a `dead_code` copy is also
-laid out anew, renamed, reordered and rewritten.
+laid out anew, renamed, reordered and rewritten. `partial` measures another
+thing, a copy of only half a file: its copied half is renamed and laid out
+anew, as at `rename`.
 - layout: comments removed, reworded or added; blank lines; spacing; quotes.
 - rename: identifiers the student defines get other names, consistently;
   builtins, imported names, attributes, methods and class attributes, names
@@ -13,7 +15,7 @@ laid out anew, renamed, reordered and rewritten.
   condition, comprehensions <-> append loops, augmented assignments <->
   plain ones, conditional expressions swapped.
 - dead_code: 10-30 % more lines of plausible code that is never used.
-- partial: half of the copier's own solution (`own`) and half of the copy.
+- partial: half of the copier's own solution (`own`) and half of a renamed copy.
 
 Pure standard library and deterministic for the `random.Random` given. Every
 output parses; a step that cannot apply to a source is skipped for it.
@@ -24,6 +26,7 @@ import builtins
 import io
 import keyword
 import random
+import re
 import tokenize
 
 LAYOUT, RENAME, REORDER, CONTROL_FLOW, DEAD_CODE, PARTIAL = LEVELS = (
@@ -85,19 +88,39 @@ def disguise(source, level, rng, *, own=None, forced_names=frozenset()):
         return relayout(source, rng)
     forced = frozenset(forced_names)
     taken = identifiers(tree) | (identifiers(own_tree) if level == PARTIAL else set())
-    steps = [lambda t: rename(t, rng, forced, taken)]
-    if depth >= LEVELS.index(REORDER):
-        steps.append(lambda t: reorder(t, rng))
-    if depth >= LEVELS.index(CONTROL_FLOW):
-        steps.append(lambda t: rewrite_control_flow(t, rng))
-    if depth >= LEVELS.index(DEAD_CODE):
-        steps.append(lambda t: insert_dead_code(t, rng, taken))
-    for step in steps:
-        tree = _checked(step, tree)
-    text = ast.unparse(tree)
+    text = renamed_source(source, tree, rng, forced, taken)
     if level == PARTIAL:
-        text = _checked_text(lambda: half_and_half(own_tree, tree, rng), text)
+        text = _checked_text(lambda: half_and_half(own, text, rng), text)
+    elif depth >= LEVELS.index(REORDER):
+        steps = [lambda t: reorder(t, rng)]
+        if depth >= LEVELS.index(CONTROL_FLOW):
+            steps.append(lambda t: rewrite_control_flow(t, rng))
+        if depth >= LEVELS.index(DEAD_CODE):
+            steps.append(lambda t: insert_dead_code(t, rng, taken))
+        tree = ast.parse(text)
+        for step in steps:
+            tree = _checked(step, tree)
+        text = unparse(tree)
     return relayout(text, rng)
+
+
+class _Unparser(getattr(ast, "_Unparser", object)):
+    """ast's unparser, without the second pair of parentheses it puts around
+    a generator that is a call's only argument: f(x for x in y)."""
+
+    def visit_Call(self, node):
+        if len(node.args) == 1 and not node.keywords and isinstance(node.args[0], ast.GeneratorExp):
+            self.set_precedence(ast._Precedence.ATOM, node.func)
+            self.traverse(node.func)
+            self.traverse(node.args[0])
+            return
+        super().visit_Call(node)
+
+
+def unparse(tree):
+    if _Unparser.__bases__ == (object,):
+        return ast.unparse(tree)
+    return _Unparser().visit(tree)
 
 
 def _parse(text, what):
@@ -194,6 +217,8 @@ def _respace(previous, token, gap, spacing, rng):
     wordlike = (tokenize.NAME, tokenize.NUMBER, tokenize.STRING)
     if previous.type in wordlike and token.type in wordlike:
         return gap or " "
+    if keyword.iskeyword(previous.string) or keyword.iskeyword(token.string):
+        return gap
     operator = {previous.string, token.string} & SPACED_OPERATORS
     if not operator or "." in (previous.string, token.string) or rng.random() < 0.5:
         return gap
@@ -344,6 +369,7 @@ def renamable(tree, forced):
         for name in defined_names(tree)
         if name not in BUILTIN_NAMES
         and name not in CONVENTIONAL_NAMES
+        and not keyword.issoftkeyword(name)
         and name not in forced
         and not (name.startswith("__") and name.endswith("__"))
     )
@@ -457,16 +483,119 @@ def name_kinds(tree):
     return kinds
 
 
-def rename(tree, rng, forced, taken):
-    """Identifiers the student defines renamed consistently through the file.
+def renamed_source(source, tree, rng, forced, taken):
+    """`source` with the identifiers the student defines renamed consistently.
 
     Names are global to the file, as a find-and-replace would do it: class
     bodies keep their attribute and method names, since they are reached as
     attributes. A name bound in a class body and elsewhere is kept everywhere.
+    The renaming is made on the tokens, so the layout stays; where that does
+    not give the tree the renaming should, the renamed tree is written out.
     """
     mapping = rename_map(renamable(tree, forced), name_kinds(tree), rng, taken)
     taken.update(mapping.values())
-    return _Renamer(mapping).visit(tree)
+    expected = _Renamer(mapping).visit(ast.parse(source))
+    try:
+        text = rename_tokens(source, mapping)
+        if ast.dump(ast.parse(text)) == ast.dump(expected):
+            return text
+    except (SyntaxError, ValueError, tokenize.TokenError):
+        pass
+    return unparse(expected)
+
+
+IDENTIFIER = re.compile(r"[^\W\d]\w*")
+
+
+def rename_tokens(text, mapping):
+    """Every name token in `mapping` renamed, but attributes and imports."""
+    starts = _offsets(text)
+    out, position = [], 0
+    previous, in_import, line_start = None, False, True
+    for token in _tokens(text):
+        begin = starts[token.start[0] - 1] + token.start[1]
+        end = starts[token.end[0] - 1] + token.end[1]
+        out.append(text[position:begin])
+        word = token.string
+        if token.type == tokenize.NAME:
+            if line_start:
+                in_import = word in ("import", "from")
+            attribute = previous is not None and previous.type == tokenize.OP and previous.string == "."
+            if word in mapping and not attribute and not in_import:
+                word = mapping[word]
+        elif token.type == tokenize.STRING:
+            word = _rename_in_fstring(word, mapping)
+        out.append(word)
+        position = end
+        if token.type == tokenize.NEWLINE:
+            line_start, in_import = True, False
+        elif token.type not in (tokenize.NL, tokenize.COMMENT, tokenize.INDENT, tokenize.DEDENT):
+            line_start = False
+            previous = token
+    out.append(text[position:])
+    return "".join(out)
+
+
+def _rename_in_fstring(literal, mapping):
+    """The names of an f-string's replacement fields renamed (not its text or format specs)."""
+    prefix_end = 0
+    while prefix_end < len(literal) and literal[prefix_end] not in "'\"":
+        prefix_end += 1
+    if "f" not in literal[:prefix_end].lower():
+        return literal
+    quote = 3 if literal[prefix_end : prefix_end + 3] in ('"""', "'''") else 1
+    body = literal[prefix_end + quote : len(literal) - quote]
+    out, i, modes, nesting = [], 0, ["text"], [0]
+    while i < len(body):
+        c, mode = body[i], modes[-1]
+        if mode == "text" and body[i : i + 2] in ("{{", "}}"):
+            out.append(body[i : i + 2])
+            i += 2
+            continue
+        if mode in ("text", "spec"):
+            if c == "{":
+                modes.append("expr")
+                nesting.append(0)
+            elif c == "}" and mode == "spec":
+                modes.pop()
+                nesting.pop()
+            out.append(c)
+            i += 1
+            continue
+        if c in "'\"":
+            close = body.index(c, i + 1)
+            out.append(body[i : close + 1])
+            i = close + 1
+            continue
+        if c in "([{":
+            nesting[-1] += 1
+        elif c in ")]}":
+            if nesting[-1] == 0:  # the field's closing brace
+                modes.pop()
+                nesting.pop()
+            else:
+                nesting[-1] -= 1
+        elif c == "!" and nesting[-1] == 0 and body[i + 1 : i + 2] in ("r", "s", "a"):
+            if body[i + 2 : i + 3] in (":", "}"):
+                out.append(body[i : i + 2])
+                i += 2
+                continue
+        elif c == ":" and nesting[-1] == 0:
+            modes[-1] = "spec"
+        match = IDENTIFIER.match(body, i)
+        if match:
+            written = "".join(out)
+            attribute = written.rstrip()[-1:] == "."
+            inside_number = written[-1:].isalnum() or written[-1:] == "_"
+            name = match.group()
+            if name in mapping and not attribute and not inside_number:
+                name = mapping[name]
+            out.append(name)
+            i = match.end()
+            continue
+        out.append(c)
+        i += 1
+    return literal[: prefix_end + quote] + "".join(out) + literal[len(literal) - quote :]
 
 
 # --- reorder -----------------------------------------------------------------
@@ -1026,57 +1155,71 @@ def _first_free(body):
 # --- partial -----------------------------------------------------------------
 
 
-def _split_imports(tree):
-    imports = [s for s in tree.body if isinstance(s, (ast.Import, ast.ImportFrom))]
-    return imports, [s for s in tree.body if not isinstance(s, (ast.Import, ast.ImportFrom))]
+def statement_blocks(text):
+    """(statement, its source lines) of each top-level statement; the comments
+    and blank lines above a statement go with it."""
+    tree = ast.parse(text)
+    lines = text.splitlines(keepends=True)
+    blocks, done = [], 0
+    for node in tree.body:
+        end = max(node.end_lineno, done)
+        blocks.append((node, "".join(lines[done:end])))
+        done = end
+    if blocks and done < len(lines):
+        blocks[-1] = (blocks[-1][0], blocks[-1][1] + "".join(lines[done:]))
+    return [(node, block if block.endswith("\n") else block + "\n") for node, block in blocks]
 
 
-def _half(statements, rng):
+def _is_import_block(node):
+    return isinstance(node, (ast.Import, ast.ImportFrom))
+
+
+def _half(blocks, rng):
     """A run from the start or the end with about half of the lines."""
-    if not statements:
+    if not blocks:
         return []
-    sizes = [code_lines(s) for s in statements]
+    sizes = [code_lines(node) for node, _ in blocks]
     half = sum(sizes) / 2
     forward = rng.random() < 0.5
-    order = list(range(len(statements))) if forward else list(reversed(range(len(statements))))
+    order = list(range(len(blocks))) if forward else list(reversed(range(len(blocks))))
     chosen, total = [], 0
     for i in order:
         if total >= half or (chosen and total + sizes[i] - half > half - total):
             break  # this statement would take the part further from half
         chosen.append(i)
         total += sizes[i]
-    return [statements[i] for i in sorted(chosen)]
+    return [blocks[i] for i in sorted(chosen)]
 
 
-def _top_level_names(statements):
-    return {s.name for s in statements if _is_definition(s)}
+def _top_level_names(blocks):
+    return {node.name for node, _ in blocks if _is_definition(node)}
 
 
-def half_and_half(own_tree, copy_tree, rng):
+def half_and_half(own, copy, rng):
     """About half of the copy's top-level code and the copier's own code for
     the rest: own definitions of names the copied half lacks (a stub's
-    functions), else about half of the own solution."""
-    own_imports, own_rest = _split_imports(own_tree)
-    copy_imports, copy_rest = _split_imports(copy_tree)
+    functions), else about half of the own solution. Imports of both go first."""
+    own_blocks, copy_blocks = statement_blocks(own), statement_blocks(copy)
+    own_rest = [b for b in own_blocks if not _is_import_block(b[0])]
+    copy_rest = [b for b in copy_blocks if not _is_import_block(b[0])]
     copied = _half(copy_rest, rng)
     copied_names = _top_level_names(copied)
-    own_candidates = [s for s in own_rest if not (_is_definition(s) and s.name in copied_names)]
-    shared_names = _top_level_names(copy_rest) & _top_level_names(own_rest)
-    if shared_names - copied_names:
-        own_part = [s for s in own_candidates if not _is_definition(s) or s.name in shared_names - copied_names]
+    own_candidates = [b for b in own_rest if not (_is_definition(b[0]) and b[0].name in copied_names)]
+    missing = (_top_level_names(copy_rest) & _top_level_names(own_rest)) - copied_names
+    if missing:
+        own_part = [b for b in own_candidates if not _is_definition(b[0]) or b[0].name in missing]
     else:
         own_part = _half(own_candidates, rng)
     imports, seen = [], set()
-    for statement in own_imports + copy_imports:
-        text = ast.unparse(statement)
-        if text not in seen:
-            seen.add(text)
-            imports.append(statement)
-    imports.sort(key=lambda s: not (isinstance(s, ast.ImportFrom) and s.module == "__future__"))
+    for node, block in [b for b in own_blocks + copy_blocks if _is_import_block(b[0])]:
+        if ast.unparse(node) not in seen:
+            seen.add(ast.unparse(node))
+            imports.append((node, block.strip() + "\n"))
+    imports.sort(key=lambda b: not (isinstance(b[0], ast.ImportFrom) and b[0].module == "__future__"))
     parts = [own_part, copied]
     if rng.random() < 0.5:
         parts.reverse()
-    return ast.unparse(ast.Module(imports + parts[0] + parts[1], []))
+    return "".join(block for _, block in imports) + "\n\n" + "".join(block for _, block in parts[0] + parts[1])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ import collections
 import random
 import unittest
 
+import coarse_keys
 import disguise
 import same_task
 
@@ -185,6 +186,20 @@ class EachLevelDoesWhatItSays(unittest.TestCase):
             bank = copy("bank", disguise.RENAME, seed)
             for attribute in ("self.balance", "self.owner", "def deposit", "def __init__"):
                 self.assertIn(attribute, bank)
+
+    def test_layout_and_rename_keep_every_coarse_token(self):
+        fstrings = 'width = 4\nname = "x"\nprint(f"{name!r:>{width}} {name.upper()} {{name}} {width * 1e3:.1f}")\n'
+        for source in (GRID, BANK, DECORATED, fstrings):
+            for level in (disguise.LAYOUT, disguise.RENAME):
+                for seed in range(3):
+                    text = disguise.disguise(source, level, random.Random(seed))
+                    self.assertEqual(coarse_keys.coarse_keys(text), coarse_keys.coarse_keys(source))
+        renamed = disguise.disguise(fstrings, disguise.RENAME, random.Random(1))
+        self.assertNotIn("{name", renamed.replace("{{name}}", ""))
+        self.assertIn("{{name}}", renamed)
+        self.assertIn(".upper()", renamed)
+        self.assertIn(":.1f}", renamed)
+        self.assertEqual(eval_printed(renamed), eval_printed(fstrings))
 
     def test_rename_leaves_keyword_names_alone(self):
         source = "def area(width, height=1):\n    return width * height\n\n\nprint(area(2, height=3))\n"
