@@ -5,7 +5,11 @@ package from the first folder that holds it (no two versions of one)."""
 import hashlib
 import json
 import subprocess
+import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "compare"))
+import compare_bench  # noqa: E402  (what a usable source is)
 
 SYSTEM_ROOTS = (Path("/usr/lib/python3/dist-packages"), Path("/usr/lib/python3.11"))
 
@@ -26,17 +30,12 @@ def default_roots():
     return roots
 
 
-SOURCE_LIMIT = 65536
 MIN_LINES = 5
 
 
 def usable_text(path):
-    try:
-        data = path.read_bytes()
-        text = data.decode("utf-8")
-    except (OSError, UnicodeDecodeError):
-        return None
-    if len(data) > SOURCE_LIMIT or sum(1 for line in text.splitlines() if line.strip()) < MIN_LINES:
+    text = compare_bench.usable(path)
+    if text is None or sum(1 for line in text.splitlines() if line.strip()) < MIN_LINES:
         return None
     return text
 
