@@ -320,7 +320,7 @@ def main(argv=None):
     parser.add_argument("--tessil", default=str(ROOT / "build/bin/tessil"))
     parser.add_argument("--corpus", help="folder of same_task.jsonl.gz (default: ../shared/corpus beside the checkout)")
     parser.add_argument("--work", default=str(ROOT / "build/bench-classroom"), help="scratch folder")
-    parser.add_argument("--split", choices=("validation", "test"), default="test")
+    parser.add_argument("--split", choices=same_task.SPLITS, default="test", help="whose tasks (default: test)")
     parser.add_argument("--kinds", default="puzzle,exercise", help="puzzle, exercise or both (comma-separated)")
     parser.add_argument("--tasks", type=int, default=10, help="tasks per kind (those with most solutions)")
     parser.add_argument("--copies", type=int, default=5, help="planted copies per level per task")
