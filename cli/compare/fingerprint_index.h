@@ -63,20 +63,34 @@ class FingerprintIndex {
   // one kept fingerprint with a, b ascending, `shared` the count.
   template <typename Partner>
   void for_each_partner(std::uint32_t a, Walk& walk, Partner&& partner) const {
-    for (const std::uint32_t id : prints_of_submission(a)) {
+    const std::span<const std::uint32_t> prints = prints_of_submission(a);
+    // Ascending order: by sorting the partners when they can only be few,
+    // else by scanning the counts, cheaper than sorting most of them.
+    std::size_t most = 0;
+    for (const std::uint32_t id : prints) most += offsets_[id + 1] - offsets_[id];
+    const bool few = most * 16 < walk.counts.size() - a;
+    for (const std::uint32_t id : prints) {
       if (forced_[id]) continue;
       const std::span<const std::uint32_t> holders(postings_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]);
       // Postings are ascending: only the submissions after a.
       for (auto it = std::upper_bound(holders.begin(), holders.end(), a); it != holders.end(); ++it) {
-        if (walk.counts[*it]++ == 0) walk.touched.push_back(*it);
+        if (walk.counts[*it]++ == 0 && few) walk.touched.push_back(*it);
       }
     }
-    std::sort(walk.touched.begin(), walk.touched.end());
-    for (const std::uint32_t b : walk.touched) {
+    if (few) {
+      std::sort(walk.touched.begin(), walk.touched.end());
+      for (const std::uint32_t b : walk.touched) {
+        partner(b, walk.counts[b]);
+        walk.counts[b] = 0;
+      }
+      walk.touched.clear();
+      return;
+    }
+    for (auto b = static_cast<std::uint32_t>(a + 1); b < walk.counts.size(); ++b) {
+      if (walk.counts[b] == 0) continue;
       partner(b, walk.counts[b]);
       walk.counts[b] = 0;
     }
-    walk.touched.clear();
   }
 
  private:

@@ -15,12 +15,17 @@ std::size_t histogram_bin(double value) noexcept {
   return std::min(kHistogramBins - 1, static_cast<std::size_t>(value * kHistogramBins));
 }
 
-using Highest = TopN<RankedPair, decltype(&ranks_before)>;
+// The listing order as a type, so that the heap's comparisons are inlined:
+// it runs for every pair that shares code.
+struct RanksBefore {
+  bool operator()(const RankedPair& x, const RankedPair& y) const noexcept { return ranks_before(x, y); }
+};
+using Highest = TopN<RankedPair, RanksBefore>;
 
 // What one worker gathers over the submissions it walks.
 struct Tally {
   Tally(std::size_t submissions, std::size_t limit)
-      : highest(limit, &ranks_before), groups(submissions), edges(submissions), best(submissions) {}
+      : highest(limit, RanksBefore{}), groups(submissions), edges(submissions), best(submissions) {}
 
   Highest highest;
   std::array<std::uint64_t, kHistogramBins> histogram{};
@@ -88,13 +93,6 @@ std::vector<Submission> group_submissions(const std::vector<SourceRecord>& recor
   std::vector<Submission> submissions;
   for (auto& [name, files] : by_name) submissions.push_back({name, std::move(files)});
   return submissions;
-}
-
-bool ranks_before(const RankedPair& x, const RankedPair& y) noexcept {
-  if (x.similarity != y.similarity) return x.similarity > y.similarity;
-  if (x.shared != y.shared) return x.shared > y.shared;
-  if (x.a != y.a) return x.a < y.a;
-  return x.b < y.b;
 }
 
 Ranking rank_pairs(const FingerprintIndex& index, const ListingRule& rule, double threshold, const ThreadBudget& budget,

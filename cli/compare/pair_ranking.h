@@ -39,7 +39,12 @@ struct RankedPair {
 
 // The listing order: similarity descending, then more shared fingerprints,
 // then by (a, b), i.e. by path.
-[[nodiscard]] bool ranks_before(const RankedPair& x, const RankedPair& y) noexcept;
+[[nodiscard]] inline bool ranks_before(const RankedPair& x, const RankedPair& y) noexcept {
+  if (x.similarity != y.similarity) return x.similarity > y.similarity;
+  if (x.shared != y.shared) return x.shared > y.shared;
+  if (x.a != y.a) return x.a < y.a;
+  return x.b < y.b;
+}
 
 inline constexpr std::size_t kHistogramBins = 50;
 
