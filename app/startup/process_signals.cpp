@@ -25,7 +25,7 @@ void remove_partial_file_on_termination() noexcept {
     struct sigaction removing {};
     removing.sa_handler = remove_partial_file_and_end;
     sigemptyset(&removing.sa_mask);
-    removing.sa_flags = SA_RESETHAND;
+    removing.sa_flags = static_cast<int>(SA_RESETHAND);  // an unsigned constant in glibc
     ::sigaction(signal_number, &removing, nullptr);
   }
 }
