@@ -132,7 +132,12 @@ def install_peer(work):
     if not (peer / "node_modules" / "@dodona" / "dolos-lib").exists():
         peer.mkdir(parents=True, exist_ok=True)
         (peer / "package.json").write_text('{"private": true, "type": "module"}\n')
-        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", str(peer), PEER_PACKAGE], check=True)
+        # npm's account goes to standard error: standard output carries the figures.
+        subprocess.run(
+            ["npm", "install", "--no-audit", "--no-fund", "--prefix", str(peer), PEER_PACKAGE],
+            check=True,
+            stdout=sys.stderr,
+        )
     shutil.copyfile(Path(__file__).with_name("peer_compare.mjs"), peer / "peer_compare.mjs")
     return peer
 
