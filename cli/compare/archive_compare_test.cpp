@@ -261,6 +261,14 @@ TEST_F(ArchiveCompare, HostileAndMistakenInputsAreListedWithTheirReasons) {
                          {"fake.zip", "UNREADABLE_ARCHIVE: cannot be read as an archive: Unrecognized archive format"},
                          {"old.ipynb", "BAD_NOTEBOOK: not a notebook of format 4 (nbformat 3)"},
                          {"tool.bin", "NOT_PYTHON: a binary file (it holds NUL bytes), not Python"}}));
+  // A run left with nothing to compare says why.
+  const std::string bomb = (dir_.path() / "subs/bomb.zip").string();
+  EXPECT_EQ(compare({bomb}).err,
+            "tessil compare: fewer than two usable files to compare (0 usable of 1 found); "
+            "skipped: '" +
+                bomb +
+                "' ARCHIVE_REFUSED (refused: the archive unpacks to more "
+                "than 100 times its size, as an archive bomb does)\n");
   // Nothing was unpacked beside the archives.
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) ++entries;

@@ -88,12 +88,12 @@ struct ArchivePlace {
 
 // The archive's members as found files, and with submissions_here the
 // submissions its listing holds; false when `place.folder` is not in it.
-bool add_members(const ArchivePlace& place, const ArchiveListing& listing, std::vector<FoundFile>& found,
+bool add_members(const ArchivePlace& place, ArchiveListing&& listing, std::vector<FoundFile>& found,
                  std::vector<std::string>* folders) {
   const std::string below = place.folder.empty() ? std::string() : place.folder + "/";
   const std::string root = place.shown + "!/" + below;
   bool any = place.folder.empty() || std::binary_search(listing.folders.begin(), listing.folders.end(), place.folder);
-  for (const ArchiveMember& member : listing.members) {
+  for (ArchiveMember& member : listing.members) {
     if (!member.path.starts_with(below)) continue;
     any = true;
     const std::string path = place.shown + "!/" + member.path;
@@ -106,7 +106,7 @@ bool add_members(const ArchivePlace& place, const ArchiveListing& listing, std::
                      .identity = place.identity,
                      .archive = place.disk_path,
                      .member = member.path,
-                     .contents = member.bytes});
+                     .contents = std::move(member.bytes)});
   }
   if (place.submissions_here && folders != nullptr) {
     for (const std::string& folder : listing.folders) {
@@ -182,7 +182,7 @@ std::expected<std::vector<FoundFile>, std::string> find_sources(const WalkReques
     if (request.by_folder && !operand && folders != nullptr && file.submission == file.path) {
       folders->push_back(file.path);
     }
-    add_members(place, read->listing, files, folders);
+    add_members(place, std::move(read->listing), files, folders);
   }
   for (const ArchiveOperand& operand : inside) {
     const std::string shown = operand.archive + "!/" + operand.folder;
@@ -195,7 +195,7 @@ std::expected<std::vector<FoundFile>, std::string> find_sources(const WalkReques
                              .submission = shown,
                              .submissions_here = request.by_folder,
                              .each_member = !request.by_folder};
-    if (!add_members(place, read->listing, files, folders)) {
+    if (!add_members(place, std::move(read->listing), files, folders)) {
       return std::unexpected("cannot use '" + shown + "': no folder '" + operand.folder + "' in the archive");
     }
   }

@@ -208,6 +208,23 @@ std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
   return gathered;
 }
 
+// Why the files found were not usable, the first few: a run that cannot
+// compare says so with its reasons, not only its counts.
+std::string skipped_reasons(const std::vector<SourceRecord>& records) {
+  constexpr std::size_t kShown = 5;
+  std::string reasons;
+  std::size_t skipped = 0;
+  for (const SourceRecord& record : records) {
+    if (!record.skip) continue;
+    if (++skipped <= kShown) {
+      reasons += (skipped == 1 ? "; skipped: '" : ", '") + record.path + "' " +
+                 std::string(skip_code_name(record.skip->code)) + " (" + record.skip->message + ")";
+    }
+  }
+  if (skipped > kShown) reasons += " and " + std::to_string(skipped - kShown) + " more";
+  return reasons;
+}
+
 }  // namespace
 
 std::size_t Comparison::usable_files() const noexcept {
@@ -262,6 +279,7 @@ std::expected<Comparison, std::string> compare_sources(const Engine& engine, con
     std::string message = "fewer than two usable " + std::string(options.by_folder ? "submissions" : "files") +
                           " to compare (" + std::to_string(run.usable_files()) + " usable of " +
                           std::to_string(run.records.size()) + " found)";
+    message += skipped_reasons(run.records);
     for (const std::string& warning : run.warnings) message += "; " + warning;
     return std::unexpected(message);
   }

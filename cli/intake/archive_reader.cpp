@@ -111,8 +111,10 @@ DataRead read_data(archive* handle, std::uint64_t limit, std::string& data) {
 std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t packed, const Ancestor& self, int depth,
                                               const std::string& prefix, TreeBudget& budget, ArchiveListing& listing);
 
-// Checks the tree's caps after this archive unpacked `unpacked` bytes.
-std::optional<ArchiveFailure> over_bounds(const TreeBudget& budget, std::uint64_t unpacked, std::uint64_t packed) {
+// Checks the tree's caps after this archive unpacked `unpacked` bytes;
+// `prefix` names the archive inside the tree whose ratio is checked.
+std::optional<ArchiveFailure> over_bounds(const TreeBudget& budget, std::uint64_t unpacked, std::uint64_t packed,
+                                          const std::string& prefix) {
   const ArchiveBounds& bounds = budget.bounds;
   if (budget.members > bounds.members) {
     return ArchiveFailure{ArchiveFailure::Kind::Bound,
@@ -122,7 +124,9 @@ std::optional<ArchiveFailure> over_bounds(const TreeBudget& budget, std::uint64_
     return ArchiveFailure{ArchiveFailure::Kind::Bound, "unpacks to more than " + mib(bounds.unpacked_bytes)};
   }
   if (unpacked > bounds.ratio_floor && unpacked / std::max<std::uint64_t>(packed, 1) >= bounds.ratio) {
-    return ArchiveFailure{ArchiveFailure::Kind::Bound, "unpacks to more than " + std::to_string(bounds.ratio) +
+    const std::string which =
+        prefix.empty() ? std::string() : "holds '" + prefix.substr(0, prefix.size() - 2) + "', which ";
+    return ArchiveFailure{ArchiveFailure::Kind::Bound, which + "unpacks to more than " + std::to_string(bounds.ratio) +
                                                            " times its size, as an archive bomb does"};
   }
   if (budget.held > bounds.held_bytes) {
@@ -202,7 +206,7 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
     const std::uint64_t unpacked = std::max(declared, static_cast<std::uint64_t>(archive_filter_bytes(handle, 0)));
     budget.unpacked += unpacked - counted;
     counted = unpacked;
-    if (auto failure = over_bounds(budget, unpacked, packed)) return std::unexpected(*failure);
+    if (auto failure = over_bounds(budget, unpacked, packed, prefix)) return std::unexpected(*failure);
 
     const char* raw = archive_entry_pathname(entry);
     auto path = member_path(raw != nullptr ? raw : "");
@@ -243,7 +247,7 @@ std::expected<void, ArchiveFailure> read_tree(archive* handle, std::uint64_t pac
     switch (read_data(handle, limit_bytes, bytes)) {
       case DataRead::Whole:
         budget.held += bytes.size();
-        if (auto failure = over_bounds(budget, unpacked, packed)) return std::unexpected(*failure);
+        if (auto failure = over_bounds(budget, unpacked, packed, prefix)) return std::unexpected(*failure);
         listing.members.push_back({.path = shown, .bytes = std::move(bytes), .skip = std::nullopt});
         break;
       case DataRead::TooLarge:

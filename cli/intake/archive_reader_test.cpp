@@ -109,6 +109,10 @@ TEST(ArchiveReader, RefusesTreesOverTheirBounds) {
        make_archive(ArchiveFormat::TarGz, {{"zeros.bin", std::string(4 << 20, '\0')}}),
        "unpacks to more than 100 times its size, as an archive bomb does"},
       {"unpacked", {.unpacked_bytes = 6 << 20, .ratio = 1 << 30}, nested_zeros, "unpacks to more than 6 MiB"},
+      {"ratio of a nested archive",
+       {.ratio_floor = 1 << 20},
+       make_archive(ArchiveFormat::Tar, {{"inner.zip", zeros}}),
+       "holds 'inner.zip', which unpacks to more than 100 times its size, as an archive bomb does"},
       {"held", {.held_bytes = 1000}, make_archive(ArchiveFormat::Zip, many), "holds more than 1000 bytes of sources"},
   };
   for (const Row& row : rows) {
