@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/commands/text_escapes.h"
 #include "app/startup/version.h"
 #include "cli/commands.h"
-#include "cli/message_text.h"
 
 namespace tessil::cli {
 namespace {
@@ -54,7 +54,7 @@ int run_command_line(std::span<const std::string_view> args, std::ostream& out, 
   }
   const Command* command = find_command(first);
   if (command == nullptr) {
-    err << "tessil: unknown command " << message_string(first) << '\n';
+    err << "tessil: unknown command " << app::display_string(first) << '\n';
     write_usage(err);
     return kExitUsage;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -113,13 +114,25 @@ TEST_F(CliTest, FilesThatCannotBeUsed) {
 
 // A name from outside cannot break the one-line message or reach the
 // terminal as a control sequence.
+// A name in a message is shown escaped, each byte that is not UTF-8 as
+// \xHH and a direction control as \uxxxx, never replaced; in the one-line
+// JSON error it stays valid JSON, its bytes beside it.
 TEST_F(CliTest, NamesAreEscapedInMessages) {
-  const std::string name = "a\nb\x1b[31m\x7f\xC2\x85\xE2\x80\xA8\xFF\"\\.py";
-  const std::string escaped = "a\\nb\\u001b[31m\\u007f\\u0085\\u2028\xEF\xBF\xBD\\\"\\\\.py";
-  const CliRun missing = run({"tokens", (scratch_.path() / name).string()});
+  const std::string name = "a\nb\x1b[31m\x7f\xC2\x85\xE2\x80\xA8\xE2\x80\xAE\xFF\"\\.py";
+  const std::string escaped = "a\\nb\\u001b[31m\\u007f\\u0085\\u2028\\u202e\\xFF\\\"\\\\.py";
+  const std::string folder = (scratch_.path() / "").string();
+  const CliRun missing = run({"tokens", folder + name});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, source_failure("STUDIO_IMPORT_IO", "The source file could not be read.",
-                                        (scratch_.path() / "").string() + escaped));
+  const auto error = nlohmann::json::parse(missing.err);
+  EXPECT_EQ(error["code"], "STUDIO_IMPORT_IO");
+  EXPECT_EQ(error["path"], "\"" + folder + escaped + "\"");
+  std::string bytes;
+  for (const char c : folder + name) {
+    static constexpr std::string_view kDigits = "0123456789abcdef";
+    bytes += kDigits[static_cast<unsigned char>(c) >> 4];
+    bytes += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  EXPECT_EQ(error["path_bytes"], bytes);
 
   const CliRun option = run({"tokens", "--" + name});
   EXPECT_EQ(option.status, 2);

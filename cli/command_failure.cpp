@@ -1,7 +1,9 @@
 #include "cli/command_failure.h"
 
+#include "app/commands/json_writer.h"
+#include "app/commands/text_escapes.h"
 #include "cli/command.h"
-#include "cli/message_text.h"
+#include "engine/hex.h"
 
 namespace tessil::cli {
 
@@ -10,7 +12,14 @@ std::string failure_line(const CommandFailure& failure) {
   if (failure.path) {
     line.pop_back();  // the object's closing brace
     line += R"(,"path":)";
-    append_message_string(line, *failure.path);
+    // A name in a JSON text: shown distinct and valid, its bytes beside.
+    const std::string shown = app::shown_name(*failure.path);
+    app::append_json_string(line, shown);
+    if (shown != *failure.path) {
+      line += R"(,"path_bytes":")";
+      append_hex(line, *failure.path);
+      line += '"';
+    }
     line += '}';
   }
   return line;

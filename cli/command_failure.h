@@ -2,7 +2,8 @@
 // StudioError object, with the source file it concerns as a "path" member
 // when there is one:
 //   {"code":"STUDIO_IMPORT_TYPE","message":"Select a regular source file.","path":"p.py"}
-// The path is escaped as message_text.h says, so the line stays one line.
+// The path is written as documents write names (app/commands/json_writer.h:
+// name_member), so the line stays one line of valid JSON.
 #pragma once
 
 #include <optional>

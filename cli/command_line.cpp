@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app/commands/text_escapes.h"
 #include "cli/cli.h"
 #include "cli/command.h"
-#include "cli/message_text.h"
 
 namespace tessil::cli {
 namespace {
@@ -65,7 +65,7 @@ std::expected<ParsedCommandLine, int> parse_command_line(const CommandSyntax& sy
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
     if (!is_one_of(syntax.valued, name)) {
-      return std::unexpected(usage_error(syntax, "unknown option " + message_string(arg), err));
+      return std::unexpected(usage_error(syntax, "unknown option " + app::display_string(arg), err));
     }
     if (equals != std::string_view::npos) {
       line.values.push_back({name, arg.substr(equals + 1)});

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/commands/text_escapes.h"
 #include "engine/decimal.h"
 #include "engine/hex.h"
 #include "engine/invariant.h"
@@ -84,28 +85,17 @@ void append_json_number(std::string& out, double value) {
   }
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default: {
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          append_hex(out, std::string_view(&c, 1));
-        } else {
-          out.push_back(c);
-        }
-      }
-    }
-  }
-  out.push_back('"');
+void append_json_string(std::string& out, std::string_view text) { append_escaped_string(out, text, EscapeSet::Json); }
+
+void name_member(JsonWriter& w, std::string_view key, std::string_view name) {
+  const std::string shown = shown_name(name);
+  w.key(key);
+  w.string(shown);
+  if (shown == name) return;
+  std::string bytes_key(key);
+  bytes_key += "_bytes";
+  w.key(bytes_key);
+  w.string(to_hex(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size())));
 }
 
 void JsonWriter::new_line(std::size_t depth) {

@@ -8,8 +8,9 @@
 //     integral value keeping ".0" (1.0, 0.0), no exponent for magnitudes from
 //     1e-5 up to below 1e16 (0.5, 0.00001), an exponent otherwise (1e-8,
 //     1.234e33); a value that is not finite is written as null;
-//   - strings with \" \\ \b \t \n \f \r escaped, other characters below U+0020
-//     as \u00xx (lower-case hex), everything else unchanged.
+//   - strings with the Json escapes of text_escapes.h: \" \\ \b \t \n \f \r,
+//     other characters below U+0020 as \u00xx (lower-case hex), everything
+//     else unchanged.
 //
 // Example (compact):
 //   JsonWriter w(JsonForm::Compact);
@@ -37,8 +38,19 @@ enum class JsonForm { Compact, Indented };
 // Appends `value` in the documents' number form (see above) to `out`.
 void append_json_number(std::string& out, double value);
 
-// Appends `text` as a quoted JSON string with the documents' escapes.
+// Appends `text` as a quoted JSON string with the documents' escapes
+// (append_escaped_string with EscapeSet::Json).
 void append_json_string(std::string& out, std::string_view text);
+
+class JsonWriter;
+
+// A name from outside (a path, a submission, an argument) as a member of an
+// object: `key` holds shown_name(name) (text_escapes.h), which is the name
+// itself for an ordinary name; when it is not, `key`_bytes follows with the
+// name's bytes in lower-case hex. Valid JSON, distinct for distinct names,
+// and lossless:
+//   name_member(w, "path", "s\xFF")  writes "path":"\"s\\xFF\"","path_bytes":"73ff"
+void name_member(JsonWriter& w, std::string_view key, std::string_view name);
 
 class JsonWriter {
  public:

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/commands/analysis_commands.h"
+#include "app/commands/text_escapes.h"
 #include "app/commands/whole_file.h"
 #include "cli/command.h"
 #include "cli/commands.h"
@@ -20,7 +21,6 @@
 #include "cli/compare/comparison.h"
 #include "cli/compare/html_output.h"
 #include "cli/compare/parallel_for.h"
-#include "cli/message_text.h"
 #include "cli/studio_documents.h"
 
 namespace tessil::cli {
@@ -32,7 +32,7 @@ constexpr std::string_view kOutOfMemoryMessage =
     "not enough memory for this comparison; list fewer pairs (--top K), or try fewer --jobs or fewer files at a time";
 
 int fail(std::ostream& err, const std::string& message) {
-  err << "tessil compare: " << shown_text(message) << '\n' << std::flush;
+  err << "tessil compare: " << app::shown_text(message) << '\n' << std::flush;
   return kExitFailure;
 }
 
@@ -121,7 +121,8 @@ int compare_and_deliver(const Engine& engine, const app::StudioState& state, con
   const bool summary_shown = format == OutputFormat::Table && !options.output;
   if (!options.quiet && !summary_shown) err << "tessil compare: " << summary_line(*run) << '\n' << std::flush;
   if (!options.quiet) {
-    for (const std::string& warning : run->warnings) err << "tessil compare: warning: " << shown_text(warning) << '\n';
+    for (const std::string& warning : run->warnings)
+      err << "tessil compare: warning: " << app::shown_text(warning) << '\n';
     err << std::flush;
   }
   return kExitSuccess;

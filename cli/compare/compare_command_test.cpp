@@ -16,6 +16,7 @@
 #include "app/commands/source_file.h"
 #include "cli/compare/compare_options.h"
 #include "cli/testing/compare_fixtures.h"
+#include "engine/hex.h"
 
 namespace tessil::cli {
 namespace {
@@ -206,16 +207,52 @@ TEST_F(CompareCommand, EverySkippedFileIsListedWithItsReasonInEveryFormat) {
   EXPECT_EQ(json.err.find('\r'), std::string::npos);
 }
 
-TEST_F(CompareCommand, AFileNameThatIsNotUtf8LeavesTheDocumentValid) {
-  write_file(dir_, "names/caf\xE9.py", testing::kGraph);
-  write_file(dir_, "names/plain.py", testing::kGraph);
+// Names that differ only in bytes that are not UTF-8 (or in a direction
+// control) stay distinct in every format, and the document stays valid JSON
+// with each such name's bytes beside it.
+std::string hex_of(std::string_view bytes) {
+  std::string hex;
+  append_hex(hex, bytes);
+  return hex;
+}
+
+TEST_F(CompareCommand, NamesThatAreNotUtf8StayDistinctInEveryFormat) {
+  write_file(dir_, "names/s\xFF/a.py", testing::kGraph);
+  write_file(dir_, "names/s\xFE/a.py", testing::kGraph);
+  write_file(dir_, "names/\xE2\x80\xAEyp.txt/a.py", testing::kInventory);
+  write_file(dir_, "names/plain/a.py", testing::kInventory);
   const std::string folder = (dir_.path() / "names").string();
-  const auto run = compare({folder, "--format", "json", "--quiet"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const auto document = nlohmann::json::parse(run.out);  // throws on ill-formed UTF-8
-  EXPECT_EQ(document["files"][0]["path"], folder + "/caf\uFFFD.py");
-  EXPECT_EQ(document["pairs"][0]["a"], folder + "/caf\uFFFD.py");
+  const std::vector<std::string> args = {folder, "--by-folder", "--quiet", "--min-similarity", "0"};
+  const auto with = [&](const char* format) {
+    auto all = args;
+    all.insert(all.end(), {"--format", format});
+    return compare(all);
+  };
+  const auto json = with("json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto document = nlohmann::json::parse(json.out);  // throws on ill-formed UTF-8
+  std::map<std::string, std::string> bytes_of;
+  for (const auto& file : document["files"]) {
+    bytes_of[file["submission"].get<std::string>()] = file.value("submission_bytes", "");
+  }
+  EXPECT_EQ(bytes_of.size(), 4u) << json.out;
+  EXPECT_EQ(bytes_of.at("\"" + folder + "/s\\xFF\""), hex_of(folder + "/s\xFF"));
+  EXPECT_EQ(bytes_of.at("\"" + folder + "/s\\xFE\""), hex_of(folder + "/s\xFE"));
+  EXPECT_TRUE(bytes_of.contains("\"" + folder + "/\\u202eyp.txt\""));
+  EXPECT_EQ(bytes_of.at(folder + "/plain"), "");
   EXPECT_EQ(document["command_line"][2], folder);
+
+  for (const char* format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const std::string out = with(format).out;
+    // JSON's own escape doubles the backslash of the display form.
+    const std::string escape = std::string_view(format) == "json" ? "\\\\x" : "\\x";
+    EXPECT_NE(out.find("/s" + escape + "FF"), std::string::npos) << out;
+    EXPECT_NE(out.find("/s" + escape + "FE"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xEF\xBF\xBD"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xE2\x80\xAE"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\xFF'), std::string::npos) << out;
+  }
 }
 
 // A name made to forge a table row or drive the terminal is shown escaped,
@@ -233,7 +270,7 @@ TEST_F(CompareCommand, HostileNamesStayInertInTableCsvAndMessages) {
   std::filesystem::current_path(previous);
 
   ASSERT_EQ(table.status, 0) << table.err;
-  const std::string shown = "\"=sheet/b\\n   9  0.0001  Not similar  -0.5000  x.py\\u001b[2J\xEF\xBF\xBD.py\"";
+  const std::string shown = "\"=sheet/b\\n   9  0.0001  Not similar  -0.5000  x.py\\u001b[2J\\xFF.py\"";
   EXPECT_NE(table.out.find("=sheet/a.py  " + shown + "\n"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("\nskipped \"=sheet/@pipe\\r.py\": UNREADABLE"), std::string::npos) << table.out;
   EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 6) << table.out;
@@ -241,9 +278,14 @@ TEST_F(CompareCommand, HostileNamesStayInertInTableCsvAndMessages) {
 
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_NE(csv.out.find(",Similar,"), std::string::npos) << csv.out;
-  EXPECT_NE(csv.out.find(",\"'=sheet/a.py\",\"'=sheet/" + forged + "\",\"'=sheet/a.py\","), std::string::npos)
+  EXPECT_NE(csv.out.find(
+                ",\"'=sheet/a.py\",\"\"\"=sheet/b\\n   9  0.0001  Not similar  -0.5000  x.py\\u001b[2J\\xFF.py\"\"\","
+                "\"'=sheet/a.py\","),
+            std::string::npos)
       << csv.out;
-  EXPECT_NE(csv.out.find("\nskipped,,,,,,,,,,,,\"'=sheet/@pipe\r.py\",,,,UNREADABLE,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\nskipped,,,,,,,,,,,,\"\"\"=sheet/@pipe\\r.py\"\"\",,,,UNREADABLE,"), std::string::npos)
+      << csv.out;
+  EXPECT_EQ(csv.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(csv.out.find(",="), std::string::npos);
 
   EXPECT_EQ(missing.status, 1);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "app/commands/text_escapes.h"
 #include "engine/hex.h"
 #include "engine/records.h"
 #include "engine/utf8.h"
@@ -25,20 +26,18 @@ void integer(JsonWriter& w, std::string_view key, std::uint64_t value) {
   w.integer(value);
 }
 
-// A JSON text is UTF-8, and a file name need not be: each ill-formed part
-// of a name (or of an argument) is shown as U+FFFD; the file's id and its
-// SHA-256 still tell it apart.
-void string(JsonWriter& w, std::string_view value) {
-  if (!check_utf8(value)) {
-    w.string(value);
-    return;
-  }
-  w.string(with_replacement_characters(value));
-}
+// A name from outside (a path, a submission, an argument) in an array: as
+// documents show names, distinct and valid JSON whatever its bytes.
+void string(JsonWriter& w, std::string_view value) { w.string(app::shown_name(value)); }
 
+// A name as a member, with its bytes beside when it is shown escaped.
+void name(JsonWriter& w, std::string_view key, std::string_view value) { app::name_member(w, key, value); }
+
+// The program's own text, a source or a message built from shown names:
+// UTF-8 already (anything else is shown escaped, never written raw).
 void text(JsonWriter& w, std::string_view key, std::string_view value) {
   w.key(key);
-  string(w, value);
+  w.string(check_utf8(value) ? app::shown_text(value) : std::string(value));
 }
 
 void write_options(JsonWriter& w, const Comparison& run) {
@@ -145,7 +144,7 @@ void write_submissions(JsonWriter& w, const Comparison& run) {
   for (std::size_t s = 0; s < run.submissions.size(); ++s) {
     const SubmissionInfo* row = info != nullptr ? info->of(s) : nullptr;
     w.begin_object();
-    text(w, "name", run.submissions[s].name);
+    name(w, "name", run.submissions[s].name);
     optional_text(w, "display_name", row != nullptr ? &row->name : nullptr);
     optional_text(w, "submitted", row != nullptr ? &row->submitted : nullptr);
     w.key("labels");
@@ -162,13 +161,13 @@ void write_submissions(JsonWriter& w, const Comparison& run) {
     w.null();
   } else {
     w.begin_object();
-    text(w, "file", info->file);
+    name(w, "file", info->file);
     w.key("unmatched_rows");
     w.begin_array();
     for (const std::size_t r : info->unmatched_rows) {
       w.begin_object();
       integer(w, "line", info->rows[r].line);
-      text(w, "path", info->rows[r].path);
+      name(w, "path", info->rows[r].path);
       w.end_object();
     }
     w.end_array();
@@ -180,7 +179,7 @@ void write_submissions(JsonWriter& w, const Comparison& run) {
   }
   w.key("warnings");
   w.begin_array();
-  for (const std::string& warning : run.warnings) string(w, warning);
+  for (const std::string& warning : run.warnings) w.string(app::shown_text(warning));
   w.end_array();
 }
 
@@ -191,8 +190,8 @@ void write_files(JsonWriter& w, const Comparison& run) {
     const SourceRecord& record = run.records[id];
     w.begin_object();
     integer(w, "id", id);
-    text(w, "path", record.path);
-    text(w, "submission", record.submission);
+    name(w, "path", record.path);
+    name(w, "submission", record.submission);
     integer(w, "bytes", record.bytes);
     w.key("sha256");
     if (record.sha256) {
@@ -235,7 +234,7 @@ void write_files(JsonWriter& w, const Comparison& run) {
   w.begin_array();
   for (const BaseFile& file : run.base) {
     w.begin_object();
-    text(w, "path", file.path);
+    name(w, "path", file.path);
     integer(w, "bytes", file.bytes);
     text(w, "sha256", to_hex(file.sha256));
     integer(w, "tokens", file.tokens);
@@ -360,8 +359,8 @@ void write_pairs(JsonWriter& w, const Comparison& run) {
     const PairEvidence& evidence = run.evidence[i];
     w.begin_object();
     integer(w, "rank", i + 1);
-    text(w, "a", run.submissions[pair.a].name);
-    text(w, "b", run.submissions[pair.b].name);
+    name(w, "a", run.submissions[pair.a].name);
+    name(w, "b", run.submissions[pair.b].name);
     number(w, "similarity", pair.similarity);
     text(w, "class", class_of(run, pair.similarity));
     number(w, "margin", pair.similarity - run.threshold);

@@ -1,5 +1,18 @@
 // The `tessil compare` document: one JSON object that the json format
-// prints and the html report embeds (with its `sources`). Members, in order:
+// prints and the html report embeds (with its `sources`).
+//
+// Names (paths, submissions, the command line's arguments, globs) are shown
+// as every format shows them (app/commands/text_escapes.h, shown_name): an
+// ordinary name as it is; a name holding bytes that are not UTF-8, a
+// control, a direction control, an invisible or unusual space character, a
+// '"' or a '\' as its quoted display string, e.g. the seven characters
+// "s\xFF" (quotes included) for the folder s<FF>, so the document stays
+// valid JSON and two distinct names never read the same. A name member
+// shown so is followed by `<member>_bytes`, the name's bytes in lower-case
+// hex (files: path_bytes, submission_bytes; base_files: path_bytes; pairs:
+// a_bytes, b_bytes), from which the name is recovered exactly.
+//
+// Members, in order:
 //
 //   schema_version 2, kind "tessil-compare",
 //   generated_at   UTC "YYYY-MM-DDTHH:MM:SSZ" (SOURCE_DATE_EPOCH fixes it),

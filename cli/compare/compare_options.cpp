@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/commands/text_escapes.h"
 #include "cli/command_line.h"
-#include "cli/message_text.h"
 
 namespace tessil::cli {
 namespace {
@@ -104,7 +104,7 @@ std::expected<CompareOptions, int> parse_compare_options(std::span<const std::st
   const auto line = parse_command_line(kCompare, args, out, err);
   if (!line) return std::unexpected(line.error());
   const auto usage = [&](const std::string& problem) {
-    return std::unexpected(usage_error(kCompare, shown_text(problem), err));
+    return std::unexpected(usage_error(kCompare, app::shown_text(problem), err));
   };
 
   CompareOptions options;

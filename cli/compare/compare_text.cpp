@@ -5,8 +5,8 @@
 #include <map>
 
 #include "app/commands/json_writer.h"
+#include "app/commands/text_escapes.h"
 #include "cli/compare/source_places.h"
-#include "cli/message_text.h"
 #include "engine/records.h"
 
 namespace tessil::cli {
@@ -38,6 +38,11 @@ std::string csv_field(std::string_view field) {
   return quoted + '"';
 }
 
+// A name in a cell: shown as every format shows names (escaped where it
+// holds a control, a direction control or bytes that are not UTF-8), so two
+// names never look the same and none turns the text after it around.
+std::string name_field(std::string_view name) { return csv_field(app::shown_name(name)); }
+
 // Columns are counted in characters, not bytes, so that a name with
 // accented letters does not push the next column out of line.
 std::size_t shown_width(std::string_view utf8) {
@@ -60,11 +65,12 @@ std::string lines_of(const SourceRecord& record, const SourceSpan& span) {
   return lines_shown(record, span.start_line, span.end_line);
 }
 
-// A submission as a person knows it: with --info, its student's name first.
+// A submission as a person knows it: with --info, its student's name first;
+// each name shown as names are (escaped where it could mislead).
 std::string submission_shown(const Comparison& run, std::uint32_t s) {
   const SubmissionInfo* row = run.info ? run.info->of(s) : nullptr;
-  if (row == nullptr) return run.submissions[s].name;
-  return row->name + " (" + run.submissions[s].name + ")";
+  if (row == nullptr) return app::shown_name(run.submissions[s].name);
+  return app::shown_name(row->name) + " (" + app::shown_name(run.submissions[s].name) + ")";
 }
 
 std::string display_name(const Comparison& run, std::uint32_t s) {
@@ -85,8 +91,8 @@ std::string place_note(const Comparison& run, const FilePair& own, const PairEvi
   const bool notable = !a.cells.empty() || !b.cells.empty() || a.decoded_from || b.decoded_from;
   const Fragment* longest = evidence.longest();
   if (!notable) return {};
-  std::string note = "        " + shown_text(path_shown(a)) + (longest ? " " + lines_of(a, longest->a) : "") + " | " +
-                     shown_text(path_shown(b)) + (longest ? " " + lines_of(b, longest->b) : "") + "\n";
+  std::string note = "        " + app::shown_text(path_shown(a)) + (longest ? " " + lines_of(a, longest->a) : "") +
+                     " | " + app::shown_text(path_shown(b)) + (longest ? " " + lines_of(b, longest->b) : "") + "\n";
   return note;
 }
 
@@ -137,8 +143,8 @@ std::string compare_table(const Comparison& run) {
   std::size_t width = 1;
   std::size_t width_b = 1;
   for (const RankedPair& pair : run.ranking.listed) {
-    width = std::max(width, std::min<std::size_t>(60, shown_width(shown_text(submission_shown(run, pair.a)))));
-    width_b = std::max(width_b, std::min<std::size_t>(60, shown_width(shown_text(submission_shown(run, pair.b)))));
+    width = std::max(width, std::min<std::size_t>(60, shown_width(submission_shown(run, pair.a))));
+    width_b = std::max(width_b, std::min<std::size_t>(60, shown_width(submission_shown(run, pair.b))));
   }
   // Who handed in first, when --info tells.
   const bool with_first = run.info.has_value();
@@ -150,15 +156,14 @@ std::string compare_table(const Comparison& run) {
     const PairEvidence& evidence = run.evidence[i];
     const Fragment* longest = evidence.longest();
     std::string rank = std::to_string(i + 1);
-    out += std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
-           padded(fixed(pair.similarity, 4), 12) + padded(class_name(run, pair), 13) +
-           padded(std::to_string(evidence.shared_tokens), 8) +
-           padded(std::to_string(longest ? longest->tokens : 0), 9) +
-           padded(fixed(run.file_pairs[i].front().model.score, 4), 8) +
-           padded(shown_text(submission_shown(run, pair.a)), width + 2) +
-           (with_first ? padded(shown_text(submission_shown(run, pair.b)), width_b + 2) + first_shown(run, pair)
-                       : shown_text(submission_shown(run, pair.b))) +
-           "\n" + place_note(run, run.file_pairs[i].front(), evidence);
+    out +=
+        std::string(4 - std::min<std::size_t>(4, rank.size()), ' ') + rank + "  " +
+        padded(fixed(pair.similarity, 4), 12) + padded(class_name(run, pair), 13) +
+        padded(std::to_string(evidence.shared_tokens), 8) + padded(std::to_string(longest ? longest->tokens : 0), 9) +
+        padded(fixed(run.file_pairs[i].front().model.score, 4), 8) + padded(submission_shown(run, pair.a), width + 2) +
+        (with_first ? padded(submission_shown(run, pair.b), width_b + 2) + first_shown(run, pair)
+                    : submission_shown(run, pair.b)) +
+        "\n" + place_note(run, run.file_pairs[i].front(), evidence);
   }
   if (run.ranking.listed.empty()) out += "(no pair listed)\n";
   // The skipped files after the ranking, which a long list would push off
@@ -166,12 +171,12 @@ std::string compare_table(const Comparison& run) {
   bool first_skip = true;
   for (const SourceRecord& record : run.records) {
     if (!record.skip) continue;
-    out += std::string(first_skip ? "\n" : "") + "skipped " + shown_text(record.path) + ": " +
-           std::string(skip_code_name(record.skip->code)) + ", " + shown_text(record.skip->message) + "\n";
+    out += std::string(first_skip ? "\n" : "") + "skipped " + app::shown_name(record.path) + ": " +
+           std::string(skip_code_name(record.skip->code)) + ", " + app::shown_text(record.skip->message) + "\n";
     first_skip = false;
   }
   for (const std::string& folder : run.empty_submissions) {
-    out += std::string(first_skip ? "\n" : "") + "no usable file in " + shown_text(folder) + "\n";
+    out += std::string(first_skip ? "\n" : "") + "no usable file in " + app::shown_name(folder) + "\n";
     first_skip = false;
   }
   out.pop_back();  // the writer ends the output with its own line feed
@@ -193,22 +198,23 @@ std::string compare_csv(const Comparison& run) {
            std::to_string(evidence.shared_tokens) + "," + std::to_string(longest ? longest->tokens : 0) + "," +
            (longest ? csv_field(lines_of(run.records[own.file_a], longest->a)) : "") + "," +
            (longest ? csv_field(lines_of(run.records[own.file_b], longest->b)) : "") + "," + exact(own.model.score) +
-           "," + exact(own.model.logit) + "," + csv_field(run.submissions[pair.a].name) + "," +
-           csv_field(run.submissions[pair.b].name) + "," + csv_field(run.records[own.file_a].path) + "," +
-           csv_field(run.records[own.file_b].path) + ",,," + csv_field(display_name(run, pair.a)) + "," +
-           csv_field(display_name(run, pair.b)) + "," + first_shown(run, pair) + "," +
+           "," + exact(own.model.logit) + "," + name_field(run.submissions[pair.a].name) + "," +
+           name_field(run.submissions[pair.b].name) + "," + name_field(run.records[own.file_a].path) + "," +
+           name_field(run.records[own.file_b].path) + ",,," + name_field(display_name(run, pair.a)) + "," +
+           name_field(display_name(run, pair.b)) + "," + first_shown(run, pair) + "," +
            csv_field(run.records[own.file_a].decoded_from.value_or("")) + "," +
            csv_field(run.records[own.file_b].decoded_from.value_or(""));
   }
   for (const SourceRecord& record : run.records) {
     if (!record.skip) continue;
-    out += "\nskipped,,,,,,,,,,,," + csv_field(record.path) + ",,,," + std::string(skip_code_name(record.skip->code)) +
-           "," + csv_field(record.skip->message) + ",,,,,";
+    out += "\nskipped,,,,,,,,,,,," + name_field(record.path) + ",,,," + std::string(skip_code_name(record.skip->code)) +
+           "," + csv_field(app::shown_text(record.skip->message)) + ",,,,,";
   }
   for (const std::string& folder : run.empty_submissions) {
-    out += "\nempty,,,,,,,,,,,," + csv_field(folder) + ",,,,,no usable file,,,,,";
+    out += "\nempty,,,,,,,,,,,," + name_field(folder) + ",,,,,no usable file,,,,,";
   }
-  for (const std::string& warning : run.warnings) out += "\nwarning,,,,,,,,,,,,,,,,," + csv_field(warning) + ",,,,,";
+  for (const std::string& warning : run.warnings)
+    out += "\nwarning,,,,,,,,,,,,,,,,," + csv_field(app::shown_text(warning)) + ",,,,,";
   return out;
 }
 

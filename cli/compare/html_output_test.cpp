@@ -139,14 +139,19 @@ TEST_F(CompareHtml, ThePageIsTheSameForAnyNumberOfJobs) {
   }
 }
 
-TEST_F(CompareHtml, AFileNameThatIsNotUtf8IsShownWithReplacementCharacters) {
+// Names that are not UTF-8 stay distinct in the page: shown escaped, each
+// byte as \xHH, never as U+FFFD.
+TEST_F(CompareHtml, NamesThatAreNotUtf8StayDistinct) {
   write_file(dir_, "class/caf\xE9.py", testing::kGraph);
+  write_file(dir_, "class/caf\xE8.py", testing::kGraph);
   const auto html = compare({folder_, "--format", "html", "--quiet"});
   ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out.find("\xEF\xBF\xBD"), std::string::npos);
   const nlohmann::json document = embedded_document(html.out);
   std::set<std::string> paths;
   for (const auto& file : document["files"]) paths.insert(file["path"].get<std::string>());
-  EXPECT_TRUE(paths.contains(folder_ + "/caf\uFFFD.py")) << ::testing::PrintToString(paths);
+  EXPECT_TRUE(paths.contains("\"" + folder_ + "/caf\\xE9.py\"")) << ::testing::PrintToString(paths);
+  EXPECT_TRUE(paths.contains("\"" + folder_ + "/caf\\xE8.py\"")) << ::testing::PrintToString(paths);
 }
 
 TEST_F(CompareHtml, TheReportFileIsCreatedNewAndNeverReplaced) {

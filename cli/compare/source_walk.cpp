@@ -12,8 +12,10 @@
 #include <map>
 #include <utility>
 
+#include "app/commands/text_escapes.h"
 #include "cli/compare/archive_sources.h"
 #include "cli/intake/archive_reader.h"
+#include "engine/file_descriptor.h"
 
 namespace tessil::cli {
 namespace {
@@ -179,10 +181,10 @@ void take_entry(Walk& walk, const fs::path& root, const PendingFolder& folder, c
     if (!added) {
       if (entry.link) {
         add_skipped(walk, shown_folder, folder_submission, SkipCode::LinkedTwice,
-                    "a symbolic link to '" + first->second + "'");
+                    "a symbolic link to '" + app::shown_name(first->second) + "'");
       } else {
         add_skipped(walk, shown_folder, folder_submission, SkipCode::FoundTwice,
-                    "the same folder as '" + first->second + "'");
+                    "the same folder as '" + app::shown_name(first->second) + "'");
       }
       return;
     }
@@ -325,8 +327,9 @@ std::expected<std::vector<FoundFile>, std::string> find_source_files(const WalkR
       if (entry.link != links || entry.file.skip) continue;
       const auto [first, added] = compared.emplace(entry.canonical, entry.file.path);
       if (added) continue;
-      entry.file.skip = links ? Skip{SkipCode::LinkedTwice, "a symbolic link to '" + first->second + "'"}
-                              : Skip{SkipCode::FoundTwice, "the same file as '" + first->second + "'"};
+      const std::string shown = app::shown_name(first->second);
+      entry.file.skip = links ? Skip{SkipCode::LinkedTwice, "a symbolic link to '" + shown + "'"}
+                              : Skip{SkipCode::FoundTwice, "the same file as '" + shown + "'"};
     }
   }
   if (folders != nullptr) {
