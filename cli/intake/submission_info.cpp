@@ -27,12 +27,14 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A path as a key: no "./" in front, no '/' behind.
-std::string path_key(std::string_view path) {
-  path = trimmed(path);
-  while (path.starts_with("./")) path.remove_prefix(2);
-  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-  return std::string(path);
+// A path as a key: '/' for a Windows '\\', no "./" in front, no '/' behind.
+std::string path_key(std::string_view written) {
+  std::string path(trimmed(written));
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string_view key = path;
+  while (key.starts_with("./")) key.remove_prefix(2);
+  while (key.size() > 1 && key.ends_with('/')) key.remove_suffix(1);
+  return std::string(key);
 }
 
 // Days from 1970-01-01 to a proleptic Gregorian date.
@@ -149,10 +151,10 @@ std::expected<std::vector<SubmissionInfo>, std::string> read_submission_info(std
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::unexpected(std::string("no header row"));
   const std::vector<std::string>& header = rows->front().fields;
-  const auto path = column(header, {"path", "submission", "folder", "file"});
-  const auto name = column(header, {"name", "display_name", "student"});
-  const auto time = column(header, {"submitted", "submitted_at", "time", "timestamp"});
-  const auto labels = column(header, {"labels", "label", "group", "section"});
+  const auto path = column(header, {"path", "submission", "folder", "file", "directory"});
+  const auto name = column(header, {"name", "display_name", "student", "student_name", "full_name"});
+  const auto time = column(header, {"submitted", "submitted_at", "submission_time", "time", "timestamp", "date"});
+  const auto labels = column(header, {"labels", "label", "tags", "group", "section"});
   if (!path || !name || !time) {
     return std::unexpected(
         std::string("line 1: the header must name the columns path, name and submitted (labels is optional)"));

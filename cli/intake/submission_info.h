@@ -1,10 +1,12 @@
 // Who handed in what, and when: the `--info FILE.csv` a course platform
 // exports beside its archive. A header row names the columns: the
-// submission's path (`path`, `submission`, `folder` or `file`), a display
-// name (`name`, `student` or `display_name`), the time it was handed in
-// (`submitted`, `submitted_at`, `time` or `timestamp`; may be empty) and,
-// optionally, labels (`labels`, `label`, `group` or `section`; several
-// separated by ';'). Column names are matched without regard to case.
+// submission's path (`path`, `submission`, `folder`, `file` or `directory`;
+// '\' read as '/'), a display name (`name`, `display_name`, `student`,
+// `student_name` or `full_name`), the time it was handed in (`submitted`,
+// `submitted_at`, `submission_time`, `time`, `timestamp` or `date`; may be
+// empty) and, optionally, labels (`labels`, `label`, `tags`, `group` or
+// `section`; several separated by ';'). Column names are matched without
+// regard to case, a space or '-' read as '_'.
 #pragma once
 
 #include <cstdint>

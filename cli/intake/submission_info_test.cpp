@@ -34,7 +34,7 @@ TEST(SubmissionTime, ReadsIsoFormsInUtc) {
 TEST(SubmissionInfo, ReadsRowsOrNamesTheLineAtFault) {
   const auto rows = read_submission_info(
       "Path,Display Name,Submitted At,Labels\n"
-      "./alice/,Alice Smith,2026-10-04 13:05,late; section A\n"
+      ".\\alice\\,Alice Smith,2026-10-04 13:05,late; section A\n"
       "bob,,,\n");
   ASSERT_TRUE(rows.has_value()) << rows.error();
   ASSERT_EQ(rows->size(), 2U);
