@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -110,6 +111,48 @@ TEST_F(CompareCommand, EveryListedPairHasTheModelBitsOfAnalyzeInBothOrders) {
   ASSERT_FALSE(plain["pairs"].empty());
   EXPECT_FALSE(plain["pairs"][0]["evidence"].contains("model"));
   EXPECT_FALSE(plain["options"]["account"].get<bool>());
+}
+
+TEST_F(CompareCommand, EachUnitIsMatchedToItsCounterpartWithTheModelBitsOfAnalyze) {
+  const std::string folder = write_class();
+  const auto run = compare({folder, "--format", "json", "--account", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto document = nlohmann::json::parse(run.out);
+  for (const auto& pair : document["pairs"]) {
+    if (pair["a"] != folder + "/alice.py" || pair["b"] != folder + "/bob.py") continue;
+    const std::string a = tessil::testing::read_file(folder + "/alice.py");
+    const std::string b = tessil::testing::read_file(folder + "/bob.py");
+    const auto& units_a = pair["evidence"]["units_a"];
+    const auto& units_b = pair["evidence"]["units_b"];
+    std::vector<std::string> names;
+    for (const auto& unit : units_a)
+      names.push_back(unit["kind"].get<std::string>() + " " + unit["name"].get<std::string>());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"statements ", "function load_items", "function total_value",
+                                        "function cheapest", "class Report", "method __init__", "method lines"}));
+    // Functions moved and renamed are matched where they went.
+    const std::map<std::string, std::string> counterpart = {
+        {"load_items", "read_stock"}, {"total_value", "worth"}, {"cheapest", "lowest"}, {"lines", "lines"}};
+    const auto text_of = [](const std::string& source, const nlohmann::json& unit) {
+      const auto start = unit["span"]["start_byte"].get<std::size_t>();
+      return source.substr(start, unit["span"]["end_byte"].get<std::size_t>() - start);
+    };
+    for (const auto& unit : units_a) {
+      const auto& match = units_b[unit["match"].get<std::size_t>()];
+      if (counterpart.contains(unit["name"])) {
+        EXPECT_EQ(match["name"], counterpart.at(unit["name"]));
+      }
+      const auto analysed = app::analyze_sources(*state_, text_of(a, unit), text_of(b, match));
+      ASSERT_TRUE(analysed.has_value());
+      EXPECT_EQ(unit["model_score"].get<double>(), analysed->prediction.score) << unit["name"];
+      EXPECT_EQ(unit["model_logit"].get<double>(), analysed->prediction.logit) << unit["name"];
+      ASSERT_EQ(unit["model"]["terms"].size(), 32u);
+      EXPECT_EQ(unit["model"]["logit"], unit["model_logit"]);
+    }
+    EXPECT_EQ(units_b.size(), units_a.size());
+    return;
+  }
+  ADD_FAILURE() << "the pair of alice and bob is listed";
 }
 
 TEST_F(CompareCommand, SimilarityRanksCopiesByHowMuchTheyShare) {

@@ -296,6 +296,34 @@ void write_place(JsonWriter& w, std::string_view key, const std::optional<Window
 
 void write_account(JsonWriter& w, const ModelAccount& account);
 
+void write_units(JsonWriter& w, std::string_view key, const std::vector<UnitMatch>& units) {
+  w.key(key);
+  w.begin_array();
+  for (const UnitMatch& match : units) {
+    w.begin_object();
+    text(w, "kind", unit_kind_name(match.unit.kind));
+    text(w, "name", match.unit.name);
+    integer(w, "piece", match.unit.piece);
+    write_span(w, "span", match.span);
+    integer(w, "match", match.match);
+    number(w, "model_score", match.model.score);
+    number(w, "model_logit", match.model.logit);
+    if (match.account) {
+      w.key("model");
+      w.begin_object();
+      number(w, "bias", match.account->bias);
+      number(w, "logit", match.account->logit);
+      w.key("terms");
+      w.begin_array();
+      for (const float term : match.account->terms) w.number(term);
+      w.end_array();
+      w.end_object();
+    }
+    w.end_object();
+  }
+  w.end_array();
+}
+
 void write_evidence(JsonWriter& w, const PairEvidence& evidence) {
   w.key("evidence");
   w.begin_object();
@@ -320,6 +348,8 @@ void write_evidence(JsonWriter& w, const PairEvidence& evidence) {
     w.end_array();
   }
   if (evidence.account) write_account(w, *evidence.account);
+  write_units(w, "units_a", evidence.units_a);
+  write_units(w, "units_b", evidence.units_b);
   w.end_object();
 }
 

@@ -95,9 +95,20 @@
 // tokens}], coverage_a, coverage_b (shared tokens over the tokens outside
 // starter and task-forced code), starter_a: [span], starter_b: [span],
 // task_forced_a: [span], task_forced_b: [span] (outside starter code),
-// model} with model present in html and with --account only: {bias, logit,
-// terms: [{filter, weight, a_value, b_value, term, a: place | null,
-// b: place | null}]}; span {start_byte, end_byte, start_line, end_line}
+// model, units_a, units_b} with model present in html and with --account
+// only: {bias, logit, terms: [{filter, weight, a_value, b_value, term,
+// a: place | null, b: place | null}]}. units_a: every unit of file_a in
+// source order (top-level functions and classes, methods, the statements
+// between them; a unit over 1024 tokens in overlapping pieces of 1024,
+// cli/compare/code_units.h), each {kind: "function" | "class" | "method" |
+// "statements", name ("" for module statements; a class's name for its
+// statements), piece (0 for a whole unit, else 1, 2, ...), span, match (the
+// index in units_b of the unit the model scores highest against it, the
+// first of equals), model_score, model_logit (each unit encoded alone,
+// exactly as `tessil analyze` encodes a source), model (html and --account
+// only: {bias, logit, terms: [32 numbers, filter order]})}; units_b the
+// same for file_b against units_a. Unit matches take no part in the
+// similarity. span {start_byte, end_byte, start_line, end_line}
 // and place {window, start_byte, end_byte, start_line, start_column,
 // end_line, end_column}. Bytes are half-open offsets into the file as read;
 // lines are 1-based and end at line feeds; columns are 1-based code points,

@@ -58,6 +58,33 @@ ModelAccount model_account(const Engine& engine, const inference::LogitAccount& 
   return model;
 }
 
+// Each unit of `from` with the unit of `to` the model scores highest
+// against it.
+std::expected<std::vector<UnitMatch>, std::string> best_matches(const Engine& engine, const EvidenceSource& from,
+                                                                const EvidenceSource& to, bool with_account) {
+  std::vector<UnitMatch> matches;
+  matches.reserve(from.units.size());
+  for (std::size_t i = 0; i < from.units.size(); ++i) {
+    const CodeUnit& unit = from.units[i];
+    UnitMatch best{unit, span_of(from, unit.first_token, unit.last_token), 0, {}, std::nullopt};
+    for (std::size_t j = 0; j < to.units.size(); ++j) {
+      const auto output = engine.score(from.unit_encodings[i], to.unit_encodings[j]);
+      if (!output) return std::unexpected(std::string(output.error().code()));
+      if (j == 0 || output->score > best.model.score) {
+        best.match = static_cast<std::uint32_t>(j);
+        best.model = *output;
+      }
+    }
+    if (with_account && !to.units.empty()) {
+      auto account = engine.account(from.unit_encodings[i], to.unit_encodings[best.match]);
+      if (!account) return std::unexpected(std::string(account.error().code()));
+      best.account = *std::move(account);
+    }
+    matches.push_back(std::move(best));
+  }
+  return matches;
+}
+
 }  // namespace
 
 const Fragment* PairEvidence::longest() const noexcept {
@@ -84,13 +111,24 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine&
     if (starter[i]) task_forced[i] = false;
     either[i] = starter[i] || task_forced[i];
   }
+  std::vector<CodeUnit> units = code_units(text, traced->tokens);
+  std::vector<SourceEncoding> unit_encodings;
+  unit_encodings.reserve(units.size());
+  for (const CodeUnit& unit : units) {
+    const std::uint32_t start = traced->tokens[unit.first_token].start;
+    auto encoding = engine.encode(text.substr(start, traced->tokens[unit.last_token].end - start), cache);
+    if (!encoding) return std::unexpected(std::string(encoding.error().code()));
+    unit_encodings.push_back(*encoding);
+  }
   return EvidenceSource{text,
                         *std::move(traced),
                         std::move(keyed),
                         std::move(starter),
                         std::move(task_forced),
                         std::move(either),
-                        TextPositions(text)};
+                        TextPositions(text),
+                        std::move(units),
+                        std::move(unit_encodings)};
 }
 
 std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
@@ -112,6 +150,12 @@ std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, con
     if (!account) return std::unexpected(std::string(account.error().code()));
     evidence.account = model_account(engine, *account, a, b);
   }
+  auto units_a = best_matches(engine, a, b, with_account);
+  if (!units_a) return std::unexpected(units_a.error());
+  auto units_b = best_matches(engine, b, a, with_account);
+  if (!units_b) return std::unexpected(units_b.error());
+  evidence.units_a = *std::move(units_a);
+  evidence.units_b = *std::move(units_b);
   return evidence;
 }
 

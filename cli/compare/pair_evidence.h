@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/compare/code_units.h"
 #include "cli/compare/fingerprints.h"
 #include "cli/compare/text_positions.h"
 #include "engine/engine.h"
@@ -70,6 +71,17 @@ struct ModelAccount {
   std::array<FilterTerm, inference::kFilters> terms{};
 };
 
+// A unit of one side (code_units.h) and its best match on the other: the
+// unit there that the model scores highest against it (the first of
+// equals), each unit encoded alone exactly as `analyze` encodes a source.
+struct UnitMatch {
+  CodeUnit unit;
+  SourceSpan span;
+  std::uint32_t match = 0;  // index into the other side's units
+  ModelOutput model;
+  std::optional<inference::LogitAccount> account;  // when asked
+};
+
 struct PairEvidence {
   std::vector<Fragment> fragments;  // in A's order
   std::uint64_t shared_tokens = 0;  // tokens in fragments, the same on both sides
@@ -80,6 +92,8 @@ struct PairEvidence {
   std::vector<SourceSpan> task_forced_a;  // outside starter code
   std::vector<SourceSpan> task_forced_b;
   std::optional<ModelAccount> account;
+  std::vector<UnitMatch> units_a;  // every unit of A, in order, with its best match in B
+  std::vector<UnitMatch> units_b;
 
   // The fragment with the most tokens (the first of equals), if any.
   [[nodiscard]] const Fragment* longest() const noexcept;
@@ -100,16 +114,19 @@ struct EvidenceSource {
   std::vector<bool> task_forced;  // not starter
   std::vector<bool> excluded;     // either
   TextPositions positions;
+  std::vector<CodeUnit> units;
+  std::vector<SourceEncoding> unit_encodings;  // one per unit
 };
 
 // Traces `text` (which must pass the engine's source contract; `cache` as
-// Engine::trace takes it), keys its tokens and marks what the excluded grams
-// cover. An engine failure is its code.
+// Engine::trace takes it), keys its tokens, marks what the excluded grams
+// cover and encodes each of its units. An engine failure is its code.
 [[nodiscard]] std::expected<EvidenceSource, std::string> prepare_evidence_source(
     const Engine& engine, std::string_view text, const ExcludedGrams& excluded,
     inference::TrigramCache* cache = nullptr);
 
-// The fragments and coverage of a pair, and the model's account when
+// The fragments and coverage of a pair, each unit's best match, and the
+// model's account (of the whole files and of each unit's match) when
 // `with_account`.
 [[nodiscard]] std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
                                                                      const EvidenceSource& b, bool with_account = true);
