@@ -49,6 +49,23 @@ describe('layOutSource', () => {
     ]);
   });
 
+  it('ends a segment where a window starts or ends, though the next window covers it too', () => {
+    const adjacent = 'def f(x): pass';
+    const [line] = layOutSource(adjacent, [], {
+      fragments: [],
+      starter: [],
+      windows: [
+        { start: 4, end: 8 },
+        { start: 8, end: 14 },
+      ],
+    });
+    expect(line!.segments.map((s) => [adjacent.slice(s.start, s.end), s.windows])).toEqual([
+      ['def ', 0],
+      ['f(x)', 1],
+      [': pass', 1],
+    ]);
+  });
+
   it('gives an empty text one empty line', () => {
     expect(layOutSource('', [], { fragments: [], starter: [], windows: [] })).toEqual([{ number: 1, segments: [] }]);
   });

@@ -55,11 +55,16 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
   const fragmentAt = new Int32Array(n).fill(-1);
   const starterAt = new Uint8Array(n);
   const windowsAt = new Uint16Array(n);
+  // Where a window starts or ends a segment ends, even where the count of
+  // windows stays the same (one ends where the next starts), so that each
+  // window is a run of whole segments.
+  const windowEdge = new Uint8Array(n + 1);
   for (const span of syntax) fill(syntaxAt, span, 1 + SYNTAX_KINDS.indexOf(span.kind));
   marks.fragments.forEach((span, index) => fill(fragmentAt, span, index, true));
   for (const span of marks.starter) fill(starterAt, span, 1);
   for (const span of marks.windows) {
     for (let i = Math.max(0, span.start); i < Math.min(n, span.end); i++) windowsAt[i] = (windowsAt[i] ?? 0) + 1;
+    for (const edge of [span.start, span.end]) if (edge >= 0 && edge <= n) windowEdge[edge] = 1;
   }
 
   const lines: Line[] = [];
@@ -82,7 +87,8 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
     syntaxAt[i] === syntaxAt[j] &&
     fragmentAt[i] === fragmentAt[j] &&
     starterAt[i] === starterAt[j] &&
-    windowsAt[i] === windowsAt[j];
+    windowsAt[i] === windowsAt[j] &&
+    windowEdge[i] === 0;
 
   for (let i = 0; i < n; i++) {
     const c = text.charCodeAt(i);
