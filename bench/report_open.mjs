@@ -5,7 +5,8 @@
 // Usage: [xvfb-run -a] node bench/report_open.mjs [BUILD] [REPORT.html...]
 //
 // Writes synthetic compare documents (201 files with 60 listed pairs, and
-// 2,000 files with 1,000 listed pairs: the sizes the report must handle),
+// 2,000 files with 1,000 listed pairs: the sizes the report must handle; the
+// deployment and options those of the report's fixture, ui/report/fixture/),
 // turns each into a report with BUILD/tests/tessil_report_from_document, and
 // opens it five times. Any REPORT.html given (e.g. `tessil compare` on a real
 // folder) is measured too. Reported per report, medians of five: file size;
@@ -82,7 +83,8 @@ function syntheticDocument(fileCount, pairCount) {
     lines: texts[id].split('\n').length - 1,
     skip: null,
   }));
-  const threshold = 0.5178;
+  const fixture = JSON.parse(readFileSync(join(root, 'ui', 'report', 'fixture', 'document.json'), 'utf-8'));
+  const threshold = fixture.summary.threshold;
   const pairs = [];
   const used = new Set();
   for (let rank = 1; rank <= pairCount; rank++) {
@@ -119,25 +121,36 @@ function syntheticDocument(fileCount, pairCount) {
         b: windowOf(1),
       };
     });
-    const score = 1 - rank / (pairCount + 1);
-    const logit = Math.log(score / (1 - score));
+    const similarity = 1 - rank / (pairCount + 1);
+    const modelScore = 1 - rank / (2 * pairCount + 1);
+    const logit = Math.log(modelScore / (1 - modelScore));
+    const shared = fragments.reduce((sum, f) => sum + f.tokens, 0);
     pairs.push({
       rank,
       a: paths[a],
       b: paths[b],
-      score,
-      logit,
-      class: score >= threshold ? 'Similar' : 'Dissimilar',
-      margin: score - threshold,
+      similarity,
+      class: similarity >= threshold ? 'Similar' : 'Not similar',
+      margin: similarity - threshold,
+      shared_fingerprints: 60,
+      shared_tokens_a: shared,
+      shared_tokens_b: shared,
+      longest_fragment: fragments[0],
+      model_score: modelScore,
+      model_logit: logit,
       file_a: a,
       file_b: b,
-      file_pairs: [{ file_a: a, file_b: b, score, logit }],
+      file_pairs: [
+        { file_a: a, file_b: b, similarity, shared_fingerprints: 60, model_score: modelScore, model_logit: logit },
+      ],
       evidence: {
         fragments,
         coverage_a: 0.5,
         coverage_b: 0.5,
         starter_a: [],
         starter_b: [],
+        task_forced_a: [],
+        task_forced_b: [],
         model: { bias: logit - terms.reduce((sum, t) => sum + t.term, 0), logit, terms },
       },
     });
@@ -145,41 +158,33 @@ function syntheticDocument(fileCount, pairCount) {
   const scored = (fileCount * (fileCount - 1)) / 2;
   const counts = Array.from({ length: 50 }, (_, i) => Math.round((scored * Math.exp(-i / 6)) / 6.5));
   return {
-    schema_version: 1,
-    kind: 'tessil-compare',
-    generated_at: '2026-12-30T10:00:00Z',
+    ...fixture,
     command_line: ['tessil', 'compare', '--format', 'html', 'subs'],
-    deployment: {
-      experiment_id: 'E10',
-      model_family: 'siamese_cnn',
-      representation: 'sequence_pair',
-      parameter_count: 3649,
-      threshold,
-      artifact_sha256: 'ab'.repeat(32),
-    },
-    options: {
-      by_folder: false,
-      include: ['*.py', '*.pyw'],
-      min_score: null,
-      top: 50,
-      base: [],
-      fingerprint: { k: 5, window: 4 },
-    },
+    options: { ...fixture.options, min_similarity: null, top: pairCount, base: [], account: true },
     summary: {
       files: fileCount,
       usable: fileCount,
       skipped: 0,
+      skipped_by_reason: {},
       submissions: fileCount,
+      empty_submissions: [],
       base_files: 0,
-      pairs_scored: scored,
+      pairs: scored,
+      pairs_sharing_code: scored,
+      fingerprints: fileCount * 100,
+      task_forced_fingerprints: 0,
       pairs_listed: pairCount,
-      pairs_at_or_above_threshold: pairs.filter((p) => p.score >= threshold).length,
+      pairs_at_or_above_threshold: pairs.filter((p) => p.similarity >= threshold).length,
+      pairs_at_or_above_min_similarity: null,
       threshold,
+      model_threshold: fixture.summary.model_threshold,
     },
     files,
     base_files: [],
     histogram: { bins: 50, counts },
-    groups: [{ submissions: pairs.slice(0, 5).flatMap((p) => [p.a, p.b]), pairs: 5, max_score: pairs[0].score }],
+    groups: [
+      { submissions: pairs.slice(0, 5).flatMap((p) => [p.a, p.b]), pairs: 5, max_similarity: pairs[0].similarity },
+    ],
     pairs,
     sources: Object.fromEntries([...used].map((id) => [String(id), texts[id]])),
   };
@@ -263,6 +268,10 @@ async function measure(driver, name, path) {
   const page = readFileSync(path, 'utf-8');
   const reference = join(work, `${name}.reference.html`);
   writeFileSync(reference, page.replace(/<script>[\s\S]*<\/script>/, ''));
+  await driver.get(pathToFileURL(path).href);
+  await driver.executeScript(READY);
+  const refused = await driver.executeScript('return document.querySelector("[role=alert]")?.textContent ?? null');
+  if (refused !== null) throw new Error(`${name}: ${refused}`);
   const open = await openTimes(driver, path, READY);
   const bare = await openTimes(driver, reference, LOADED);
   await driver.get(pathToFileURL(path).href);

@@ -1,22 +1,32 @@
-// The HTML report as a reader uses it, in headless Chromium: the pair view of
-// a renamed, reordered copy with its fragments and filter windows, the table's
+// The HTML report as a reader uses it, in headless Chromium: the report that
+// `tessil compare` writes of the fixture class, with the pair view of a
+// renamed, reordered copy with its fragments and filter windows, the table's
 // sort, filter and search, the keyboard path, hostile names and sources kept
-// as text, and not one request besides the file itself.
-import { readFileSync } from 'node:fs';
+// as text, and not one request besides the file itself; and the page's error
+// for a document that is not one it can show.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { By, Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import type { CompareDocument } from '../src/document';
+import { readDocument } from '../src/document_reader';
+import { formatCommandLine, formatScore, listingRule } from '../src/format';
 import { CONTRAST_PROBLEMS } from './contrast';
 import { consoleProblems, fullPageScreenshot, requestsSent, screenshot, startBrowser, waitUntilReady } from './browser';
 
 const fixturePath = process.env['TESSIL_REPORT_FIXTURE'];
-const fixtureDocument = process.env['TESSIL_REPORT_FIXTURE_DOCUMENT'];
-if (!fixturePath || !fixtureDocument) throw new Error('TESSIL_REPORT_FIXTURE is not set; run report/browser/run.sh');
+const reportTool = process.env['TESSIL_REPORT_TOOL'];
+const work = process.env['TESSIL_REPORT_WORK'];
+if (!fixturePath || !reportTool || !work)
+  throw new Error('TESSIL_REPORT_FIXTURE is not set; run report/browser/run.sh');
 const fixtureUrl = pathToFileURL(fixturePath).href;
-const doc = JSON.parse(readFileSync(fixtureDocument, 'utf-8')) as CompareDocument;
+const fixtureDocument = readFileSync(join(import.meta.dirname, '..', 'fixture', 'document.json'), 'utf-8');
 
 let driver: WebDriver;
+/** The document embedded in the fixture report, as the page reads it. */
+let doc: CompareDocument;
 
 /** Loads the report afresh (a change of fragment alone would keep the page). */
 async function open(url: string, hash = ''): Promise<void> {
@@ -41,46 +51,62 @@ const activeElement = () => driver.switchTo().activeElement();
 const attribute = async (element: WebElement, name: string) => element.getAttribute(name);
 const script = <T>(code: string, ...args: unknown[]) => driver.executeScript<T>(code, ...args);
 
-/** The UTF-8 bytes [start, end) of a source, as text. */
+/** The UTF-8 bytes [start, end) of a source, as text, line breaks left out as the marks hold them. */
 function sourceBytes(id: number, start: number, end: number): string {
   return Buffer.from(doc.sources[String(id)] ?? '', 'utf-8')
     .subarray(start, end)
-    .toString('utf-8');
+    .toString('utf-8')
+    .replace(/\r?\n|\r/g, '');
+}
+
+/** The listed pair of two submissions whose names hold these. */
+function pairOf(a: string, b: string) {
+  const pair = doc.pairs.find((p) => p.a.includes(a) && p.b.includes(b));
+  if (!pair) throw new Error(`the fixture lists no pair ${a} \u2194 ${b}`);
+  return pair;
 }
 
 beforeAll(async () => {
   driver = await startBrowser();
+  await open(fixtureUrl);
+  doc = readDocument(
+    await script<string>('return document.getElementById("tessil-compare-document").content.textContent'),
+  );
 });
 
 afterAll(async () => {
   await driver?.quit();
 });
 
-describe('the report of the fixture document', () => {
+describe('the report that tessil compare writes of the fixture class', () => {
   it('opens on the overview with provenance, skipped files and the histogram', async () => {
     await open(fixtureUrl);
     const facts = await driver.findElement(By.css('.facts')).getText();
-    expect(facts).toContain('tessil compare --format html --base starter.py subs');
-    expect(facts).toContain('ab'.repeat(32));
-    expect(facts).toContain('cd'.repeat(32));
-    expect(facts).toContain('every pair scoring at least 0.5178; at least the 50 highest; at most 1,000');
-    expect(facts).toContain('0.5178');
+    expect(facts).toContain(formatCommandLine(doc.command_line));
+    expect(facts).toContain(doc.deployment.artifact_sha256);
+    expect(facts).toContain(doc.deployment.vocabulary_digest);
+    expect(facts).toContain(listingRule(doc.options));
+    expect(facts).toContain(formatScore(doc.summary.threshold));
     const skipped = await driver.findElement(By.xpath("//caption[starts-with(., 'Skipped files')]/..")).getText();
     expect(skipped).toContain('subs/huge.py');
     expect(skipped).toContain('larger than 65536 bytes (TOO_LARGE)');
-    expect(skipped).toContain('not UTF-8 at byte 12 (NOT_UTF8)');
     expect(await driver.findElements(By.css('svg.histogram rect.bar'))).toHaveLength(50);
-    // Bins 26 to 49 start at or above 0.5178; bin 25 ([0.50, 0.52)) holds the threshold.
-    expect(await driver.findElements(By.css('svg.histogram rect.bar-above'))).toHaveLength(24);
-    expect(await driver.findElement(By.css('svg.histogram .threshold-label')).getText()).toBe('threshold 0.5178');
+    // The bins that start at or above the threshold.
+    const above = doc.histogram.counts.filter((_, bin) => bin / doc.histogram.bins >= doc.summary.threshold);
+    expect(await driver.findElements(By.css('svg.histogram rect.bar-above'))).toHaveLength(above.length);
+    expect(await driver.findElement(By.css('svg.histogram .threshold-label')).getText()).toBe(
+      `threshold ${formatScore(doc.summary.threshold)}`,
+    );
     await fullPageScreenshot(driver, 'overview');
   });
 
-  it('sorts, filters by score and searches by path', async () => {
+  it('sorts, filters by similarity and searches by path', async () => {
     await driver.manage().window().setRect({ width: 1400, height: 1000 });
     await open(fixtureUrl, '#pairs');
     const ranks = async () => (await texts('table.pairs tbody tr td:first-child')).map(Number);
-    expect(await ranks()).toEqual([1, 2, 3]);
+    const ranksBy = (order: (x: (typeof doc.pairs)[number], y: (typeof doc.pairs)[number]) => number) =>
+      [...doc.pairs].sort((x, y) => order(x, y) || x.rank - y.rank).map((pair) => pair.rank);
+    expect(await ranks()).toEqual(doc.pairs.map((pair) => pair.rank));
 
     const sortBy = async (label: string) =>
       driver
@@ -88,87 +114,124 @@ describe('the report of the fixture document', () => {
           By.xpath(`//table[contains(@class,'pairs')]//th//button[starts-with(normalize-space(.), '${label}')]`),
         )
         .click();
-    await sortBy('Score');
-    expect(await ranks()).toEqual([1, 2, 3]);
-    const scoreHeader = driver.findElement(By.css('th[data-key="score"]'));
-    expect(await scoreHeader.getAttribute('aria-sort')).toBe('descending');
-    await sortBy('Score');
-    expect(await ranks()).toEqual([3, 2, 1]);
+    await sortBy('Similarity');
+    expect(await ranks()).toEqual(ranksBy((x, y) => y.similarity - x.similarity));
+    const header = driver.findElement(By.css('th[data-key="similarity"]'));
+    expect(await header.getAttribute('aria-sort')).toBe('descending');
+    await sortBy('Similarity');
+    expect(await ranks()).toEqual(ranksBy((x, y) => x.similarity - y.similarity));
+    await sortBy('Model score');
+    expect(await ranks()).toEqual(ranksBy((x, y) => y.model_score - x.model_score));
     await sortBy('Submission B');
-    expect(await ranks()).toEqual([1, 2, 3].sort((x, y) => (doc.pairs[x - 1]!.b < doc.pairs[y - 1]!.b ? -1 : 1)));
+    expect(await ranks()).toEqual(ranksBy((x, y) => (x.b < y.b ? -1 : x.b > y.b ? 1 : 0)));
 
-    const minScore = driver.findElement(By.id('min-score'));
-    await minScore.clear();
-    await minScore.sendKeys('0.5');
-    expect(await ranks()).toEqual([1]);
-    await minScore.clear();
-    await minScore.sendKeys('0');
+    const minSimilarity = driver.findElement(By.id('min-similarity'));
+    await minSimilarity.clear();
+    await minSimilarity.sendKeys('0.3');
+    expect((await ranks()).sort()).toEqual(doc.pairs.filter((pair) => pair.similarity >= 0.3).map((pair) => pair.rank));
+    await minSimilarity.clear();
+    await minSimilarity.sendKeys('0');
     await driver.findElement(By.id('path-search')).sendKeys('CAROL');
-    expect((await ranks()).sort()).toEqual([2, 3]);
-    expect(await driver.findElement(By.css('.pager-status')).getText()).toContain('Pairs 1\u20132 of 2');
+    const carols = doc.pairs.filter((pair) => `${pair.a} ${pair.b}`.includes('carol')).map((pair) => pair.rank);
+    expect(carols.length).toBeGreaterThan(1);
+    expect((await ranks()).sort()).toEqual(carols);
+    expect(await driver.findElement(By.css('.pager-status')).getText()).toContain(
+      `Pairs 1\u2013${carols.length} of ${carols.length}`,
+    );
     await screenshot(driver, 'pairs');
   });
 
   it('leads from a group to the pairs of one of its submissions', async () => {
     await open(fixtureUrl, '#groups');
-    expect(await texts('.group h3')).toEqual([
-      expect.stringContaining('Group 1: 2 submissions, 1 pair at or above the threshold'),
-    ]);
+    const headings = await texts('.group h3');
+    expect(headings).toHaveLength(doc.groups.length);
+    doc.groups.forEach((group, index) =>
+      expect(headings[index]).toContain(
+        `Group ${index + 1}: ${group.submissions.length} submissions, ${group.pairs} pair`,
+      ),
+    );
     await screenshot(driver, 'groups');
     await driver.findElement(By.xpath("//ul[@class='members']//button[.='subs/bob.py']")).click();
     await driver.wait(async () => (await script<string>('return location.hash')) === '#pairs', 5000);
     expect(await driver.findElement(By.id('path-search')).getAttribute('value')).toBe('subs/bob.py');
-    expect((await texts('table.pairs tbody tr td:first-child')).sort()).toEqual(['1', '3']);
+    expect((await texts('table.pairs tbody tr td:first-child')).map(Number).sort()).toEqual(
+      doc.pairs.filter((pair) => pair.a === 'subs/bob.py' || pair.b === 'subs/bob.py').map((pair) => pair.rank),
+    );
   });
 
   it('shows the fragments of a renamed, reordered copy linked between the sides', async () => {
-    await open(fixtureUrl, '#pair-1');
-    const pair = doc.pairs[0]!;
+    const pair = pairOf('alice.py', 'bob.py');
+    await open(fixtureUrl, `#pair-${pair.rank}`);
     const fragments = pair.evidence!.fragments;
+    expect(fragments.length).toBeGreaterThan(2);
     for (const side of ['a', 'b']) {
       const starts = await driver.findElements(By.css(`.pane-${side} [data-fragment][tabindex="0"]`));
       expect(starts).toHaveLength(fragments.length);
     }
-    // Fragment 2 of A (average) is the third function of B (mean_of), not the second.
-    const fragment = fragments[1]!;
-    await driver.findElement(By.css('.pane-a [data-fragment="1"][tabindex="0"]')).click();
+    // Each fragment's marked text is exactly its byte range of the source, on both sides.
+    for (const [index, fragment] of fragments.entries()) {
+      await driver.findElement(By.css(`.pane-a [data-fragment="${index}"][tabindex="0"]`)).click();
+      expect(await markedText('.pane-a .frag.active')).toBe(
+        sourceBytes(pair.file_a, fragment.a.start_byte, fragment.a.end_byte),
+      );
+      expect(await markedText('.pane-b .frag.active')).toBe(
+        sourceBytes(pair.file_b, fragment.b.start_byte, fragment.b.end_byte),
+      );
+    }
+    // The fragment in A's best_student is in B's top_pupil, which comes first in B: the other side
+    // takes the focus, scrolled into view.
+    const index = fragments.findIndex((fragment) =>
+      sourceBytes(pair.file_a, fragment.a.start_byte, fragment.a.end_byte).includes('in sorted(marks.items()):'),
+    );
+    expect(index).toBeGreaterThan(0);
+    expect(fragments[index]!.b.start_line).toBeLessThan(fragments[index - 1]!.b.start_line);
+    await driver.findElement(By.css(`.pane-a [data-fragment="${index}"][tabindex="0"]`)).click();
     const focused = await activeElement();
-    expect(await attribute(focused, 'data-fragment')).toBe('1');
+    expect(await attribute(focused, 'data-fragment')).toBe(String(index));
     expect(await script<boolean>('return document.activeElement.closest(".pane-b") !== null')).toBe(true);
-    const activeB = await markedText('.pane-b .frag.active');
-    expect(activeB).toBe(sourceBytes(pair.file_b, fragment.b.start_byte, fragment.b.end_byte).replace(/\n/g, ''));
-    expect(activeB).toContain('def mean_of(numbers):');
+    expect(await markedText('.pane-b .frag.active')).toContain('in sorted(scores.items()):');
     expect(
       await script<boolean>(
         `const e = document.activeElement, box = e.closest('.code').getBoundingClientRect(), r = e.getBoundingClientRect();
        return r.top >= box.top && r.bottom <= box.bottom;`,
       ),
     ).toBe(true);
-    // Starter code is greyed and is no fragment.
+    // Starter code is greyed, code forced by the task has its own colour, and neither is a fragment.
     expect(await markedText('.pane-a .starter')).toContain('def parse_line(line):');
     expect(await driver.findElements(By.css('.starter.frag'))).toHaveLength(0);
+    expect(pair.evidence!.task_forced_a.length).toBeGreaterThan(0);
+    expect(await markedText('.pane-a .forced')).toContain('print("---------- -----")');
+    expect(await markedText('.pane-b .forced')).toContain('print("---------- -----")');
+    expect(await driver.findElements(By.css('.forced.frag, .forced.starter'))).toHaveLength(0);
+    const facts = await driver.findElement(By.css('.pair-facts')).getText();
+    expect(facts).toContain(`Similarity\n${formatScore(pair.similarity)} (Similar)`);
+    expect(facts).toContain(`Model score\n${formatScore(pair.model_score)}`);
+    expect(facts).toContain(`Shared tokens of A\n${pair.shared_tokens_a}`);
     await screenshot(driver, 'pair-fragment');
   });
 
   it('marks the window of each filter in both files with its exact term', async () => {
-    await open(fixtureUrl, '#pair-2');
-    const pair = doc.pairs[1]!;
-    const terms = pair.evidence!.model.terms;
+    const pair = pairOf('carol.py', 'dave.py');
+    await open(fixtureUrl, `#pair-${pair.rank}`);
+    const model = pair.evidence!.model!;
+    const terms = model.terms;
     const rows = await driver.findElements(By.css('table.terms tbody tr'));
     expect(rows).toHaveLength(32);
-    for (const index of [0, 7, 31]) {
-      const term = terms[index]!;
-      await driver.findElement(By.xpath(`//button[@aria-label='Show the windows of filter ${term.filter}']`)).click();
+    // A filter that peaks in both files, and one that peaks in one only.
+    const peaks = (term: (typeof terms)[number]) => Number(term.a !== null) + Number(term.b !== null);
+    const chosen = [2, 1].map((count) => terms.find((term) => peaks(term) === count));
+    expect(chosen).not.toContain(undefined);
+    for (const term of chosen) {
+      await driver.findElement(By.xpath(`//button[@aria-label='Show the windows of filter ${term!.filter}']`)).click();
       for (const side of ['a', 'b'] as const) {
-        const window = term[side];
-        const marked = await markedText(`.pane-${side} .win-active`);
+        const window = term![side];
         const expected =
           window === null
             ? ''
             : sourceBytes(side === 'a' ? pair.file_a : pair.file_b, window.start_byte, window.end_byte);
-        expect(marked.replace(/\n/g, '')).toBe(expected.replace(/\n/g, ''));
+        expect((await markedText(`.pane-${side} .win-active`)).replace(/\n/g, '')).toBe(expected);
       }
-      expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${term.filter}: term`);
+      expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${term!.filter}: term`);
     }
     // A gutter mark in the source marks the windows of the filter it names.
     const mark = await driver.findElement(By.css('.pane-b .wm[data-term]'));
@@ -176,7 +239,7 @@ describe('the report of the fixture document', () => {
     await mark.click();
     expect(await driver.findElement(By.css('.selection-status')).getText()).toContain(`Filter ${marked.filter}: term`);
     expect(await markedText('.pane-b .win-active')).toBe(
-      sourceBytes(pair.file_b, marked.b!.start_byte, marked.b!.end_byte).replace(/\n/g, ''),
+      sourceBytes(pair.file_b, marked.b!.start_byte, marked.b!.end_byte),
     );
 
     await driver.findElement(By.xpath("//button[.='Largest terms first']")).click();
@@ -189,13 +252,16 @@ describe('the report of the fixture document', () => {
       Number(m[0]),
     );
     expect(caption).toMatch(/^Bias .* \+ sum of terms .* = logit .*$/);
-    expect(logit).toBe(Number(pair.logit.toFixed(5)));
+    expect(logit).toBe(Number(model.logit.toFixed(5)));
+    expect(model.logit).toBe(pair.model_logit);
     expect(Math.abs(bias! + sum! - logit!)).toBeLessThan(2e-5);
   });
 
   it('keeps hostile file names and sources as text', async () => {
-    await open(fixtureUrl, '#pair-2');
-    const pair = doc.pairs[1]!;
+    const pair = pairOf('carol.py', 'dave.py');
+    await open(fixtureUrl, `#pair-${pair.rank}`);
+    // Shown quoted, as every format shows a name with a '"' in it.
+    expect(pair.a).toBe('"subs/<img src=x onerror=\\"document.title=1\\">carol.py"');
     expect(await driver.findElements(By.css('img'))).toHaveLength(0);
     expect(await driver.findElements(By.css('script'))).toHaveLength(1);
     expect(
@@ -213,12 +279,13 @@ describe('the report of the fixture document', () => {
   });
 
   it('keeps every text at WCAG AA contrast in every view', async () => {
-    for (const hash of ['#overview', '#pairs', '#groups', '#files', '#pair-1']) {
+    const pair = pairOf('alice.py', 'bob.py');
+    for (const hash of ['#overview', '#pairs', '#groups', '#files', `#pair-${pair.rank}`]) {
       await open(fixtureUrl, hash);
       expect({ hash, problems: await script<string[]>(CONTRAST_PROBLEMS) }).toEqual({ hash, problems: [] });
     }
     // Each fragment chosen in turn (its tint deepens), then a filter's windows.
-    for (const index of doc.pairs[0]!.evidence!.fragments.keys()) {
+    for (const index of pair.evidence!.fragments.keys()) {
       await driver.findElement(By.css(`.pane-a [data-fragment="${index}"][tabindex="0"]`)).click();
       expect({ index, problems: await script<string[]>(CONTRAST_PROBLEMS) }).toEqual({ index, problems: [] });
     }
@@ -284,59 +351,39 @@ describe('the report of the fixture document', () => {
   });
 });
 
-const realPath = process.env['TESSIL_REPORT_REAL'];
+describe('a report whose document the page cannot show', () => {
+  /** The report of the fixture document spoilt by `spoil`, written by the report tool. */
+  function spoiltReport(name: string, spoil: (document: Record<string, unknown>) => void): string {
+    const document = JSON.parse(fixtureDocument) as Record<string, unknown>;
+    spoil(document);
+    const json = join(work!, `${name}.json`);
+    const html = join(work!, `${name}.html`);
+    writeFileSync(json, JSON.stringify(document));
+    execFileSync(reportTool!, [json, html]);
+    return pathToFileURL(html).href;
+  }
 
-describe.runIf(realPath !== undefined)('the report that tessil compare writes', () => {
-  const realUrl = pathToFileURL(realPath ?? '').href;
-
-  it('shows the fragments and filter windows of the renamed, reordered copy, on the source text', async () => {
-    await driver.manage().window().setRect({ width: 1400, height: 1000 });
-    await open(realUrl);
-    const real = await script<CompareDocument>(
-      'return JSON.parse(document.getElementById("tessil-compare-document").content.textContent)',
+  it.each([
+    [
+      'a similarity out of range',
+      (d: Record<string, unknown>) => ((d['pairs'] as { similarity: number }[])[0]!.similarity = 2),
+      'The embedded comparison document is malformed at pairs[0].similarity: expected a number from 0 to 1, found 2.',
+    ],
+    [
+      'another schema version',
+      (d: Record<string, unknown>) => (d['schema_version'] = 3),
+      'The embedded comparison document is of schema version 3; this page reads version 2.',
+    ],
+  ])('says so on the page for %s, and fetches nothing', async (name, spoil, message) => {
+    const url = spoiltReport(name.replaceAll(' ', '-'), spoil);
+    await requestsSent(driver);
+    await consoleProblems(driver);
+    await open(url);
+    expect(await driver.findElement(By.css('[role="alert"]')).getText()).toBe(
+      `This report cannot be shown: ${message}`,
     );
-    expect(real.kind).toBe('tessil-compare');
-    const pair = real.pairs.find((p) => p.a === 'subs/alice.py' && p.b === 'subs/bob.py');
-    expect(pair).toBeDefined();
-    const fragments = pair!.evidence!.fragments;
-    expect(fragments.length).toBeGreaterThan(0);
-    await go(`#pair-${pair!.rank}`);
-    await driver.findElement(By.css('.pane-a .code'));
-    for (const side of ['a', 'b'] as const) {
-      expect(await driver.findElements(By.css(`.pane-${side} [data-fragment][tabindex="0"]`))).toHaveLength(
-        fragments.length,
-      );
-      expect((await driver.findElements(By.css(`.pane-${side} .win`))).length).toBeGreaterThan(0);
-    }
-    expect(await driver.findElements(By.css('table.terms tbody tr'))).toHaveLength(32);
-    // Each fragment's marked text is exactly its byte range of the source.
-    const bytes = (id: number, start: number, end: number) =>
-      Buffer.from(real.sources[String(id)] ?? '', 'utf-8')
-        .subarray(start, end)
-        .toString('utf-8')
-        .replace(/\r?\n|\r/g, '');
-    for (const [index, fragment] of fragments.entries()) {
-      await driver.findElement(By.css(`.pane-a [data-fragment="${index}"][tabindex="0"]`)).click();
-      expect(await markedText('.pane-a .frag.active')).toBe(
-        bytes(pair!.file_a, fragment.a.start_byte, fragment.a.end_byte),
-      );
-      expect(await markedText('.pane-b .frag.active')).toBe(
-        bytes(pair!.file_b, fragment.b.start_byte, fragment.b.end_byte),
-      );
-      expect(await script<boolean>('return document.activeElement.closest(".pane-b") !== null')).toBe(true);
-    }
-    await screenshot(driver, 'real-pair');
-  });
-
-  it('lists the hostile file name as text and fetches nothing', async () => {
-    await open(realUrl, '#files');
-    expect(await texts('table.files td.path')).toContain('subs/<img src=x onerror=alert(1)>.py');
-    expect(await driver.findElements(By.css('img'))).toHaveLength(0);
     const requested = await requestsSent(driver);
-    expect(requested).toContain(realUrl);
-    expect(requested.filter((url) => ![fixtureUrl, realUrl, 'about:blank'].includes(url.replace(/#.*$/, '')))).toEqual(
-      [],
-    );
+    expect(requested.filter((sent) => sent.replace(/#.*$/, '') !== url && sent !== 'about:blank')).toEqual([]);
     expect(await consoleProblems(driver)).toEqual([]);
   });
 });

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The HTML report in a real browser. Usage: report/browser/run.sh REPORT_TOOL TESSIL
-# Writes the report of the hand-made fixture document with REPORT_TOOL
-# (tessil_report_from_document) and, when TESSIL has the compare command, the
-# report of the fixture's sources by `tessil compare`; then runs the browser
-# suites on them (Chromium, and WebKitGTK's MiniBrowser).
+# Writes the report that TESSIL's `compare` makes of the fixture class
+# (report/fixture/), then runs the browser suites on it (Chromium, and
+# WebKitGTK's MiniBrowser); they write reports of spoilt documents with
+# REPORT_TOOL (tessil_report_from_document).
 # Screenshots go to $TESSIL_REPORT_SCREENSHOTS, by default report-screenshots/
 # in the build tree.
 set -euo pipefail
@@ -27,20 +27,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 tool=$(realpath "$1")
 tessil=$(realpath "$2")
 build=$(dirname "$(dirname "$tool")")
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessil-report-browser.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The reports under test, in the build tree, made afresh each run (the
+# suites run in place of this shell, so nothing is left to clean up after).
+work=$build/report-browser
+rm -rf "$work"
+mkdir -p "$work"
 
-export TESSIL_REPORT_FIXTURE_DOCUMENT="$here/fixture/document.json"
-export TESSIL_REPORT_FIXTURE="$work/fixture.html"
-"$tool" "$TESSIL_REPORT_FIXTURE_DOCUMENT" "$TESSIL_REPORT_FIXTURE"
-
-if "$tessil" compare --help > /dev/null 2>&1; then
-  mkdir -p "$work/subs"
-  cp "$here/fixture/alice.py" "$here/fixture/bob.py" "$work/subs/"
-  cp "$here/fixture/carol.py" "$work/subs/<img src=x onerror=alert(1)>.py"
-  export TESSIL_REPORT_REAL="$work/real.html"
-  (cd "$work" && "$tessil" compare --quiet --format html --output real.html --base "$here/fixture/starter.py" subs)
-fi
+export TESSIL_REPORT_FIXTURE="$work/fixture.html" TESSIL_REPORT_TOOL="$tool" TESSIL_REPORT_WORK="$work"
+"$here/../fixture/make_document.sh" "$tessil" html "$TESSIL_REPORT_FIXTURE"
 
 export TESSIL_REPORT_SCREENSHOTS=${TESSIL_REPORT_SCREENSHOTS:-$build/report-screenshots}
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1

@@ -1,6 +1,13 @@
-// The `tessil compare` document as the report page reads it. The command
-// writes it; the page only shows it, so these types follow its members.
+// The `tessil compare` document as the page holds it once read (the members
+// are described in cli/compare/compare_document.h; document_reader.ts checks
+// each of them). The command writes it; the page only shows it.
 
+// Names (paths, submissions) are shown as every format shows them: an
+// ordinary name as it is, one with bytes that are not UTF-8, controls,
+// quotes and the like as its quoted display string, followed then by
+// `<member>_bytes`, the name's bytes in lower-case hex.
+
+/** Half-open UTF-8 byte offsets into the file as read; lines 1-based. */
 export interface ByteRange {
   start_byte: number;
   end_byte: number;
@@ -8,6 +15,7 @@ export interface ByteRange {
   end_line: number;
 }
 
+/** Where a filter of the model peaked: its window, and columns in code points, 1-based. */
 export interface Window extends ByteRange {
   window: number;
   start_column: number;
@@ -26,37 +34,73 @@ export interface Term {
   a_value: number;
   b_value: number;
   term: number;
+  /** null: the filter stays at 0 on that file. */
   a: Window | null;
   b: Window | null;
 }
 
+export interface ModelAccount {
+  bias: number;
+  logit: number;
+  terms: Term[];
+}
+
+/** The evidence of a pair's own file pair. */
 export interface Evidence {
   fragments: Fragment[];
+  /** Shared tokens over the tokens outside starter and task-forced code. */
   coverage_a: number;
   coverage_b: number;
   starter_a: ByteRange[];
   starter_b: ByteRange[];
-  model: { bias: number; logit: number; terms: Term[] };
+  /** Code found in more of the submissions than options.task_forced_share (outside starter code). */
+  task_forced_a: ByteRange[];
+  task_forced_b: ByteRange[];
+  /** In the HTML report, and in JSON with --account; null otherwise. */
+  model: ModelAccount | null;
 }
 
 export interface FilePair {
   file_a: number;
   file_b: number;
-  score: number;
-  logit: number;
+  similarity: number;
+  shared_fingerprints: number;
+  model_score: number;
+  model_logit: number;
 }
 
+export const CLASS_NAMES = ['Similar', 'Not similar'] as const;
+export type ClassName = (typeof CLASS_NAMES)[number];
+
 export interface Pair {
+  /** 1-based: the pair's place in `pairs`. */
   rank: number;
   a: string;
+  a_bytes?: string;
   b: string;
-  score: number;
-  logit: number;
-  class: string;
+  b_bytes?: string;
+  /** The share of the smaller side's kept fingerprints that the other side also holds. */
+  similarity: number;
+  /** "Similar" at or above summary.threshold. */
+  class: ClassName;
+  /** similarity − threshold. */
   margin: number;
+  shared_fingerprints: number;
+  /** The tokens of the pair's own file pair inside its fragments. */
+  shared_tokens_a: number;
+  shared_tokens_b: number;
+  longest_fragment: Fragment | null;
+  /** The deployed model's whole-file output for the pair's own file pair, as `tessil analyze` gives it. */
+  model_score: number;
+  model_logit: number;
+  /** Which side was handed in first, by --info's times; null when unknown. */
+  first: 'a' | 'b' | 'same' | null;
+  /** Ids in `files`: the pair's own file pair, which the evidence is for. */
   file_a: number;
   file_b: number;
+  /** Best first; the first is the pair's own. */
   file_pairs: FilePair[];
+  /** null when the document carries none for this pair. */
   evidence: Evidence | null;
 }
 
@@ -65,109 +109,151 @@ export interface Skip {
   message: string;
 }
 
+/** A notebook's code cell, placed in the notebook's compared text. */
+export interface Cell {
+  /** Its number among all the notebook's cells, from 1. */
+  cell: number;
+  first_line: number;
+  lines: number;
+}
+
 export interface FileEntry {
+  /** Its index in `files`. */
   id: number;
+  /** An archive member's is ARCHIVE!/MEMBER. */
   path: string;
+  path_bytes?: string;
   submission: string;
-  bytes: number | null;
+  submission_bytes?: string;
+  bytes: number;
+  /** null when the file was not read whole. */
   sha256: string | null;
+  /** null exactly when the file was skipped. */
   tokens: number | null;
+  /** Of the text compared. */
   lines: number | null;
   skip: Skip | null;
+  /** The encoding a legacy file was converted from; null: UTF-8 as it was. */
+  decoded_from: string | null;
+  /** A notebook's code cells; null for a script. */
+  cells: Cell[] | null;
+}
+
+/** A submission, with who handed it in and when as --info says (null and [] where it says nothing). */
+export interface Submission {
+  name: string;
+  name_bytes?: string;
+  display_name: string | null;
+  /** As --info wrote it. */
+  submitted: string | null;
+  labels: string[];
+}
+
+/** What --info matched. */
+export interface InfoReport {
+  file: string;
+  /** Rows naming no submission. */
+  unmatched_rows: { line: number; path: string }[];
+  submissions_without_row: string[];
 }
 
 export interface BaseFile {
   path: string;
-  bytes: number | null;
-  sha256: string | null;
-  tokens: number | null;
+  path_bytes?: string;
+  bytes: number;
+  sha256: string;
+  tokens: number;
 }
 
 export interface Group {
   submissions: string[];
   pairs: number;
-  max_score: number;
+  max_similarity: number;
+}
+
+export interface Histogram {
+  bins: number;
+  /** `bins` counts of every pair's similarity; bin i holds [i/bins, (i+1)/bins), 1.0 in the last. */
+  counts: number[];
 }
 
 export interface Summary {
   files: number;
   usable: number;
   skipped: number;
+  skipped_by_reason: Record<string, number>;
   submissions: number;
-  /** --by-folder: the submission folders with no usable file; absent in older documents. */
-  empty_submissions?: string[];
+  /** --by-folder: the submission folders with no usable file. */
+  empty_submissions: string[];
   base_files: number;
-  pairs_scored: number;
+  /** Every submission pair. */
+  pairs: number;
+  /** Those sharing a kept fingerprint; every other pair has similarity 0. */
+  pairs_sharing_code: number;
+  /** Distinct, outside starter code. */
+  fingerprints: number;
+  /** Of them, those left out as forced by the task. */
+  task_forced_fingerprints: number;
   pairs_listed: number;
   pairs_at_or_above_threshold: number;
+  /** Of options.min_similarity; null when there is none. */
+  pairs_at_or_above_min_similarity: number | null;
+  /** Of similarity. */
   threshold: number;
+  /** The deployed model's, for model_score. */
+  model_threshold: number;
+}
+
+/** The deployment descriptor, as `tessil info` prints it (a type, so that its members can be listed). */
+export type Deployment = {
+  schema_version: number;
+  experiment_id: string;
+  model_family: string;
+  representation: string;
+  parameter_count: number;
+  threshold: number;
+  artifact_sha256: string;
+  vocabulary_digest: string | null;
+  artifact_bytes: number;
+  vocabulary_bytes: number;
+  max_source_bytes: number;
+  development: boolean;
+  artifact_verified: boolean;
+};
+
+export interface Options {
+  by_folder: boolean;
+  include: string[];
+  /** null: no --min-similarity. */
+  min_similarity: number | null;
+  top: number;
+  at_least: number;
+  base: string[];
+  task_forced_share: number;
+  /** Whether the evidence holds the model's account. */
+  account: boolean;
+  fingerprint: { k: number; window: number };
 }
 
 export interface CompareDocument {
-  schema_version: number;
-  kind: string;
+  schema_version: 2;
+  kind: 'tessil-compare';
+  /** UTC, "YYYY-MM-DDTHH:MM:SSZ". */
   generated_at: string;
   command_line: string[];
-  deployment: Record<string, unknown>;
-  options: Record<string, unknown>;
+  deployment: Deployment;
+  options: Options;
   summary: Summary;
   files: FileEntry[];
   base_files: BaseFile[];
-  histogram: { bins: number; counts: number[] };
+  submissions: Submission[];
+  /** null without --info. */
+  info: InfoReport | null;
+  /** Layouts that look one level too high, --info rows or submissions left unmatched. */
+  warnings: string[];
+  histogram: Histogram;
   groups: Group[];
   pairs: Pair[];
+  /** The text of each file a listed pair names, by file id, and of each starter file as "base:<i>"; empty in JSON. */
   sources: Record<string, string>;
-}
-
-// Schema 2 ranks pairs by similarity (the share of the smaller side's code
-// found in the other) and keeps the model's whole-file score beside it as
-// model_score. Until the views show its members, they read a schema 2
-// document under the names of schema 1: similarity where the score was, the
-// model's logit where the logit was.
-interface SchemaTwo extends Partial<CompareDocument> {
-  summary: Summary & { pairs: number };
-  groups: (Group & { max_similarity: number })[];
-  pairs: (Pair & { similarity: number; model_logit: number })[];
-}
-
-function underSchemaOneNames(document: SchemaTwo): Partial<CompareDocument> {
-  return {
-    ...document,
-    summary: { ...document.summary, pairs_scored: document.summary.pairs },
-    groups: (document.groups ?? []).map((group) => ({ ...group, max_score: group.max_similarity })),
-    pairs: (document.pairs ?? []).map((pair) => ({
-      ...pair,
-      score: pair.similarity,
-      logit: pair.model_logit,
-      file_pairs: pair.file_pairs.map((files) => {
-        const two = files as FilePair & { similarity: number; model_logit: number };
-        return { ...files, score: two.similarity, logit: two.model_logit };
-      }),
-    })),
-  };
-}
-
-/** Reads the document text; throws an Error with a reader's message when it is not one. */
-export function readDocument(text: string): CompareDocument {
-  const value: unknown = JSON.parse(text);
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) {
-    throw new Error('The embedded data is not a comparison document.');
-  }
-  const read = value as Partial<CompareDocument>;
-  if (read.kind !== 'tessil-compare' || (read.schema_version !== 1 && read.schema_version !== 2)) {
-    throw new Error('The embedded data is not a comparison document of schema version 1 or 2.');
-  }
-  const document = read.schema_version === 2 ? underSchemaOneNames(value as SchemaTwo) : read;
-  return {
-    ...document,
-    command_line: document.command_line ?? [],
-    deployment: document.deployment ?? {},
-    options: document.options ?? {},
-    files: document.files ?? [],
-    base_files: document.base_files ?? [],
-    histogram: document.histogram ?? { bins: 0, counts: [] },
-    groups: document.groups ?? [],
-    pairs: document.pairs ?? [],
-    sources: document.sources ?? {},
-  } as CompareDocument;
 }

@@ -1,4 +1,6 @@
-// How numbers, paths and command lines read in the report.
+// How numbers, paths, command lines and options read in the report.
+
+import type { Options } from './document';
 
 export const formatScore = (score: number): string => score.toFixed(4);
 
@@ -30,3 +32,15 @@ export const formatCommandLine = (args: string[]): string => args.map(shellQuote
 /** "lines 3–9", or "line 3" for one line. */
 export const formatLines = (start: number, end: number): string =>
   start === end ? `line ${start}` : `lines ${start}\u2013${end}`;
+
+/** Which pairs the command listed, from the options it used. */
+export function listingRule(options: Options): string {
+  const parts = [
+    options.min_similarity === null
+      ? 'the most similar pairs'
+      : `every pair of similarity at least ${formatScore(options.min_similarity)}`,
+    `at least the ${formatCount(options.at_least)} highest`,
+    `at most ${formatCount(options.top)}`,
+  ];
+  return parts.join('; ');
+}

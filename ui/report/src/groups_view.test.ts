@@ -1,20 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { type CompareDocument, type Pair, readDocument } from './document';
+import type { CompareDocument, Pair } from './document';
 import { groupsView } from './groups_view';
+import { fixtureDocument, listedPair } from './test_fixture';
 
-const pair = (rank: number, a: string, b: string, score: number): Pair => ({
-  rank,
-  a,
-  b,
-  score,
-  logit: 0,
-  class: '',
-  margin: score - 0.5,
-  file_a: 0,
-  file_b: 1,
-  file_pairs: [],
-  evidence: null,
-});
+const pair = (rank: number, a: string, b: string, similarity: number): Pair =>
+  listedPair({ rank, a, b, similarity, class: similarity >= 0.5 ? 'Similar' : 'Not similar' });
 
 // A group of 60 submissions joined by 59 pairs, of which 25 are listed, and
 // a group of two joined by one listed pair.
@@ -22,11 +12,12 @@ function document(): CompareDocument {
   const big = Array.from({ length: 60 }, (_, i) => `subs/s${String(i).padStart(2, '0')}.py`);
   const pairs = big.slice(1, 26).map((b, i) => pair(i + 1, big[0]!, b, 0.99 - i / 100));
   pairs.push(pair(26, 'subs/x.py', 'subs/y.py', 0.6), pair(27, 'subs/x.py', 'subs/s01.py', 0.2));
-  const doc = readDocument(JSON.stringify({ kind: 'tessil-compare', schema_version: 1, summary: { threshold: 0.5 } }));
+  const doc = fixtureDocument();
+  doc.summary.threshold = 0.5;
   doc.pairs = pairs;
   doc.groups = [
-    { submissions: big, pairs: 59, max_score: 0.99 },
-    { submissions: ['subs/x.py', 'subs/y.py'], pairs: 1, max_score: 0.6 },
+    { submissions: big, pairs: 59, max_similarity: 0.99 },
+    { submissions: ['subs/x.py', 'subs/y.py'], pairs: 1, max_similarity: 0.6 },
   ];
   return doc;
 }
@@ -35,7 +26,7 @@ describe('groupsView', () => {
   it('folds long lists of members and pairs, and counts what was not listed', () => {
     const [big, small] = [...groupsView(document(), () => {}).querySelectorAll('section.group')];
     expect(big!.querySelector('h3')!.textContent).toBe(
-      'Group 1: 60 submissions, 59 pairs at or above the threshold, highest score 0.9900',
+      'Group 1: 60 submissions, 59 pairs at or above the threshold, highest similarity 0.9900',
     );
     expect(big!.querySelector('details > summary')!.textContent).toBe('Its 60 submissions');
     expect(big!.querySelectorAll('details .members li')).toHaveLength(60);
@@ -48,7 +39,7 @@ describe('groupsView', () => {
     expect(big!.querySelector('.note')!.textContent).toBe('34 more joining pairs were not listed in this report.');
 
     expect(small!.querySelector('h3')!.textContent).toBe(
-      'Group 2: 2 submissions, 1 pair at or above the threshold, highest score 0.6000',
+      'Group 2: 2 submissions, 1 pair at or above the threshold, highest similarity 0.6000',
     );
     expect(small!.querySelector('details')).toBeNull();
     expect([...small!.querySelectorAll('ol.group-pairs a')].map((a) => a.getAttribute('href'))).toEqual(['#pair-26']);

@@ -1,5 +1,6 @@
-// Groups of submissions: the connected components of the pairs at or above
-// the threshold, largest first, each with the listed pairs that join it.
+// Groups of submissions: the connected components of the pairs whose
+// similarity is at or above the threshold, largest first, each with the
+// listed pairs that join it.
 
 import type { CompareDocument } from './document';
 import { h } from './dom';
@@ -14,7 +15,9 @@ export function groupsView(doc: CompareDocument, showPairsOf: (submission: strin
   const threshold = doc.summary.threshold;
   const groups = doc.groups.map((group, index) => {
     const inGroup = new Set(group.submissions);
-    const joining = doc.pairs.filter((pair) => pair.score >= threshold && inGroup.has(pair.a) && inGroup.has(pair.b));
+    const joining = doc.pairs.filter(
+      (pair) => pair.similarity >= threshold && inGroup.has(pair.a) && inGroup.has(pair.b),
+    );
     const titleId = `group-${index + 1}`;
     const members = group.submissions.map((submission) => {
       const button = h(
@@ -30,7 +33,7 @@ export function groupsView(doc: CompareDocument, showPairsOf: (submission: strin
       h(
         'li',
         {},
-        h('a', { href: `#pair-${pair.rank}` }, `${formatScore(pair.score)} \u00b7 ${pair.a} \u2194 ${pair.b}`),
+        h('a', { href: `#pair-${pair.rank}` }, `${formatScore(pair.similarity)} \u00b7 ${pair.a} \u2194 ${pair.b}`),
       ),
     );
     const unlisted = group.pairs - joining.length;
@@ -41,7 +44,7 @@ export function groupsView(doc: CompareDocument, showPairsOf: (submission: strin
         'h3',
         { id: titleId },
         `Group ${index + 1}: ${countOf(group.submissions.length, 'submission')}, ` +
-          `${countOf(group.pairs, 'pair')} at or above the threshold, highest score ${formatScore(group.max_score)}`,
+          `${countOf(group.pairs, 'pair')} at or above the threshold, highest similarity ${formatScore(group.max_similarity)}`,
       ),
       members.length > MEMBERS_SHOWN
         ? h('details', {}, h('summary', {}, `Its ${countOf(members.length, 'submission')}`), memberList)
@@ -71,9 +74,9 @@ export function groupsView(doc: CompareDocument, showPairsOf: (submission: strin
     h(
       'p',
       {},
-      'Submissions joined, directly or through others, by pairs scoring at or above the threshold ' +
+      'Submissions joined, directly or through others, by pairs whose similarity is at or above the threshold ' +
         `(${formatScore(threshold)}). A group is a place to start looking, not a finding.`,
     ),
-    ...(groups.length > 0 ? groups : [h('p', {}, 'No pair scored at or above the threshold, so there are no groups.')]),
+    ...(groups.length > 0 ? groups : [h('p', {}, 'No pair is at or above the threshold, so there are no groups.')]),
   );
 }

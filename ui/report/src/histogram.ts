@@ -1,4 +1,4 @@
-// The distribution of all scored pairs as an SVG bar chart, the threshold
+// The similarity of every pair as an SVG bar chart, the threshold
 // drawn across it. Heights are on a logarithmic scale: a class has few
 // similar pairs and very many dissimilar ones, and both must stay visible.
 
@@ -74,7 +74,7 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
     s(
       'title',
       { id: 'histogram-title' },
-      `Scores of all ${formatCount(total)} scored pairs in ${bins} bins; threshold ${formatScore(threshold)}.`,
+      `Similarity of all ${formatCount(total)} pairs in ${bins} bins; threshold ${formatScore(threshold)}.`,
     ),
     ...bars,
     s('line', { x1: LEFT, x2: LEFT + plotWidth, y1: TOP + plotHeight, y2: TOP + plotHeight, class: 'axis' }),
@@ -87,7 +87,7 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
       { x: Number(thresholdX) + 4, y: TOP + 8, class: 'threshold-label' },
       `threshold ${formatScore(threshold)}`,
     ),
-    s('text', { x: LEFT + plotWidth / 2, y: HEIGHT - 6, 'text-anchor': 'middle', class: 'axis-label' }, 'score'),
+    s('text', { x: LEFT + plotWidth / 2, y: HEIGHT - 6, 'text-anchor': 'middle', class: 'axis-label' }, 'similarity'),
     s(
       'text',
       {
@@ -116,7 +116,7 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
     h(
       'figcaption',
       {},
-      `Scores of all ${formatCount(total)} scored pairs; red bars are bins wholly at or above the threshold.`,
+      `Similarity of all ${formatCount(total)} pairs; red bars are bins wholly at or above the threshold.`,
     ),
     h(
       'details',
@@ -125,7 +125,7 @@ export function histogramView(counts: readonly number[], threshold: number): HTM
       h(
         'table',
         {},
-        h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'Score'), h('th', { scope: 'col' }, 'Pairs'))),
+        h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'Similarity'), h('th', { scope: 'col' }, 'Pairs'))),
         h('tbody', {}, ...rows),
       ),
     ),

@@ -3,7 +3,8 @@
 // #pairs, #groups, #files, #pair-RANK), so the browser's back button and
 // bookmarks work from disk with no request made.
 
-import { type CompareDocument, readDocument } from './document';
+import type { CompareDocument } from './document';
+import { readDocument } from './document_reader';
 import { h, replaceChildren } from './dom';
 import { createFilesView } from './files_view';
 import { formatCount, formatScore } from './format';
@@ -38,8 +39,9 @@ function start(app: HTMLElement, doc: CompareDocument): void {
       h(
         'p',
         { class: 'masthead-meta' },
-        `${formatCount(summary.submissions)} submissions \u00b7 ${formatCount(summary.pairs_scored)} pairs scored \u00b7 ` +
-          `threshold ${formatScore(summary.threshold)} \u00b7 generated ${doc.generated_at}`,
+        `${formatCount(summary.submissions)} submissions \u00b7 ${formatCount(summary.pairs_sharing_code)} of ` +
+          `${formatCount(summary.pairs)} pairs sharing code \u00b7 similarity threshold ${formatScore(summary.threshold)} \u00b7 ` +
+          `generated ${doc.generated_at}`,
       ),
       h('nav', { class: 'sections', 'aria-label': 'Report sections' }, ...links),
     ),

@@ -1,19 +1,26 @@
 // The first page: what was compared with what, by which model, and how the
 // scores fell: summary, score distribution and provenance.
 
-import type { CompareDocument } from './document';
+import type { CompareDocument, Deployment } from './document';
 import { h, type Child } from './dom';
-import { formatBytes, formatCommandLine, formatCount, formatScore } from './format';
+import {
+  countOf,
+  formatBytes,
+  formatCommandLine,
+  formatCount,
+  formatPercent,
+  formatScore,
+  listingRule,
+} from './format';
 import { histogramView } from './histogram';
 
 function fact(term: string, ...value: Child[]): Child[] {
   return [h('dt', {}, term), h('dd', {}, ...value)];
 }
 
-function valueText(value: unknown): string {
-  if (value === null || value === undefined) return '\u2014';
-  if (typeof value === 'string') return value;
-  return JSON.stringify(value);
+function valueText(value: string | number | boolean | null): string {
+  if (value === null) return '\u2014';
+  return String(value);
 }
 
 function summaryCards(doc: CompareDocument): HTMLElement {
@@ -27,10 +34,12 @@ function summaryCards(doc: CompareDocument): HTMLElement {
     card('files compared', formatCount(summary.usable)),
     card('files skipped', formatCount(summary.skipped)),
     card('submissions', formatCount(summary.submissions)),
-    card('pairs scored', formatCount(summary.pairs_scored)),
+    card('pairs of submissions', formatCount(summary.pairs)),
+    card('pairs sharing code', formatCount(summary.pairs_sharing_code)),
     card('pairs at or above the threshold', formatCount(summary.pairs_at_or_above_threshold)),
     card('pairs listed', formatCount(summary.pairs_listed)),
     card('groups', formatCount(doc.groups.length)),
+    card('fingerprints forced by the task', formatCount(summary.task_forced_fingerprints)),
   );
 }
 
@@ -69,7 +78,7 @@ function skippedFiles(doc: CompareDocument): HTMLElement {
 }
 
 function emptySubmissions(doc: CompareDocument): Child {
-  const folders = doc.summary.empty_submissions ?? [];
+  const folders = doc.summary.empty_submissions;
   if (folders.length === 0) return null;
   return h(
     'section',
@@ -109,31 +118,15 @@ function baseFiles(doc: CompareDocument): Child {
           {},
           h('td', { class: 'path' }, file.path),
           h('td', { class: 'number' }, formatBytes(file.bytes)),
-          h('td', { class: 'digest' }, file.sha256 ?? '\u2014'),
+          h('td', { class: 'digest' }, file.sha256),
         ),
       ),
     ),
   );
 }
 
-/** Which pairs the command listed, from the options it used. */
-export function listingRule(options: Record<string, unknown>): string {
-  const count = (key: string) => {
-    const value = options[key];
-    return typeof value === 'number' ? value : null;
-  };
-  const minScore = count('min_score');
-  const atLeast = count('at_least');
-  const top = count('top');
-  const parts = [minScore === null ? 'the highest scores' : `every pair scoring at least ${formatScore(minScore)}`];
-  if (atLeast !== null) parts.push(`at least the ${formatCount(atLeast)} highest`);
-  if (top !== null) parts.push(`at most ${formatCount(top)}`);
-  return parts.join('; ');
-}
-
 function provenance(doc: CompareDocument): HTMLElement {
-  const deployment = doc.deployment;
-  const fingerprint = doc.options['fingerprint'] as { k?: number; window?: number } | undefined;
+  const { deployment, options } = doc;
   return h(
     'dl',
     { class: 'facts' },
@@ -141,23 +134,37 @@ function provenance(doc: CompareDocument): HTMLElement {
     ...fact('Command line', h('code', {}, formatCommandLine(doc.command_line))),
     ...fact(
       'Model',
-      `${valueText(deployment['experiment_id'])} (${valueText(deployment['model_family'])}, ` +
-        `${valueText(deployment['representation'])}, ${valueText(deployment['parameter_count'])} parameters)`,
+      `${deployment.experiment_id} (${deployment.model_family}, ` +
+        `${deployment.representation}, ${formatCount(deployment.parameter_count)} parameters)`,
     ),
-    ...fact('Model digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment['artifact_sha256']))),
-    ...fact('Vocabulary digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment['vocabulary_digest']))),
-    ...fact('Threshold', `${formatScore(doc.summary.threshold)}: a pair at or above it is classed Similar`),
+    ...fact('Model digest (SHA-256)', h('code', { class: 'digest' }, deployment.artifact_sha256)),
+    ...fact('Vocabulary digest (SHA-256)', h('code', { class: 'digest' }, valueText(deployment.vocabulary_digest))),
     ...fact(
-      'Submissions',
-      doc.options['by_folder'] === true ? 'one per folder (best-scoring pair of files)' : 'one per file',
+      'Similarity',
+      'the share of the smaller side\u2019s code also found in the other, counted in fingerprints, ' +
+        'with starter code and code forced by the task left out',
     ),
-    ...fact('Files included', valueText(doc.options['include'])),
-    ...fact('Pairs listed', listingRule(doc.options)),
+    ...fact(
+      'Threshold',
+      `${formatScore(doc.summary.threshold)}: a pair of similarity at or above it is classed Similar`,
+    ),
+    ...fact(
+      'Model score',
+      `the model\u2019s whole-file score, as tessil analyze gives it, shown beside the similarity and taking no part ` +
+        `in the ranking; its threshold ${formatScore(doc.summary.model_threshold)}`,
+    ),
+    ...fact('Submissions', options.by_folder ? 'one per folder (all of its files together)' : 'one per file'),
+    ...fact('Files included', options.include.join(', ')),
+    ...fact('Pairs listed', listingRule(options)),
+    ...fact(
+      'Code forced by the task',
+      `code found in more than ${formatPercent(options.task_forced_share)} of the submissions: ` +
+        `${countOf(doc.summary.task_forced_fingerprints, 'fingerprint')} of ${formatCount(doc.summary.fingerprints)}, ` +
+        'left out like starter code',
+    ),
     ...fact(
       'Matching fragments',
-      fingerprint
-        ? `fingerprints of ${valueText(fingerprint.k)} consecutive tokens, one kept in each window of ${valueText(fingerprint.window)}`
-        : '\u2014',
+      `fingerprints of ${options.fingerprint.k} consecutive tokens, one kept in each window of ${options.fingerprint.window}`,
     ),
   );
 }
@@ -173,7 +180,7 @@ function deploymentTable(doc: CompareDocument): HTMLElement {
       h(
         'tbody',
         {},
-        ...Object.entries(doc.deployment).map(([key, value]) =>
+        ...Object.entries<Deployment[keyof Deployment]>(doc.deployment).map(([key, value]) =>
           h('tr', {}, h('th', { scope: 'row' }, key), h('td', { class: 'digest' }, valueText(value))),
         ),
       ),
@@ -187,7 +194,7 @@ export function overviewView(doc: CompareDocument): HTMLElement {
     { class: 'view', 'aria-labelledby': 'view-title' },
     h('h2', { id: 'view-title', tabindex: -1 }, 'Overview'),
     summaryCards(doc),
-    h('h3', {}, 'Score distribution'),
+    h('h3', {}, 'Similarity distribution'),
     histogramView(doc.histogram.counts, doc.summary.threshold),
     h('h3', {}, 'Provenance'),
     provenance(doc),

@@ -1,32 +1,25 @@
 import { describe, expect, it } from 'vitest';
 import type { Pair } from './document';
 import { DEFAULT_QUERY, selectPairs } from './pair_query';
+import { fixtureDocument, listedPair } from './test_fixture';
 
-const pair = (rank: number, a: string, b: string, score: number, coverage: number): Pair => ({
-  rank,
-  a,
-  b,
-  score,
-  logit: 0,
-  class: '',
-  margin: score - 0.5,
-  file_a: 0,
-  file_b: 1,
-  file_pairs: [],
-  evidence: {
-    fragments: [],
-    coverage_a: coverage,
-    coverage_b: 0,
-    starter_a: [],
-    starter_b: [],
-    model: { bias: 0, logit: 0, terms: [] },
-  },
-});
+const evidence = fixtureDocument().pairs[0]!.evidence!;
+const pair = (rank: number, a: string, b: string, similarity: number, coverage: number, model: number): Pair =>
+  listedPair({
+    rank,
+    a,
+    b,
+    similarity,
+    shared_tokens_a: Math.round(coverage * 100),
+    shared_tokens_b: 10,
+    model_score: model,
+    evidence: { ...evidence, coverage_a: coverage, coverage_b: 0 },
+  });
 const pairs = [
-  pair(1, 'subs/Alice.py', 'subs/bob.py', 0.9, 0.2),
-  pair(2, 'subs/carol.py', 'subs/dan.py', 0.7, 0.9),
-  pair(3, 'subs/alice2.py', 'subs/erin.py', 0.7, 0.5),
-  pair(4, 'subs/bob.py', 'subs/erin.py', 0.1, 0.0),
+  pair(1, 'subs/Alice.py', 'subs/bob.py', 0.9, 0.2, 0.3),
+  pair(2, 'subs/carol.py', 'subs/dan.py', 0.7, 0.9, 0.99),
+  pair(3, 'subs/alice2.py', 'subs/erin.py', 0.7, 0.5, 0.1),
+  pair(4, 'subs/bob.py', 'subs/erin.py', 0.1, 0.0, 0.5),
 ];
 const ranks = (query: Partial<typeof DEFAULT_QUERY>) =>
   selectPairs(pairs, { ...DEFAULT_QUERY, ...query }).map((p) => p.rank);
@@ -34,11 +27,13 @@ const ranks = (query: Partial<typeof DEFAULT_QUERY>) =>
 describe('selectPairs', () => {
   it.each([
     [{}, [1, 2, 3, 4]],
-    [{ sort: 'score', descending: false }, [4, 2, 3, 1]],
-    [{ sort: 'score', descending: true }, [1, 2, 3, 4]],
+    [{ sort: 'similarity', descending: false }, [4, 2, 3, 1]],
+    [{ sort: 'similarity', descending: true }, [1, 2, 3, 4]],
     [{ sort: 'coverage', descending: true }, [2, 3, 1, 4]],
+    [{ sort: 'shared', descending: true }, [2, 3, 1, 4]],
+    [{ sort: 'model_score', descending: true }, [2, 4, 1, 3]],
     [{ sort: 'b', descending: true }, [3, 4, 2, 1]],
-    [{ minScore: 0.7 }, [1, 2, 3]],
+    [{ minSimilarity: 0.7 }, [1, 2, 3]],
     [{ search: 'ALICE' }, [1, 3]],
     [{ search: '  erin ', sort: 'a' }, [3, 4]],
     [{ search: 'nobody' }, []],
@@ -47,7 +42,7 @@ describe('selectPairs', () => {
   });
 
   it('leaves the listed pairs as they were', () => {
-    ranks({ sort: 'score' });
+    ranks({ sort: 'similarity' });
     expect(pairs.map((p) => p.rank)).toEqual([1, 2, 3, 4]);
   });
 });

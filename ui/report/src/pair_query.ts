@@ -3,29 +3,32 @@
 
 import type { Pair } from './document';
 
-export type SortKey = 'rank' | 'score' | 'margin' | 'coverage' | 'a' | 'b';
+export type SortKey = 'rank' | 'similarity' | 'shared' | 'coverage' | 'model_score' | 'a' | 'b';
 
 export interface PairQuery {
   sort: SortKey;
   descending: boolean;
-  minScore: number; // pairs below it are left out
+  minSimilarity: number; // pairs below it are left out
   search: string; // case-insensitive part of either path; blank matches all
 }
 
-export const DEFAULT_QUERY: PairQuery = { sort: 'rank', descending: false, minScore: 0, search: '' };
+export const DEFAULT_QUERY: PairQuery = { sort: 'rank', descending: false, minSimilarity: 0, search: '' };
 
+const sharedTokens = (pair: Pair) => Math.max(pair.shared_tokens_a, pair.shared_tokens_b);
 const coverage = (pair: Pair) => Math.max(pair.evidence?.coverage_a ?? 0, pair.evidence?.coverage_b ?? 0);
 
 function compare(key: SortKey, x: Pair, y: Pair): number {
   switch (key) {
     case 'rank':
       return x.rank - y.rank;
-    case 'score':
-      return x.score - y.score;
-    case 'margin':
-      return x.margin - y.margin;
+    case 'similarity':
+      return x.similarity - y.similarity;
+    case 'shared':
+      return sharedTokens(x) - sharedTokens(y);
     case 'coverage':
       return coverage(x) - coverage(y);
+    case 'model_score':
+      return x.model_score - y.model_score;
     case 'a':
       return x.a < y.a ? -1 : x.a > y.a ? 1 : 0;
     case 'b':
@@ -38,7 +41,7 @@ export function selectPairs(pairs: readonly Pair[], query: PairQuery): Pair[] {
   const needle = query.search.trim().toLowerCase();
   const chosen = pairs.filter(
     (pair) =>
-      pair.score >= query.minScore &&
+      pair.similarity >= query.minSimilarity &&
       (needle === '' || pair.a.toLowerCase().includes(needle) || pair.b.toLowerCase().includes(needle)),
   );
   const direction = query.descending ? -1 : 1;

@@ -1,6 +1,8 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { type ByteRange, type Pair, readDocument } from './document';
-import { FIRST_LINES, pairView } from './pair_view';
+import type { ByteRange, Pair } from './document';
+import { pairView } from './pair_view';
+import { FIRST_LINES } from './source_pane';
+import { fixtureDocument, listedPair } from './test_fixture';
 
 // Two sources of 900 short lines; one fragment and one filter window on
 // their last lines, past the lines a pair view shows at once.
@@ -12,17 +14,13 @@ const lastLine = (): ByteRange => {
 };
 
 function view(): HTMLElement {
-  const doc = readDocument(JSON.stringify({ kind: 'tessil-compare', schema_version: 1, summary: { threshold: 0.5 } }));
+  const doc = fixtureDocument();
   doc.sources = { '0': source, '1': source };
   const window = { ...lastLine(), window: 0, start_column: 1, end_column: 12 };
-  const pair: Pair = {
+  const pair: Pair = listedPair({
     rank: 1,
     a: 'a.py',
     b: 'b.py',
-    score: 0.9,
-    logit: 2,
-    class: 'Similar',
-    margin: 0.4,
     file_a: 0,
     file_b: 1,
     file_pairs: [],
@@ -32,13 +30,15 @@ function view(): HTMLElement {
       coverage_b: 0,
       starter_a: [],
       starter_b: [],
+      task_forced_a: [],
+      task_forced_b: [],
       model: {
         bias: 2,
         logit: 2,
         terms: [{ filter: 0, weight: 0, a_value: 0, b_value: 0, term: 0, a: window, b: window }],
       },
     },
-  };
+  });
   return pairView(doc, pair, undefined, undefined);
 }
 

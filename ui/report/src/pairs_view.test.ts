@@ -1,30 +1,15 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { type Pair, readDocument } from './document';
+import type { Pair } from './document';
 import { createFilesView } from './files_view';
 import { createPairsView } from './pairs_view';
+import { fixtureDocument, listedPair } from './test_fixture';
 
-const pair = (rank: number): Pair => ({
-  rank,
-  a: `subs/a${rank}.py`,
-  b: `subs/b${rank}.py`,
-  score: 1 - rank / 1000,
-  logit: 0,
-  class: '',
-  margin: 0,
-  file_a: 0,
-  file_b: 1,
-  file_pairs: [],
-  evidence: null,
-});
+const pair = (rank: number): Pair =>
+  listedPair({ rank, a: `subs/a${rank}.py`, b: `subs/b${rank}.py`, similarity: 1 - rank / 1000 });
 
 function document250() {
-  const doc = readDocument(
-    JSON.stringify({
-      kind: 'tessil-compare',
-      schema_version: 1,
-      summary: { threshold: 0.5, pairs_scored: 300, files: 250, usable: 250, skipped: 0 },
-    }),
-  );
+  const doc = fixtureDocument();
+  Object.assign(doc.summary, { threshold: 0.5, pairs: 300, files: 250, usable: 250, skipped: 0 });
   doc.pairs = Array.from({ length: 250 }, (_, i) => pair(i + 1));
   doc.files = Array.from({ length: 250 }, (_, id) => ({
     id,
@@ -35,6 +20,8 @@ function document250() {
     tokens: 1,
     lines: 1,
     skip: null,
+    decoded_from: null,
+    cells: null,
   }));
   return doc;
 }

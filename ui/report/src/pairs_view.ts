@@ -1,9 +1,9 @@
 // The ranked pairs as a table: sortable by its headers, filtered by a lowest
-// score, searched by path, one page at a time. Each row opens its pair view.
+// similarity, searched by path, one page at a time. Each row opens its pair view.
 
 import type { CompareDocument, Pair } from './document';
 import { h, replaceChildren } from './dom';
-import { countOf, formatCount, formatPercent, formatScore, formatSigned } from './format';
+import { countOf, formatCount, formatPercent, formatScore } from './format';
 import { pageOf, pagerView, renderWholeForPrint, wholePage } from './pager';
 import { DEFAULT_QUERY, type PairQuery, type SortKey, selectPairs } from './pair_query';
 
@@ -15,9 +15,10 @@ interface Column {
 
 const COLUMNS: Column[] = [
   { key: 'rank', label: 'Rank', numeric: true },
-  { key: 'score', label: 'Score', numeric: true },
-  { key: 'margin', label: 'Margin', numeric: true },
+  { key: 'similarity', label: 'Similarity', numeric: true },
+  { key: 'shared', label: 'Shared tokens A / B', numeric: true },
   { key: 'coverage', label: 'Matched share A / B', numeric: true },
+  { key: 'model_score', label: 'Model score', numeric: true },
   { key: 'a', label: 'Submission A', numeric: false },
   { key: 'b', label: 'Submission B', numeric: false },
 ];
@@ -37,15 +38,16 @@ function row(pair: Pair, threshold: number): HTMLTableRowElement {
   );
   return h(
     'tr',
-    { class: pair.score >= threshold ? 'above' : undefined },
+    { class: pair.similarity >= threshold ? 'above' : undefined },
     h('td', { class: 'number' }, String(pair.rank)),
-    h('td', { class: 'number' }, formatScore(pair.score), ' ', h('span', { class: 'class-label' }, pair.class)),
-    h('td', { class: 'number' }, formatSigned(pair.margin)),
+    h('td', { class: 'number' }, formatScore(pair.similarity), ' ', h('span', { class: 'class-label' }, pair.class)),
+    h('td', { class: 'number' }, `${formatCount(pair.shared_tokens_a)} / ${formatCount(pair.shared_tokens_b)}`),
     h(
       'td',
       { class: 'number' },
       evidence ? `${formatPercent(evidence.coverage_a)} / ${formatPercent(evidence.coverage_b)}` : '\u2014',
     ),
+    h('td', { class: 'number' }, formatScore(pair.model_score)),
     h('td', { class: 'path' }, pair.a),
     h('td', { class: 'path' }, pair.b),
     h('td', {}, link),
@@ -57,8 +59,8 @@ export function createPairsView(doc: CompareDocument): PairsView {
   let pageIndex = 0;
   const threshold = doc.summary.threshold;
 
-  const minScore = h('input', {
-    id: 'min-score',
+  const minSimilarity = h('input', {
+    id: 'min-similarity',
     type: 'number',
     min: 0,
     max: 1,
@@ -127,17 +129,17 @@ export function createPairsView(doc: CompareDocument): PairsView {
     render();
   }
 
-  minScore.addEventListener('input', () => {
-    const value = Number(minScore.value);
-    if (minScore.value.trim() === '' || Number.isFinite(value))
-      update({ ...query, minScore: minScore.value.trim() === '' ? 0 : value }, 0);
+  minSimilarity.addEventListener('input', () => {
+    const value = Number(minSimilarity.value);
+    if (minSimilarity.value.trim() === '' || Number.isFinite(value))
+      update({ ...query, minSimilarity: minSimilarity.value.trim() === '' ? 0 : value }, 0);
   });
   search.addEventListener('input', () => update({ ...query, search: search.value }, 0));
 
   const thresholdButton = h('button', { type: 'button' }, `At or above the threshold (${formatScore(threshold)})`);
   thresholdButton.addEventListener('click', () => {
-    minScore.value = String(threshold);
-    update({ ...query, minScore: threshold }, 0);
+    minSimilarity.value = String(threshold);
+    update({ ...query, minSimilarity: threshold }, 0);
   });
 
   render();
@@ -149,15 +151,18 @@ export function createPairsView(doc: CompareDocument): PairsView {
       'p',
       {},
       (doc.pairs.length === 0
-        ? `None of the ${countOf(doc.summary.pairs_scored, 'scored pair')} is listed: the listing rule of this report (see the overview) chose none. `
-        : `The ${countOf(doc.pairs.length, 'listed pair')} of ${formatCount(doc.summary.pairs_scored)} scored, ranked by score. `) +
-        'Matched share: the part of each file inside matching fragments, starter code left out.',
+        ? `None of the ${countOf(doc.summary.pairs, 'pair')} is listed: the listing rule of this report (see the overview) chose none. `
+        : `The ${countOf(doc.pairs.length, 'listed pair')} of ${formatCount(doc.summary.pairs_sharing_code)} sharing code ` +
+          `(of ${formatCount(doc.summary.pairs)}), ranked by similarity. `) +
+        'Shared tokens: those of each file inside matching fragments; matched share: their part of the file, ' +
+        'starter code and code forced by the task left out. Model score: the model\u2019s whole-file score, ' +
+        'beside the verdict and taking no part in it.',
     ),
     h(
       'div',
       { class: 'controls' },
-      h('label', { for: 'min-score' }, 'Lowest score'),
-      minScore,
+      h('label', { for: 'min-similarity' }, 'Lowest similarity'),
+      minSimilarity,
       thresholdButton,
       h('label', { for: 'path-search' }, 'Search paths'),
       search,
@@ -171,7 +176,7 @@ export function createPairsView(doc: CompareDocument): PairsView {
     element,
     searchFor(text: string) {
       search.value = text;
-      minScore.value = '0';
+      minSimilarity.value = '0';
       update({ ...DEFAULT_QUERY, search: text }, 0);
     },
   };

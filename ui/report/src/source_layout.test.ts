@@ -21,6 +21,7 @@ describe('layOutSource', () => {
       { start: 0, end: 13 },
     ],
     starter: [{ start: 0, end: 2 }],
+    taskForced: [],
     windows: [
       { start: 3, end: 5 },
       { start: 4, end: 12 },
@@ -54,6 +55,7 @@ describe('layOutSource', () => {
     const [line] = layOutSource(adjacent, [], {
       fragments: [],
       starter: [],
+      taskForced: [],
       windows: [
         { start: 4, end: 8 },
         { start: 8, end: 14 },
@@ -67,6 +69,8 @@ describe('layOutSource', () => {
   });
 
   it('gives an empty text one empty line', () => {
-    expect(layOutSource('', [], { fragments: [], starter: [], windows: [] })).toEqual([{ number: 1, segments: [] }]);
+    expect(layOutSource('', [], { fragments: [], starter: [], taskForced: [], windows: [] })).toEqual([
+      { number: 1, segments: [] },
+    ]);
   });
 });

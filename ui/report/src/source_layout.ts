@@ -1,6 +1,7 @@
 // Cuts one source into lines of segments, each segment uniform in all that
 // the pair view shows: its syntax colour, the matching fragment it belongs
-// to, whether it is starter code, and how many filter windows cover it.
+// to, whether it is starter code or code forced by the task, and how many
+// filter windows cover it.
 
 import type { SyntaxKind, SyntaxSpan } from './python_syntax';
 
@@ -14,6 +15,7 @@ export interface Marks {
   /** Matching fragments by their index; the first listed wins where two overlap. */
   fragments: Span[];
   starter: Span[];
+  taskForced: Span[];
   windows: Span[];
 }
 
@@ -21,6 +23,7 @@ export interface Segment extends Span {
   syntax: SyntaxKind | null;
   fragment: number; // -1 outside every fragment
   starter: boolean;
+  taskForced: boolean;
   windows: number;
 }
 
@@ -54,6 +57,7 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
   const syntaxAt = new Uint8Array(n); // 0: plain, else 1 + index in SYNTAX_KINDS
   const fragmentAt = new Int32Array(n).fill(-1);
   const starterAt = new Uint8Array(n);
+  const taskForcedAt = new Uint8Array(n);
   const windowsAt = new Uint16Array(n);
   // Where a window starts or ends a segment ends, even where the count of
   // windows stays the same (one ends where the next starts), so that each
@@ -62,6 +66,7 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
   for (const span of syntax) fill(syntaxAt, span, 1 + SYNTAX_KINDS.indexOf(span.kind));
   marks.fragments.forEach((span, index) => fill(fragmentAt, span, index, true));
   for (const span of marks.starter) fill(starterAt, span, 1);
+  for (const span of marks.taskForced) fill(taskForcedAt, span, 1);
   for (const span of marks.windows) {
     for (let i = Math.max(0, span.start); i < Math.min(n, span.end); i++) windowsAt[i] = (windowsAt[i] ?? 0) + 1;
     for (const edge of [span.start, span.end]) if (edge >= 0 && edge <= n) windowEdge[edge] = 1;
@@ -79,6 +84,7 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
         syntax: syntaxCode === 0 ? null : (SYNTAX_KINDS[syntaxCode - 1] ?? null),
         fragment: fragmentAt[segmentStart] ?? -1,
         starter: starterAt[segmentStart] === 1,
+        taskForced: taskForcedAt[segmentStart] === 1,
         windows: windowsAt[segmentStart] ?? 0,
       });
     }
@@ -87,6 +93,7 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
     syntaxAt[i] === syntaxAt[j] &&
     fragmentAt[i] === fragmentAt[j] &&
     starterAt[i] === starterAt[j] &&
+    taskForcedAt[i] === taskForcedAt[j] &&
     windowsAt[i] === windowsAt[j] &&
     windowEdge[i] === 0;
 

@@ -34,3 +34,18 @@ export function toIndex(map: Uint32Array, byte: number): number {
   const clamped = Math.max(0, Math.min(map.length - 1, Math.trunc(byte)));
   return map[clamped] ?? 0;
 }
+
+/** The length of `text` in UTF-8 bytes (an unpaired surrogate counts as U+FFFD, 3 bytes). */
+export function utf8ByteLength(text: string): number {
+  let bytes = 0;
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    else if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 4;
+      i += 1;
+    } else bytes += 3;
+  }
+  return bytes;
+}
