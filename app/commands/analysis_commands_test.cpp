@@ -45,6 +45,9 @@ TEST(AnalyzeSources, ChecksSizeThenBlanknessOfAThenB) {
       {"empty A", "", "x", StudioFailure::EmptySourceA},
       {"ideographic space and tabs are blank", "\xE3\x80\x80\t\t\xE3\x80\x80", "x", StudioFailure::EmptySourceA},
       {"every White_Space character is blank", "x", all_white_space, StudioFailure::EmptySourceB},
+      {"comments alone are no code", "# a comment\n  # another\n", "x", StudioFailure::EmptySourceA},
+      {"a shebang, comments and blank lines are no code", "x", "#!/usr/bin/env python3\n\n# main\n\t\n",
+       StudioFailure::EmptySourceB},
       {"U+200B is not white space", "\xE2\x80\x8B", "x", std::nullopt},
       {"U+180E is not white space", "x", "\xE1\xA0\x8E", std::nullopt},
   };

@@ -1,6 +1,7 @@
 #include "app/commands/source_checks.h"
 
 #include "engine/deployment.h"
+#include "engine/lexer/scanner.h"
 #include "engine/utf8.h"
 
 namespace tessil::app {
@@ -23,12 +24,18 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
+bool has_no_code(std::string_view text) {
+  if (is_blank(text)) return true;
+  const auto tokens = lexer::scan(text);
+  return tokens && tokens->empty();
+}
+
 std::optional<StudioError> check_analysis_source(std::string_view text, SourceId source) {
   const bool is_a = source == SourceId::A;
   if (text.size() > deployment::kMaxSourceBytes) {
     return StudioError::of(is_a ? StudioFailure::SourceATooLarge : StudioFailure::SourceBTooLarge);
   }
-  if (is_blank(text)) {
+  if (has_no_code(text)) {
     return StudioError::of(is_a ? StudioFailure::EmptySourceA : StudioFailure::EmptySourceB);
   }
   return std::nullopt;

@@ -1,5 +1,5 @@
 // The analyse command's own checks of one source, before any engine work:
-// its size in UTF-8 bytes, then whether anything but white space remains.
+// its size in UTF-8 bytes, then whether it holds any code.
 #pragma once
 
 #include <optional>
@@ -17,8 +17,14 @@ namespace tessil::app {
 // engine's own UTF-8 check reports it.
 [[nodiscard]] bool is_blank(std::string_view text);
 
-// STUDIO_SOURCE_TOO_LARGE above 65536 bytes, else STUDIO_EMPTY_SOURCE when
-// blank, each naming `source`; nothing when the source may be analysed.
+// True when `text` holds no code: it is blank, or the scanner finds no token
+// in it (only white space and comments). Such a source gives the model
+// nothing to compare, so every reader treats it as blank. A text the
+// scanner cannot read is not: the engine reports it.
+[[nodiscard]] bool has_no_code(std::string_view text);
+
+// STUDIO_SOURCE_TOO_LARGE above 65536 bytes, else STUDIO_EMPTY_SOURCE when it
+// has no code, each naming `source`; nothing when the source may be analysed.
 [[nodiscard]] std::optional<StudioError> check_analysis_source(std::string_view text, SourceId source);
 
 }  // namespace tessil::app

@@ -25,7 +25,7 @@ Skip skip_for(const OpenRegularError& error) {
 // A thread pays off over some 64 files.
 constexpr std::size_t kFilesPerThread = 64;
 
-Skip blank_skip() { return {SkipCode::Blank, "blank: nothing but white space"}; }
+Skip blank_skip() { return {SkipCode::Blank, "blank: no code, only white space and comments"}; }
 
 Skip too_large(std::uint64_t limit) { return {SkipCode::TooLarge, "larger than " + std::to_string(limit) + " bytes"}; }
 
@@ -75,7 +75,7 @@ std::expected<PreparedSource, Skip> read_comparable_source(const FoundFile& file
   if (!bytes) return std::unexpected(bytes.error());
   auto prepared = prepare_source(*bytes, file.path, fallback_encoding);
   if (!prepared) return std::unexpected(prepared.error());
-  if (app::is_blank(prepared->text)) return std::unexpected(blank_skip());
+  if (app::has_no_code(prepared->text)) return std::unexpected(blank_skip());
   return prepared;
 }
 
@@ -113,9 +113,12 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_fingerprint(
           record.lines = count_lines(text);
           record.decoded_from = std::move(prepared->decoded_from);
           record.cells = std::move(prepared->cells);
-          if (app::is_blank(text)) {
+          // No token (white space and comments only) is no code: blank, as
+          // analyze has it.
+          auto tokens = lexer::scan(text);
+          if (app::is_blank(text) || (tokens && tokens->empty())) {
             record.skip = blank_skip();
-          } else if (auto tokens = lexer::scan(text)) {
+          } else if (tokens) {
             record.tokens = tokens->size();
             record.prints = index_hashes(key_tokens(*tokens), starter_grams);
           } else {
