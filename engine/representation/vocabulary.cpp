@@ -32,7 +32,12 @@ VocabularyError out_of_memory(std::uint64_t size) {
 }
 
 // ---------------------------------------------------------------------------
-// Reading the JSON into the serialized form, by the member rules alone.
+// The grammar of a vocabulary file, which the two readers and the writer
+// share: the members of the file's object and of each entry, each with what
+// its value holds, in the order the file form writes them. The general
+// reader takes the members in any order, entries as objects or arrays of
+// three values, and any JSON spelling; the file-form reader and the writer
+// only the file form (serialize_vocabulary).
 
 struct SerializedEntry {
   std::uint8_t id = 0;
@@ -50,18 +55,33 @@ struct SerializedVocabulary {
   std::string sha256;
 };
 
-// What a member slot holds, and for integers how wide it may be. Entry is
-// every slot of the entries array: an object or an array of three values.
-enum class Slot : std::uint8_t { U8, U32, U64, Text, Entries, Entry };
+// What a member's value holds, and for integers how wide it may be.
+enum class Slot : std::uint8_t { U8, U32, U64, Text, Entries };
+
+struct Member {
+  std::string_view name;
+  Slot slot;
+};
+
+enum class FileMember : std::uint8_t { SchemaVersion, LexicalSpec, VocabularySize, PadId, UnkId, Entries, Sha256 };
+constexpr std::array<Member, 7> kFileMembers = {{
+    {"schema_version", Slot::U32},
+    {"lexical_spec", Slot::Text},
+    {"vocabulary_size", Slot::U64},
+    {"pad_id", Slot::U8},
+    {"unk_id", Slot::U8},
+    {"entries", Slot::Entries},
+    {"sha256", Slot::Text},
+}};
+
+enum class EntryMember : std::uint8_t { Id, TokenHex, Frequency };
+constexpr std::array<Member, 3> kEntryMembers = {{
+    {"id", Slot::U8},
+    {"token_hex", Slot::Text},
+    {"frequency", Slot::U64},
+}};
 
 bool is_integer(Slot slot) { return slot == Slot::U8 || slot == Slot::U32 || slot == Slot::U64; }
-
-constexpr std::array<std::string_view, 7> kTopMembers = {"schema_version", "lexical_spec", "vocabulary_size", "pad_id",
-                                                         "unk_id",         "entries",      "sha256"};
-constexpr std::array<Slot, 7> kTopSlots = {Slot::U32, Slot::Text,    Slot::U64, Slot::U8,
-                                           Slot::U8,  Slot::Entries, Slot::Text};
-constexpr std::array<std::string_view, 3> kEntryMembers = {"id", "token_hex", "frequency"};
-constexpr std::array<Slot, 3> kEntrySlots = {Slot::U8, Slot::Text, Slot::U64};
 
 std::uint64_t width_limit(Slot slot) {
   switch (slot) {
@@ -69,11 +89,230 @@ std::uint64_t width_limit(Slot slot) {
     case Slot::U32: return std::numeric_limits<std::uint32_t>::max();
     case Slot::U64:
     case Slot::Text:
-    case Slot::Entries:
-    case Slot::Entry: return std::numeric_limits<std::uint64_t>::max();
+    case Slot::Entries: return std::numeric_limits<std::uint64_t>::max();
   }
   return 0;
 }
+
+// Where each member's value is kept. An integer has been checked against its
+// slot's width, a text member is given a text.
+void store_integer(SerializedVocabulary& file, FileMember member, std::uint64_t value) {
+  switch (member) {
+    case FileMember::SchemaVersion: file.schema_version = static_cast<std::uint32_t>(value); return;
+    case FileMember::VocabularySize: file.vocabulary_size = value; return;
+    case FileMember::PadId: file.pad_id = static_cast<std::uint8_t>(value); return;
+    case FileMember::UnkId: file.unk_id = static_cast<std::uint8_t>(value); return;
+    case FileMember::LexicalSpec:
+    case FileMember::Entries:
+    case FileMember::Sha256: return;
+  }
+}
+
+void store_text(SerializedVocabulary& file, FileMember member, std::string&& value) {
+  switch (member) {
+    case FileMember::LexicalSpec: file.lexical_spec = std::move(value); return;
+    case FileMember::Sha256: file.sha256 = std::move(value); return;
+    case FileMember::SchemaVersion:
+    case FileMember::VocabularySize:
+    case FileMember::PadId:
+    case FileMember::UnkId:
+    case FileMember::Entries: return;
+  }
+}
+
+void store_integer(SerializedEntry& entry, EntryMember member, std::uint64_t value) {
+  switch (member) {
+    case EntryMember::Id: entry.id = static_cast<std::uint8_t>(value); return;
+    case EntryMember::Frequency: entry.frequency = value; return;
+    case EntryMember::TokenHex: return;
+  }
+}
+
+void store_text(SerializedEntry& entry, EntryMember member, std::string&& value) {
+  switch (member) {
+    case EntryMember::TokenHex: entry.token_hex = std::move(value); return;
+    case EntryMember::Id:
+    case EntryMember::Frequency: return;
+  }
+}
+
+// What the writer writes for each member.
+std::uint64_t integer_of(const SerializedVocabulary& file, FileMember member) {
+  switch (member) {
+    case FileMember::SchemaVersion: return file.schema_version;
+    case FileMember::VocabularySize: return file.vocabulary_size;
+    case FileMember::PadId: return file.pad_id;
+    case FileMember::UnkId: return file.unk_id;
+    case FileMember::LexicalSpec:
+    case FileMember::Entries:
+    case FileMember::Sha256: return 0;
+  }
+  return 0;
+}
+
+std::string_view text_of(const SerializedVocabulary& file, FileMember member) {
+  switch (member) {
+    case FileMember::LexicalSpec: return file.lexical_spec;
+    case FileMember::Sha256: return file.sha256;
+    case FileMember::SchemaVersion:
+    case FileMember::VocabularySize:
+    case FileMember::PadId:
+    case FileMember::UnkId:
+    case FileMember::Entries: return {};
+  }
+  return {};
+}
+
+std::uint64_t integer_of(const SerializedEntry& entry, EntryMember member) {
+  switch (member) {
+    case EntryMember::Id: return entry.id;
+    case EntryMember::Frequency: return entry.frequency;
+    case EntryMember::TokenHex: return 0;
+  }
+  return 0;
+}
+
+std::string_view text_of(const SerializedEntry& entry, EntryMember member) {
+  switch (member) {
+    case EntryMember::TokenHex: return entry.token_hex;
+    case EntryMember::Id:
+    case EntryMember::Frequency: return {};
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// The file form, written and read back by the grammar in its order: one
+// object without white space, texts without escapes, integers in plain
+// decimal, then a line feed.
+
+template <class Record, class Name, std::size_t kCount, class WriteEntries>
+void write_object(std::string& out, const Record& record, const std::array<Member, kCount>& members,
+                  WriteEntries&& write_entries) {
+  out += '{';
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const auto member = static_cast<Name>(i);
+    if (i > 0) out += ',';
+    out += '"';
+    out += members[i].name;
+    out += "\":";
+    const Slot slot = members[i].slot;
+    if (is_integer(slot)) {
+      append_decimal(out, integer_of(record, member));
+    } else if (slot == Slot::Text) {
+      out += '"';
+      out += text_of(record, member);
+      out += '"';
+    } else {
+      write_entries();
+    }
+  }
+  out += '}';
+}
+
+std::string write_file_form(const SerializedVocabulary& file) {
+  std::string out;
+  write_object<SerializedVocabulary, FileMember>(out, file, kFileMembers, [&] {
+    out += '[';
+    for (std::size_t i = 0; i < file.entries.size(); ++i) {
+      if (i > 0) out += ',';
+      write_object<SerializedEntry, EntryMember>(out, file.entries[i], kEntryMembers, [] {});
+    }
+    out += ']';
+  });
+  out += '\n';
+  return out;
+}
+
+// Takes the file form and nothing else: whatever it refuses goes to the
+// general reader, which gives the verdict and the error. Everything it takes
+// is JSON that the general reader reads to the same members (no white
+// space, escapes, signs, leading zeros, fractions or bytes outside printable
+// ASCII in texts), so the two cannot disagree about a file.
+class FileFormReader {
+ public:
+  explicit FileFormReader(std::string_view file) : rest_(file) {}
+
+  std::optional<SerializedVocabulary> read() {
+    SerializedVocabulary file;
+    const bool ok = object<FileMember>(kFileMembers, [&](FileMember member, Slot slot) {
+      if (is_integer(slot)) return integer(slot, [&](std::uint64_t value) { store_integer(file, member, value); });
+      if (slot == Slot::Text) return text([&](std::string&& value) { store_text(file, member, std::move(value)); });
+      return entries(file.entries);
+    });
+    if (!ok || (rest_ != "" && rest_ != "\n")) return std::nullopt;
+    return file;
+  }
+
+ private:
+  bool take(std::string_view literal) {
+    if (!rest_.starts_with(literal)) return false;
+    rest_.remove_prefix(literal.size());
+    return true;
+  }
+
+  template <class Name, std::size_t kCount, class Value>
+  bool object(const std::array<Member, kCount>& members, Value&& value) {
+    if (!take("{")) return false;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if ((i > 0 && !take(",")) || !take("\"") || !take(members[i].name) || !take("\":")) return false;
+      if (!value(static_cast<Name>(i), members[i].slot)) return false;
+    }
+    return take("}");
+  }
+
+  template <class Store>
+  bool integer(Slot slot, Store&& store) {
+    const std::size_t digits = std::min(rest_.find_first_not_of("0123456789"), rest_.size());
+    if (digits == 0 || (digits > 1 && rest_.front() == '0')) return false;
+    std::uint64_t value = 0;
+    const auto [end, fault] = std::from_chars(rest_.data(), rest_.data() + digits, value);
+    if (fault != std::errc{} || value > width_limit(slot)) return false;
+    store(value);
+    rest_.remove_prefix(digits);
+    return true;
+  }
+
+  template <class Store>
+  bool text(Store&& store) {
+    if (!take("\"")) return false;
+    const auto plain = [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; };
+    const auto end = std::ranges::find_if_not(rest_, plain);
+    if (end == rest_.end() || *end != '"') return false;
+    const auto length = static_cast<std::size_t>(end - rest_.begin());
+    store(std::string(rest_.substr(0, length)));
+    rest_.remove_prefix(length + 1);
+    return true;
+  }
+
+  bool entries(std::vector<SerializedEntry>& out) {
+    if (!take("[")) return false;
+    while (!take("]")) {
+      // More entries than a vocabulary holds: the general reader names them.
+      if (out.size() == kMaxEntries || (!out.empty() && !take(","))) return false;
+      SerializedEntry& entry = out.emplace_back();
+      const bool ok = object<EntryMember>(kEntryMembers, [&](EntryMember member, Slot slot) {
+        if (is_integer(slot)) return integer(slot, [&](std::uint64_t value) { store_integer(entry, member, value); });
+        return text([&](std::string&& value) { store_text(entry, member, std::move(value)); });
+      });
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  std::string_view rest_;
+};
+
+std::optional<SerializedVocabulary> read_file_form(std::string_view file) {
+  try {
+    return FileFormReader(file).read();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // the general reader reports it
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The general reader: any JSON by the member rules alone.
 
 // The SAX reader: a stack of open containers, each knowing which member its
 // next value fills. The first breach stops the reader (return false) and is
@@ -102,9 +341,8 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
 
   bool key(string_t& name) override {
     Level& level = levels_.back();
-    const auto members =
-        level.entry ? std::span<const std::string_view>(kEntryMembers) : std::span<const std::string_view>(kTopMembers);
-    const auto found = std::find(members.begin(), members.end(), name);
+    const auto members = level.entry ? std::span<const Member>(kEntryMembers) : std::span<const Member>(kFileMembers);
+    const auto found = std::ranges::find(members, name, &Member::name);
     if (found == members.end()) return refuse(MalformedJson::UnknownMember);
     const auto slot = static_cast<std::size_t>(found - members.begin());
     if ((level.seen >> slot) & 1U) return refuse(MalformedJson::RepeatedMember);
@@ -127,24 +365,29 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
     std::uint32_t seen = 0;  // object: members given
   };
 
+  // What the next value fills: a member of the file or of an entry, or (in
+  // the entries array) a new entry. Nothing when an array has all its values
+  // already (a value too many is an unknown member).
+  struct Target {
+    bool new_entry = false;
+    Slot slot = Slot::U8;
+  };
+
   bool refuse(MalformedJson how) {
     error = malformed(how);
     return false;
   }
-  bool wrong_type() { return current_slot() || levels_.empty() ? refuse(MalformedJson::WrongType) : refuse_extra(); }
+  bool wrong_type() { return target() || levels_.empty() ? refuse(MalformedJson::WrongType) : refuse_extra(); }
+  bool refuse_extra() { return refuse(MalformedJson::UnknownMember); }
 
-  // The slot the next value fills: nothing when an array has all its values
-  // already (a value too many is an unknown member).
-  std::optional<Slot> current_slot() const {
+  std::optional<Target> target() const {
     if (levels_.empty()) return std::nullopt;
     const Level& level = levels_.back();
-    if (level.entries) return Slot::Entry;
-    const auto slots = level.entry ? std::span<const Slot>(kEntrySlots) : std::span<const Slot>(kTopSlots);
-    if (level.slot >= slots.size()) return std::nullopt;
-    return slots[level.slot];
+    if (level.entries) return Target{.new_entry = true};
+    const auto members = level.entry ? std::span<const Member>(kEntryMembers) : std::span<const Member>(kFileMembers);
+    if (level.slot >= members.size()) return std::nullopt;
+    return Target{.slot = members[level.slot].slot};
   }
-
-  bool refuse_extra() { return refuse(MalformedJson::UnknownMember); }
 
   // After a value in an array, the next one fills the next slot.
   void advance() {
@@ -154,48 +397,33 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
 
   bool integer(std::uint64_t value) {
     if (levels_.empty()) return refuse(MalformedJson::WrongType);
-    const auto slot = current_slot();
-    if (!slot) return refuse_extra();
-    if (!is_integer(*slot)) return refuse(MalformedJson::WrongType);
-    if (value > width_limit(*slot)) return refuse(MalformedJson::IntegerRange);
-    store_integer(value);
+    const auto next = target();
+    if (!next) return refuse_extra();
+    if (next->new_entry || !is_integer(next->slot)) return refuse(MalformedJson::WrongType);
+    if (value > width_limit(next->slot)) return refuse(MalformedJson::IntegerRange);
+    const Level& level = levels_.back();
+    if (level.entry) {
+      store_integer(result.entries.back(), static_cast<EntryMember>(level.slot), value);
+    } else {
+      store_integer(result, static_cast<FileMember>(level.slot), value);
+    }
     advance();
     return true;
   }
 
   bool text(std::string& value) {
     if (levels_.empty()) return refuse(MalformedJson::WrongType);
-    const auto slot = current_slot();
-    if (!slot) return refuse_extra();
-    if (*slot != Slot::Text) return refuse(MalformedJson::WrongType);
-    Level& level = levels_.back();
+    const auto next = target();
+    if (!next) return refuse_extra();
+    if (next->new_entry || next->slot != Slot::Text) return refuse(MalformedJson::WrongType);
+    const Level& level = levels_.back();
     if (level.entry) {
-      result.entries.back().token_hex = std::move(value);
-    } else if (level.slot == 1) {
-      result.lexical_spec = std::move(value);
+      store_text(result.entries.back(), static_cast<EntryMember>(level.slot), std::move(value));
     } else {
-      result.sha256 = std::move(value);
+      store_text(result, static_cast<FileMember>(level.slot), std::move(value));
     }
     advance();
     return true;
-  }
-
-  void store_integer(std::uint64_t value) {
-    const Level& level = levels_.back();
-    if (level.entry) {
-      SerializedEntry& entry = result.entries.back();
-      if (level.slot == 0)
-        entry.id = static_cast<std::uint8_t>(value);
-      else
-        entry.frequency = value;
-      return;
-    }
-    switch (level.slot) {
-      case 0: result.schema_version = static_cast<std::uint32_t>(value); break;
-      case 2: result.vocabulary_size = value; break;
-      case 3: result.pad_id = static_cast<std::uint8_t>(value); break;
-      default: result.unk_id = static_cast<std::uint8_t>(value); break;
-    }
   }
 
   bool open(bool object) {
@@ -204,14 +432,14 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
       levels_.push_back(Level{.object = object});
       return true;
     }
-    const auto slot = current_slot();
-    if (!slot) return refuse_extra();
-    if (*slot == Slot::Entry) {
+    const auto next = target();
+    if (!next) return refuse_extra();
+    if (next->new_entry) {
       result.entries.emplace_back();
       levels_.push_back(Level{.object = object, .entry = true});
       return true;
     }
-    if (*slot != Slot::Entries || object) return refuse(MalformedJson::WrongType);
+    if (next->slot != Slot::Entries || object) return refuse(MalformedJson::WrongType);
     levels_.push_back(Level{.object = false, .entries = true});
     return true;
   }
@@ -220,7 +448,7 @@ class VocabularyReader : public nlohmann::json_sax<nlohmann::json> {
     const Level level = levels_.back();
     levels_.pop_back();
     if (!level.entries) {
-      const std::size_t required = level.entry ? kEntryMembers.size() : kTopMembers.size();
+      const std::size_t required = level.entry ? kEntryMembers.size() : kFileMembers.size();
       const bool complete = level.object ? level.seen == (1U << required) - 1 : level.slot == required;
       if (!complete) return refuse(MalformedJson::MissingMember);
     }
@@ -260,6 +488,13 @@ std::expected<SerializedVocabulary, VocabularyError> read_json(std::span<const s
     return std::unexpected(malformed(MalformedJson::TrailingData, static_cast<std::size_t>(zero - file.begin())));
   }
   return std::move(reader.result);
+}
+
+std::expected<SerializedVocabulary, VocabularyError> read_vocabulary_file(std::span<const std::uint8_t> file) {
+  if (auto direct = read_file_form(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
+    return *std::move(direct);
+  }
+  return read_json(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,65 +659,14 @@ std::expected<Vocabulary, VocabularyError> Vocabulary::build(std::vector<Vocabul
   return vocabulary;
 }
 
-namespace {
-
-// The file form that serialize_vocabulary writes (every vocabulary the
-// training exports is in it), read without the general JSON reader. Nothing
-// here is trusted: the entries go through build() like any others, and the
-// file must be byte for byte what serialize_vocabulary writes for what was
-// read, its digest included. Anything else is left to the general reader,
-// which gives the verdict (and the error) for every other file.
-std::optional<Vocabulary> read_file_form(std::string_view file) {
-  std::string_view rest = file;
-  const auto take = [&rest](std::string_view literal) {
-    if (!rest.starts_with(literal)) return false;
-    rest.remove_prefix(literal.size());
-    return true;
-  };
-  const auto take_decimal = [&rest](std::uint64_t& value) {
-    const auto [end, fault] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (fault != std::errc{}) return false;
-    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
-    return true;
-  };
-  if (!take(R"({"schema_version":1,"lexical_spec":")") || !take(lexer::kLexicalSpecId) ||
-      !take(R"(","vocabulary_size":128,"pad_id":0,"unk_id":1,"entries":[)")) {
-    return std::nullopt;
-  }
-  try {
-    std::vector<VocabularyEntry> entries;
-    while (!rest.starts_with(']')) {
-      if (entries.size() == kMaxEntries || (!entries.empty() && !take(","))) return std::nullopt;
-      std::uint64_t id = 0;
-      VocabularyEntry& entry = entries.emplace_back();
-      if (!take(R"({"id":)") || !take_decimal(id) || id > 0xFF || !take(R"(,"token_hex":")")) return std::nullopt;
-      const std::size_t hex_digits = rest.find('"');
-      if (hex_digits == std::string_view::npos) return std::nullopt;
-      entry.id = static_cast<std::uint8_t>(id);
-      entry.token.resize(hex_digits / 2);
-      const std::span token(reinterpret_cast<std::uint8_t*>(entry.token.data()), entry.token.size());
-      if (!decode_hex(rest.substr(0, hex_digits), token)) return std::nullopt;
-      rest.remove_prefix(hex_digits);
-      if (!take(R"(","frequency":)") || !take_decimal(entry.frequency) || !take("}")) return std::nullopt;
-    }
-    auto vocabulary = Vocabulary::build(std::move(entries));
-    if (!vocabulary || serialize_vocabulary(*vocabulary) != file) return std::nullopt;
-    return *std::move(vocabulary);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
 std::expected<Vocabulary, VocabularyError> Vocabulary::parse(std::span<const std::uint8_t> file) {
   if (file.size() > kMaxVocabularyFileBytes) {
     return std::unexpected(VocabularyError{.reason = Reason::FileTooLarge, .value = file.size()});
   }
-  if (auto vocabulary = read_file_form(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
-    return *std::move(vocabulary);
-  }
-  auto serialized = read_json(file);
+  // The file form the training exports is read directly; any other file, or
+  // one the direct reader refuses, by the general reader, which gives the
+  // verdict. Both give the same members, checked alike from here on.
+  auto serialized = read_vocabulary_file(file);
   if (!serialized) return std::unexpected(serialized.error());
   if (auto checked = check_header(*serialized); !checked) return std::unexpected(checked.error());
   auto stated_digest = decode_digest_field(serialized->sha256);
@@ -519,23 +703,21 @@ std::optional<std::uint8_t> Vocabulary::lookup(std::string_view key) const noexc
 }
 
 std::string serialize_vocabulary(std::span<const VocabularyEntry> entries, const Digest& digest) {
-  std::string out = R"({"schema_version":1,"lexical_spec":")";
-  out += lexer::kLexicalSpecId;
-  out += R"(","vocabulary_size":128,"pad_id":0,"unk_id":1,"entries":[)";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) out += ',';
-    out += R"({"id":)";
-    append_decimal(out, std::uint64_t{entries[i].id});
-    out += R"(,"token_hex":")";
-    append_hex(out, entries[i].token);
-    out += R"(","frequency":)";
-    append_decimal(out, entries[i].frequency);
-    out += '}';
+  SerializedVocabulary file;
+  file.schema_version = kVocabularySchemaVersion;
+  file.lexical_spec = lexer::kLexicalSpecId;
+  file.vocabulary_size = kVocabularySize;
+  file.pad_id = kPaddingId;
+  file.unk_id = kUnknownId;
+  file.sha256 = to_hex(digest);
+  file.entries.reserve(entries.size());
+  for (const VocabularyEntry& entry : entries) {
+    SerializedEntry& written = file.entries.emplace_back();
+    written.id = entry.id;
+    append_hex(written.token_hex, entry.token);
+    written.frequency = entry.frequency;
   }
-  out += R"(],"sha256":")";
-  out += to_hex(digest);
-  out += "\"}\n";
-  return out;
+  return write_file_form(file);
 }
 
 std::string serialize_vocabulary(const Vocabulary& vocabulary) {

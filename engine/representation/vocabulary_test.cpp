@@ -416,6 +416,40 @@ TEST(Vocabulary, TheFileFormIsReadAsTheGeneralReaderReadsIt) {
   }
 }
 
+// The same over every single-byte change of a file in the file form, to
+// bytes that mean something to JSON or to the direct reader: each changed
+// file is taken or refused by both readers alike, with the same error.
+TEST(Vocabulary, EveryChangedByteOfTheFileFormIsReadAsTheGeneralReaderReadsIt) {
+  const std::vector<VocabularyEntry> valid = {{"def", 7, 2}, {"IDENT", 3, 3}};
+  const std::string file = serialize_vocabulary(valid, vocabulary_digest(valid));
+  const std::string replacements = std::string("0159 -+.eE\"\\,:}]{[aAf\x7f\x01\n") + '\0';
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    for (const char replacement : replacements) {
+      std::string changed = file;
+      changed[i] = replacement;
+      const auto direct = Vocabulary::parse(changed);
+      const auto general = Vocabulary::parse(" " + changed);
+      SCOPED_TRACE(changed);
+      ASSERT_EQ(direct.has_value(), general.has_value());
+      if (direct) {
+        ++taken;
+        EXPECT_EQ(std::vector(direct->entries().begin(), direct->entries().end()),
+                  std::vector(general->entries().begin(), general->entries().end()));
+        EXPECT_EQ(direct->digest(), general->digest());
+        continue;
+      }
+      // Where the reader stopped is one byte later behind the blank.
+      VocabularyError shifted = general.error();
+      if (direct.error().offset != 0) --shifted.offset;
+      EXPECT_EQ(direct.error(), shifted);
+    }
+  }
+  // Some changes keep a vocabulary (a final line break turned into a blank,
+  // say); the rest are refused.
+  EXPECT_GT(taken, 0u);
+}
+
 TEST(Vocabulary, SerializedFormIsCompactAndReadsBack) {
   const Vocabulary vocabulary = *Vocabulary::build({{"def", 7, 2}, {"IDENT", 3, 3}});
   const std::string text = serialize_vocabulary(vocabulary);
