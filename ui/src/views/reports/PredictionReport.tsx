@@ -1,18 +1,14 @@
 import type { AnalysisResponse, TokenCounts } from '../../contract/types';
-import { classLabel, formatBytes, formatRaw, formatSignedMargin } from '../../contract/format';
-import { InfoTip } from '../shared/InfoTip';
-import { Metric } from '../shared/Metric';
 import { PageHeading } from '../shared/PageHeading';
-import { Panel } from '../shared/Panel';
-import { Tag } from '../shared/Tag';
 import { TruncationNote } from '../shared/TruncationNote';
 import type { StudioActions } from '../studioTypes';
-import { DecisionSpace } from './DecisionSpace';
-import { DeploymentList } from './DeploymentList';
+import { DecisionPanel } from './DecisionPanel';
+import { ExecutionProfilePanel } from './ExecutionProfilePanel';
+import { NumericalRecordPanel } from './NumericalRecordPanel';
+import { ProvenancePanel } from './ProvenancePanel';
 import { RawResponse } from './RawResponse';
 import { ReportBar } from './ReportBar';
-import { ScoreGauge } from './ScoreGauge';
-import { TimingBreakdown } from './TimingBreakdown';
+import { ScorePanel } from './ScorePanel';
 
 export interface PredictionReportProps {
   readonly analysis: AnalysisResponse;
@@ -22,9 +18,8 @@ export interface PredictionReportProps {
   readonly actions: Pick<StudioActions, 'navigate' | 'exportReport'>;
 }
 
-/** The numbers of the latest analysis, its stage timings and the verified deployment. */
+/** The numbers of the latest analysis, its stage timings and the verified deployment, one panel each. */
 export function PredictionReport({ analysis, tokenCounts, busy, actions }: PredictionReportProps) {
-  const { prediction, deployment } = analysis;
   return (
     <section className="view report-view" aria-label="Prediction report">
       <ReportBar
@@ -39,75 +34,14 @@ export function PredictionReport({ analysis, tokenCounts, busy, actions }: Predi
       />
       <TruncationNote counts={tokenCounts} />
       <div className="report-grid">
-        <Panel
-          className="score-panel"
-          eyebrow="01 / NATIVE OUTPUT"
-          title="Similarity score"
-          aside={
-            <InfoTip
-              placement="above"
-              text="The raw score is mapped to a percentage for readability. It does not measure copied lines or necessarily a calibrated probability."
-            />
-          }
-        >
-          <ScoreGauge score={prediction.score} />
-          <p className="score-panel-caption">Model output · Native inference</p>
-        </Panel>
-        <Panel
-          eyebrow="02 / DECISION"
-          title={classLabel(prediction.class_id)}
-          aside={
-            <InfoTip text="The displayed class is returned directly by the model. Threshold comparison is inclusive at equality." />
-          }
-        >
-          <DecisionSpace prediction={prediction} />
-          <div className="metric-grid">
-            <Metric
-              label="Signed margin"
-              value={formatSignedMargin(prediction.signed_margin)}
-              help="Score minus the native threshold."
-            />
-            <Metric
-              label="Class identifier"
-              value={formatRaw(prediction.class_id)}
-              help="1 = similar, 0 = not similar."
-            />
-          </div>
-        </Panel>
+        <ScorePanel prediction={analysis.prediction} />
+        <DecisionPanel prediction={analysis.prediction} />
       </div>
       <div className="report-grid">
-        <Panel eyebrow="03 / COMPUTATION" title="Execution profile">
-          <TimingBreakdown timings={analysis.timings_ns} />
-          <p className="small muted">
-            Single local execution, not an official benchmark. Native timings exclude diagnostics and UI.
-          </p>
-        </Panel>
-        <Panel eyebrow="04 / PRECISION" title="Numerical record">
-          <div className="metric-grid">
-            <Metric
-              label="Raw score"
-              value={formatRaw(prediction.score)}
-              help="The model's score exactly as the native engine produced it, without display rounding."
-            />
-            <Metric
-              label="Logit"
-              value={formatRaw(prediction.logit)}
-              help="Native output before the sigmoid score transformation."
-            />
-            <Metric label="Threshold" value={formatRaw(prediction.threshold)} />
-            <Metric
-              label="Parity tolerance"
-              value={prediction.parity_tolerance === null ? 'Not supplied' : formatRaw(prediction.parity_tolerance)}
-              help="Predefined numerical parity tolerance, not a confidence interval."
-            />
-            <Metric label="Source A" value={formatBytes(analysis.source_a_bytes)} />
-            <Metric label="Source B" value={formatBytes(analysis.source_b_bytes)} />
-          </div>
-        </Panel>
+        <ExecutionProfilePanel timings={analysis.timings_ns} />
+        <NumericalRecordPanel analysis={analysis} />
       </div>
-      <Panel eyebrow="05 / PROVENANCE" title="Verified deployment" aside={<Tag>{deployment.experiment_id}</Tag>}>
-        <DeploymentList info={deployment} />
-      </Panel>
+      <ProvenancePanel deployment={analysis.deployment} />
       <RawResponse label="Raw native response" response={analysis} />
       <p className="disclaimer">
         Similarity is not proof of plagiarism. The classifier is an analytical aid, not a determination of intent.
