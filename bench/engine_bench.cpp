@@ -249,6 +249,22 @@ BENCHMARK(BM_AnalyseShipped64KiBSources)->Unit(benchmark::kMicrosecond);
 void BM_LoadShippedEngine(benchmark::State& state) { load_engine(state, shipped_config()); }
 BENCHMARK(BM_LoadShippedEngine)->Unit(benchmark::kMicrosecond);
 
+// The shipped vocabulary read by the direct reader of its file form, and the
+// same bytes behind a blank, which only the general JSON reader takes: what
+// the direct reader saves at every start-up.
+void parse_shipped_vocabulary(benchmark::State& state, std::string_view prefix) {
+  const std::string file = std::string(prefix) + read_text(Shipped::get().directory / "vocabulary.json");
+  for (auto _ : state) {
+    auto vocabulary = representation::Vocabulary::parse(file);
+    if (!vocabulary) state.SkipWithError("the shipped vocabulary was refused");
+    benchmark::DoNotOptimize(vocabulary);
+  }
+}
+void BM_ParseShippedVocabulary(benchmark::State& state) { parse_shipped_vocabulary(state, ""); }
+BENCHMARK(BM_ParseShippedVocabulary)->Unit(benchmark::kMicrosecond);
+void BM_ParseShippedVocabularyGeneralReader(benchmark::State& state) { parse_shipped_vocabulary(state, " "); }
+BENCHMARK(BM_ParseShippedVocabularyGeneralReader)->Unit(benchmark::kMicrosecond);
+
 // The same two on the small fixture model and vocabulary, as older builds
 // of this benchmark ran them: the figures to compare with theirs.
 void BM_Analyse64KiBSources(benchmark::State& state) {
