@@ -3,23 +3,27 @@
 // source) marks it on both sides and brings the other side's match into
 // view, focused, so Enter leads back again.
 
-import type { Evidence, Fragment } from './document';
+import type { Cell, Evidence, Fragment } from './document';
 import { h } from './dom';
-import { formatLines } from './format';
+import { formatPlace } from './notebook_places';
 import { fragmentColour, other, SIDE_NAME, SIDES, type Side } from './pair_sides';
 import type { Pane } from './source_pane';
 
-/** "A lines 3–9 ↔ B lines 12–18, 40 tokens". */
-export function fragmentText(fragment: Fragment): string {
-  const a = formatLines(fragment.a.start_line, fragment.a.end_line);
-  const b = formatLines(fragment.b.start_line, fragment.b.end_line);
+/** A notebook's cells on either side (null for a script), to place its lines in. */
+export type SideCells = Record<Side, readonly Cell[] | null>;
+const SCRIPTS: SideCells = { a: null, b: null };
+
+/** "A lines 3–9 ↔ B lines 12–18, 40 tokens" (a notebook's lines in their cells). */
+export function fragmentText(fragment: Fragment, cells: SideCells = SCRIPTS): string {
+  const a = formatPlace(cells.a, fragment.a.start_line, fragment.a.end_line);
+  const b = formatPlace(cells.b, fragment.b.start_line, fragment.b.end_line);
   return `A ${a} \u2194 B ${b}, ${fragment.tokens} tokens`;
 }
 
 /** The label of fragment `index` where it starts in the source of `side`. */
-export function fragmentLabel(evidence: Evidence, index: number, side: Side): string {
+export function fragmentLabel(evidence: Evidence, index: number, side: Side, cells: SideCells = SCRIPTS): string {
   const fragment = evidence.fragments[index];
-  const text = fragment ? fragmentText(fragment) : '';
+  const text = fragment ? fragmentText(fragment, cells) : '';
   return `Fragment ${index + 1} (${text}): go to its match in ${SIDE_NAME[other(side)]}`;
 }
 
@@ -47,13 +51,14 @@ export function fragmentLinks(
   panes: Record<Side, Pane>,
   status: HTMLElement,
   leftOut: { starter: boolean; taskForced: boolean },
+  cells: SideCells = SCRIPTS,
 ): FragmentLinks {
   const buttons = evidence.fragments.map((fragment, index) => {
     const button = h(
       'button',
       { type: 'button', 'aria-pressed': 'false' },
       h('span', { class: `swatch frag ${fragmentColour(index)}`, 'aria-hidden': 'true' }),
-      fragmentText(fragment),
+      fragmentText(fragment, cells),
     );
     button.addEventListener('click', () => choose(index, null));
     return button;

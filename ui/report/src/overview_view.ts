@@ -77,6 +77,38 @@ function skippedFiles(doc: CompareDocument): HTMLElement {
   );
 }
 
+// What the command warned of on standard error: a --by-folder layout that
+// looks one level too high, --info rows or submissions left unmatched.
+function warnings(doc: CompareDocument): Child {
+  if (doc.warnings.length === 0) return null;
+  return h(
+    'section',
+    { class: 'warnings', 'aria-labelledby': 'warnings-title' },
+    h('p', { id: 'warnings-title', class: 'list-title' }, `Warnings (${formatCount(doc.warnings.length)})`),
+    h('ul', {}, ...doc.warnings.map((warning) => h('li', {}, warning))),
+  );
+}
+
+// The files converted from a legacy encoding before they were compared.
+function decodedFiles(doc: CompareDocument): Child {
+  const decoded = doc.files.filter((file) => file.decoded_from !== null);
+  if (decoded.length === 0) return null;
+  return h(
+    'section',
+    { 'aria-labelledby': 'decoded-files' },
+    h(
+      'p',
+      { id: 'decoded-files', class: 'list-title' },
+      `Files decoded from a legacy encoding (${formatCount(decoded.length)}): compared as their text`,
+    ),
+    h(
+      'ul',
+      { class: 'paths' },
+      ...decoded.map((file) => h('li', {}, h('span', { class: 'path' }, file.path), ` (${file.decoded_from ?? ''})`)),
+    ),
+  );
+}
+
 function emptySubmissions(doc: CompareDocument): Child {
   const folders = doc.summary.empty_submissions;
   if (folders.length === 0) return null;
@@ -193,6 +225,7 @@ export function overviewView(doc: CompareDocument): HTMLElement {
     'section',
     { class: 'view', 'aria-labelledby': 'view-title' },
     h('h2', { id: 'view-title', tabindex: -1 }, 'Overview'),
+    warnings(doc),
     summaryCards(doc),
     h('h3', {}, 'Similarity distribution'),
     histogramView(doc.histogram.counts, doc.summary.threshold),
@@ -202,6 +235,7 @@ export function overviewView(doc: CompareDocument): HTMLElement {
     h('h3', {}, 'Files'),
     skippedFiles(doc),
     emptySubmissions(doc),
+    decodedFiles(doc),
     baseFiles(doc),
   );
 }

@@ -5,11 +5,12 @@
 
 import type { CompareDocument, Evidence, Pair } from './document';
 import { h, type Child } from './dom';
-import { fragmentLabel, type FragmentLinks, fragmentLinks, fragmentText } from './fragment_links';
+import { fragmentLabel, type FragmentLinks, fragmentLinks, fragmentText, type SideCells } from './fragment_links';
 import { formatCount, formatPercent, formatScore, formatSigned } from './format';
 import { type ModelAccount, modelAccount } from './model_account';
 import { SIDES, type Side } from './pair_sides';
 import { type Pane, sourcePane } from './source_pane';
+import { displayName, firstText, type SubmissionInfo, submissionInfo } from './submission_info';
 
 // The shown pair view's completion, for printing: one listener for the page.
 let completeShownPair: (() => void) | null = null;
@@ -27,7 +28,7 @@ const NO_EVIDENCE: Evidence = {
   model: null,
 };
 
-function facts(pair: Pair, evidence: Evidence): HTMLElement {
+function facts(pair: Pair, evidence: Evidence, cells: SideCells): HTMLElement {
   const fact = (term: string, value: string) => [h('dt', {}, term), h('dd', {}, value)];
   return h(
     'dl',
@@ -36,7 +37,7 @@ function facts(pair: Pair, evidence: Evidence): HTMLElement {
     ...fact('Margin from the threshold', formatSigned(pair.margin)),
     ...fact('Shared tokens of A', `${formatCount(pair.shared_tokens_a)} (${formatPercent(evidence.coverage_a)})`),
     ...fact('Shared tokens of B', `${formatCount(pair.shared_tokens_b)} (${formatPercent(evidence.coverage_b)})`),
-    ...fact('Longest shared fragment', pair.longest_fragment ? fragmentText(pair.longest_fragment) : 'none'),
+    ...fact('Longest shared fragment', pair.longest_fragment ? fragmentText(pair.longest_fragment, cells) : 'none'),
     ...fact('Matching fragments', String(evidence.fragments.length)),
     ...fact('Model score', `${formatScore(pair.model_score)} (logit ${formatSigned(pair.model_logit)})`),
   );
@@ -140,6 +141,18 @@ function listenToPane(pane: Pane, side: Side, fragments: FragmentLinks, model: M
   });
 }
 
+/** The student's name, where --info gives one, then the submission's path. */
+function shownSubmission(info: SubmissionInfo, name: string): Child[] {
+  const student = displayName(info, name);
+  return [student ? h('span', { class: 'student' }, student, ' ') : null, h('span', { class: 'path' }, name)];
+}
+
+/** "A first (2026-10-04 09:00, then 2026-10-04 11:15)". */
+function handedIn(info: SubmissionInfo, pair: Pair): string {
+  const when = (name: string) => info.of(name)?.submitted ?? 'unknown';
+  return `${firstText(pair)} (A ${when(pair.a)}, B ${when(pair.b)})`;
+}
+
 export function pairView(
   doc: CompareDocument,
   pair: Pair,
@@ -147,18 +160,26 @@ export function pairView(
   next: Pair | undefined,
 ): HTMLElement {
   const evidence = pair.evidence ?? NO_EVIDENCE;
+  const info = submissionInfo(doc);
+  const cells: SideCells = { a: doc.files[pair.file_a]?.cells ?? null, b: doc.files[pair.file_b]?.cells ?? null };
   const pane = (side: Side, file: number, name: string) =>
-    sourcePane(side, doc.files[file]?.path ?? name, doc.sources[String(file)], evidence, (index) =>
-      fragmentLabel(evidence, index, side),
+    sourcePane(side, doc.files[file]?.path ?? name, doc.files[file], doc.sources[String(file)], evidence, (index) =>
+      fragmentLabel(evidence, index, side, cells),
     );
   const panes: Record<Side, Pane> = { a: pane('a', pair.file_a, pair.a), b: pane('b', pair.file_b, pair.b) };
   completeShownPair = () => SIDES.forEach((side) => panes[side].complete());
 
   const status = h('p', { class: 'selection-status', role: 'status', 'aria-live': 'polite' });
-  const fragments = fragmentLinks(evidence, panes, status, {
-    starter: evidence.starter_a.length + evidence.starter_b.length > 0,
-    taskForced: evidence.task_forced_a.length + evidence.task_forced_b.length > 0,
-  });
+  const fragments = fragmentLinks(
+    evidence,
+    panes,
+    status,
+    {
+      starter: evidence.starter_a.length + evidence.starter_b.length > 0,
+      taskForced: evidence.task_forced_a.length + evidence.task_forced_b.length > 0,
+    },
+    cells,
+  );
   const model = evidence.model ? modelAccount(evidence.model, panes, status) : null;
   for (const side of SIDES) listenToPane(panes[side], side, fragments, model);
 
@@ -170,11 +191,12 @@ export function pairView(
       'h2',
       { id: 'view-title', tabindex: -1 },
       `Pair ${pair.rank}: `,
-      h('span', { class: 'path' }, pair.a),
+      ...shownSubmission(info, pair.a),
       ' \u2194 ',
-      h('span', { class: 'path' }, pair.b),
+      ...shownSubmission(info, pair.b),
     ),
-    facts(pair, evidence),
+    firstText(pair) ? h('p', { class: 'handed-in' }, `Handed in: ${handedIn(info, pair)}`) : null,
+    facts(pair, evidence, cells),
     filePairs(doc, pair),
     legend(),
     status,

@@ -6,6 +6,7 @@ import { h, replaceChildren } from './dom';
 import { countOf, formatCount, formatPercent, formatScore } from './format';
 import { pageOf, pagerView, renderWholeForPrint, wholePage } from './pager';
 import { DEFAULT_QUERY, type PairQuery, type SortKey, selectPairs } from './pair_query';
+import { displayName, firstText, pairHasLabel, type SubmissionInfo, submissionInfo } from './submission_info';
 
 interface Column {
   key: SortKey;
@@ -29,7 +30,13 @@ export interface PairsView {
   searchFor(search: string): void;
 }
 
-function row(pair: Pair, threshold: number): HTMLTableRowElement {
+/** A submission's cell: the student's name, where --info gives one, above its path. */
+function submissionCell(info: SubmissionInfo, name: string): HTMLTableCellElement {
+  const student = displayName(info, name);
+  return h('td', { class: 'path' }, student ? h('span', { class: 'student' }, student) : null, name);
+}
+
+function row(pair: Pair, threshold: number, info: SubmissionInfo): HTMLTableRowElement {
   const evidence = pair.evidence;
   const link = h(
     'a',
@@ -48,8 +55,9 @@ function row(pair: Pair, threshold: number): HTMLTableRowElement {
       evidence ? `${formatPercent(evidence.coverage_a)} / ${formatPercent(evidence.coverage_b)}` : '\u2014',
     ),
     h('td', { class: 'number' }, formatScore(pair.model_score)),
-    h('td', { class: 'path' }, pair.a),
-    h('td', { class: 'path' }, pair.b),
+    submissionCell(info, pair.a),
+    submissionCell(info, pair.b),
+    info.timed ? h('td', {}, firstText(pair)) : null,
     h('td', {}, link),
   );
 }
@@ -58,6 +66,8 @@ export function createPairsView(doc: CompareDocument): PairsView {
   let query: PairQuery = { ...DEFAULT_QUERY };
   let pageIndex = 0;
   const threshold = doc.summary.threshold;
+  const info = submissionInfo(doc);
+  let label = '';
 
   const minSimilarity = h('input', {
     id: 'min-similarity',
@@ -105,7 +115,7 @@ export function createPairsView(doc: CompareDocument): PairsView {
   }
 
   function render(whole = false): void {
-    const rows = selectPairs(doc.pairs, query);
+    const rows = selectPairs(doc.pairs, query).filter((pair) => pairHasLabel(info, pair, label));
     const page = whole ? wholePage(rows.length) : pageOf(rows.length, pageIndex);
     if (!whole) pageIndex = page.index;
     replaceChildren(
@@ -114,10 +124,11 @@ export function createPairsView(doc: CompareDocument): PairsView {
         'tr',
         {},
         ...COLUMNS.map(headerCell),
+        info.timed ? h('th', { scope: 'col' }, 'Handed in') : null,
         h('th', { scope: 'col' }, h('span', { class: 'visually-hidden' }, 'Pair view')),
       ),
     );
-    replaceChildren(body, ...rows.slice(page.first, page.end).map((pair) => row(pair, threshold)));
+    replaceChildren(body, ...rows.slice(page.first, page.end).map((pair) => row(pair, threshold, info)));
     const go = (index: number) => update(query, index);
     replaceChildren(pagerTop, pagerView(page, rows.length, 'pairs', go));
     replaceChildren(pagerBottom, pagerView(page, rows.length, 'pairs', go));
@@ -135,6 +146,20 @@ export function createPairsView(doc: CompareDocument): PairsView {
       update({ ...query, minSimilarity: minSimilarity.value.trim() === '' ? 0 : value }, 0);
   });
   search.addEventListener('input', () => update({ ...query, search: search.value }, 0));
+  // The labels --info gives, when it gives any: a pair shows when either side carries the one chosen.
+  const labelFilter =
+    info.labels.length === 0
+      ? null
+      : h(
+          'select',
+          { id: 'label-filter' },
+          h('option', { value: '' }, 'every label'),
+          ...info.labels.map((name) => h('option', { value: name }, name)),
+        );
+  labelFilter?.addEventListener('change', () => {
+    label = labelFilter.value;
+    update(query, 0);
+  });
 
   const thresholdButton = h('button', { type: 'button' }, `At or above the threshold (${formatScore(threshold)})`);
   thresholdButton.addEventListener('click', () => {
@@ -166,6 +191,8 @@ export function createPairsView(doc: CompareDocument): PairsView {
       thresholdButton,
       h('label', { for: 'path-search' }, 'Search paths'),
       search,
+      labelFilter ? h('label', { for: 'label-filter' }, 'Label') : null,
+      labelFilter,
     ),
     pagerTop,
     table,

@@ -3,9 +3,10 @@
 // own colour and the filters' windows marked,
 // each run of text one element that the view can mark as chosen.
 
-import type { ByteRange, Evidence } from './document';
+import type { ByteRange, Evidence, FileEntry } from './document';
 import { h } from './dom';
 import { gutterMark, marksByStartLine, windowMarks } from './filter_windows';
+import { cellOf } from './notebook_places';
 import { fragmentColour, SIDE_NAME, type Side } from './pair_sides';
 import { pythonSyntax } from './python_syntax';
 import { layOutSource, type Segment, type Span } from './source_layout';
@@ -88,13 +89,14 @@ function progressiveCode(box: HTMLElement, lines: HTMLElement[]): () => void {
   };
 }
 
-function paneHeading(side: Side, path: string): HTMLElement {
+function paneHeading(side: Side, path: string, decodedFrom: string | null): HTMLElement {
   return h(
     'h3',
     { class: 'pane-title' },
     h('span', { class: 'side-badge' }, SIDE_NAME[side]),
     ' ',
     h('span', { class: 'path' }, path),
+    decodedFrom ? h('span', { class: 'decoded' }, ` (decoded from ${decodedFrom})`) : null,
   );
 }
 
@@ -104,7 +106,7 @@ function textlessPane(side: Side, path: string): Pane {
     element: h(
       'section',
       { class: `pane pane-${side}` },
-      paneHeading(side, path),
+      paneHeading(side, path, null),
       h('p', { class: 'note' }, 'The text of this file is not in the report.'),
     ),
     segments: [],
@@ -118,6 +120,7 @@ function textlessPane(side: Side, path: string): Pane {
 export function sourcePane(
   side: Side,
   path: string,
+  file: Pick<FileEntry, 'decoded_from' | 'cells'> | undefined,
   text: string | undefined,
   evidence: Evidence,
   fragmentLabel: (fragment: number) => string,
@@ -148,7 +151,9 @@ export function sourcePane(
   const segments: RenderedSegment[] = [];
   const fragmentStarts = new Map<number, HTMLElement>();
   const startingOn = marksByStartLine(marks);
-  const lineElements = lines.map((line) => {
+  // A notebook's lines are numbered within their cells, each cell opened by its number.
+  const cells = file?.cells ?? null;
+  const lineElements = lines.flatMap((line) => {
     const pieces = line.segments.map((segment) => {
       const first = segment.fragment >= 0 && !fragmentStarts.has(segment.fragment);
       const element = segmentElement(text, segment, marking, first);
@@ -156,13 +161,16 @@ export function sourcePane(
       segments.push({ element, start: segment.start, end: segment.end, fragment: segment.fragment });
       return element;
     });
-    return h(
+    const place = cells ? cellOf(cells, line.number) : null;
+    const element = h(
       'div',
       { class: 'line' },
-      h('span', { class: 'ln', 'aria-hidden': 'true' }, String(line.number)),
+      h('span', { class: 'ln', 'aria-hidden': 'true' }, String(place ? place.line : line.number)),
       gutterMark(startingOn.get(line.number) ?? []),
       h('span', { class: 'text' }, ...pieces),
     );
+    if (place?.line !== 1) return [element];
+    return [h('div', { class: 'cell-head' }, `cell ${place.cell.cell}`), element];
   });
   const code = h('div', {
     class: 'code',
@@ -172,7 +180,7 @@ export function sourcePane(
   });
   const complete = progressiveCode(code, lineElements);
   return {
-    element: h('section', { class: `pane pane-${side}` }, paneHeading(side, path), code),
+    element: h('section', { class: `pane pane-${side}` }, paneHeading(side, path, file?.decoded_from ?? null), code),
     segments,
     fragmentStarts,
     toIndex: (byte) => toIndex(map, byte),
