@@ -25,7 +25,7 @@ namespace tessil::cli {
 
 struct ArchiveBounds {
   std::uint64_t unpacked_bytes = std::uint64_t{2} << 30;  // what the whole tree unpacks to
-  std::uint64_t held_bytes = std::uint64_t{512} << 20;    // members' bytes kept, nested archives included
+  std::uint64_t held_bytes = std::uint64_t{1} << 30;      // members' bytes kept, nested archives included
   std::uint64_t ratio = 100;                              // unpacked per packed byte of one archive...
   std::uint64_t ratio_floor = std::uint64_t{16} << 20;    // ...once it unpacks to more than this
   std::uint64_t members = 50000;                          // entries of the whole tree
