@@ -164,6 +164,11 @@ TEST_F(ArchiveCompare, AClassExportIsComparedWithEveryFileAccountedFor) {
   EXPECT_NE(table.out.find("carol/homework.ipynb cell 2, lines "), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("dave/solution.py (decoded from windows-1252)"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("skipped " + archive + "!/frank/link.py: LINK_MEMBER, "), std::string::npos);
+  EXPECT_NE(table.out.find("decoded " + archive + "!/dave/solution.py from windows-1252"), std::string::npos);
+  const auto csv = compare({"--by-folder", archive, "--format", "csv", "--quiet"});
+  EXPECT_NE(csv.out.find("\ndecoded,,,,,,,,,,,," + archive + "!/dave/solution.py,,,,,,,,,windows-1252,"),
+            std::string::npos)
+      << csv.out;
 }
 
 TEST_F(ArchiveCompare, AnArchiveScoresAsTheSameFilesInAFolder) {

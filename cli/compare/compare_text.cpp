@@ -179,6 +179,14 @@ std::string compare_table(const Comparison& run) {
     out += std::string(first_skip ? "\n" : "") + "no usable file in " + app::shown_name(folder) + "\n";
     first_skip = false;
   }
+  // Every file compared after decoding, whether or not a listed pair names it.
+  bool first_decoded = true;
+  for (const SourceRecord& record : run.records) {
+    if (!record.decoded_from || record.skip) continue;
+    out += std::string(first_decoded ? "\n" : "") + "decoded " + app::shown_name(record.path) + " from " +
+           app::shown_text(*record.decoded_from) + "\n";
+    first_decoded = false;
+  }
   out.pop_back();  // the writer ends the output with its own line feed
   return out;
 }
@@ -212,6 +220,10 @@ std::string compare_csv(const Comparison& run) {
   }
   for (const std::string& folder : run.empty_submissions) {
     out += "\nempty,,,,,,,,,,,," + name_field(folder) + ",,,,,no usable file,,,,,";
+  }
+  for (const SourceRecord& record : run.records) {
+    if (!record.decoded_from || record.skip) continue;
+    out += "\ndecoded,,,,,,,,,,,," + name_field(record.path) + ",,,,,,,,," + csv_field(*record.decoded_from) + ",";
   }
   for (const std::string& warning : run.warnings)
     out += "\nwarning,,,,,,,,,,,,,,,,," + csv_field(app::shown_text(warning)) + ",,,,,";
