@@ -82,6 +82,8 @@ function syntheticDocument(fileCount, pairCount) {
     tokens: Math.floor(texts[id].length / 4),
     lines: texts[id].split('\n').length - 1,
     skip: null,
+    decoded_from: null,
+    cells: null,
   }));
   const fixture = JSON.parse(readFileSync(join(root, 'ui', 'report', 'fixture', 'document.json'), 'utf-8'));
   const threshold = fixture.summary.threshold;
@@ -138,6 +140,7 @@ function syntheticDocument(fileCount, pairCount) {
       longest_fragment: fragments[0],
       model_score: modelScore,
       model_logit: logit,
+      first: null,
       file_a: a,
       file_b: b,
       file_pairs: [
@@ -151,6 +154,8 @@ function syntheticDocument(fileCount, pairCount) {
         starter_b: [],
         task_forced_a: [],
         task_forced_b: [],
+        units_a: [],
+        units_b: [],
         model: { bias: logit - terms.reduce((sum, t) => sum + t.term, 0), logit, terms },
       },
     });
@@ -181,6 +186,9 @@ function syntheticDocument(fileCount, pairCount) {
     },
     files,
     base_files: [],
+    submissions: paths.map((name) => ({ name, display_name: null, submitted: null, labels: [] })),
+    info: null,
+    warnings: [],
     histogram: { bins: 50, counts },
     groups: [
       { submissions: pairs.slice(0, 5).flatMap((p) => [p.a, p.b]), pairs: 5, max_similarity: pairs[0].similarity },

@@ -13,6 +13,7 @@ import { By, Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import type { CompareDocument } from '../src/document';
 import { readDocument } from '../src/document_reader';
 import { formatCommandLine, formatScore, listingRule } from '../src/format';
+import { firstText, submissionInfo } from '../src/submission_info';
 import { CONTRAST_PROBLEMS } from './contrast';
 import { consoleProblems, fullPageScreenshot, requestsSent, screenshot, startBrowser, waitUntilReady } from './browser';
 
@@ -128,13 +129,15 @@ describe('the report that tessil compare writes of the fixture class', () => {
     const minSimilarity = driver.findElement(By.id('min-similarity'));
     await minSimilarity.clear();
     await minSimilarity.sendKeys('0.3');
-    expect((await ranks()).sort()).toEqual(doc.pairs.filter((pair) => pair.similarity >= 0.3).map((pair) => pair.rank));
+    expect((await ranks()).sort((x, y) => x - y)).toEqual(
+      doc.pairs.filter((pair) => pair.similarity >= 0.3).map((pair) => pair.rank),
+    );
     await minSimilarity.clear();
     await minSimilarity.sendKeys('0');
     await driver.findElement(By.id('path-search')).sendKeys('CAROL');
     const carols = doc.pairs.filter((pair) => `${pair.a} ${pair.b}`.includes('carol')).map((pair) => pair.rank);
     expect(carols.length).toBeGreaterThan(1);
-    expect((await ranks()).sort()).toEqual(carols);
+    expect((await ranks()).sort((x, y) => x - y)).toEqual(carols);
     expect(await driver.findElement(By.css('.pager-status')).getText()).toContain(
       `Pairs 1\u2013${carols.length} of ${carols.length}`,
     );
@@ -154,7 +157,7 @@ describe('the report that tessil compare writes of the fixture class', () => {
     await driver.findElement(By.xpath("//ul[@class='members']//button[.='subs/bob.py']")).click();
     await driver.wait(async () => (await script<string>('return location.hash')) === '#pairs', 5000);
     expect(await driver.findElement(By.id('path-search')).getAttribute('value')).toBe('subs/bob.py');
-    expect((await texts('table.pairs tbody tr td:first-child')).map(Number).sort()).toEqual(
+    expect((await texts('table.pairs tbody tr td:first-child')).map(Number).sort((x, y) => x - y)).toEqual(
       doc.pairs.filter((pair) => pair.a === 'subs/bob.py' || pair.b === 'subs/bob.py').map((pair) => pair.rank),
     );
   });
@@ -255,6 +258,92 @@ describe('the report that tessil compare writes of the fixture class', () => {
     expect(logit).toBe(Number(model.logit.toFixed(5)));
     expect(model.logit).toBe(pair.model_logit);
     expect(Math.abs(bias! + sum! - logit!)).toBeLessThan(2e-5);
+  });
+
+  it('names the students, says who handed in first and filters by label', async () => {
+    const info = submissionInfo(doc);
+    await open(fixtureUrl, '#pairs');
+    const ranks = async () => (await texts('table.pairs tbody tr td:first-child')).map(Number);
+    const students = await texts('table.pairs td .student');
+    expect(students).toContain('Alice Martin');
+    // A name from the CSV that looks like markup stays text.
+    expect(students).toContain('<b>Carol</b> Nguyen');
+    expect(await driver.findElements(By.css('table.pairs b'))).toHaveLength(0);
+    const firsts = await texts('table.pairs tbody tr td:nth-last-child(2)');
+    expect(firsts).toEqual(doc.pairs.map((pair) => firstText(pair)));
+
+    const late = (name: string) => info.of(name)?.labels.includes('late') ?? false;
+    await driver.findElement(By.css('#label-filter option[value="late"]')).click();
+    expect(await ranks()).toEqual(doc.pairs.filter((pair) => late(pair.a) || late(pair.b)).map((pair) => pair.rank));
+    await screenshot(driver, 'pairs-labelled');
+
+    const pair = pairOf('alice.py', 'bob.py');
+    await open(fixtureUrl, `#pair-${pair.rank}`);
+    expect(await driver.findElement(By.css('h2#view-title')).getText()).toContain('Alice Martin subs/alice.py');
+    expect(await driver.findElement(By.css('.handed-in')).getText()).toContain(firstText(pair));
+  });
+
+  it('shows a notebook by its cells, and its places as cell and line', async () => {
+    const pair = pairOf('erin.py', 'frank.ipynb');
+    const notebook = doc.files[pair.file_b]!;
+    await open(fixtureUrl, `#pair-${pair.rank}`);
+    expect(await texts('.pane-b .cell-head')).toEqual(notebook.cells!.map((cell) => `cell ${cell.cell}`));
+    expect(await texts('.pane-a .cell-head')).toEqual([]);
+    const listed = await texts('.fragment-list button');
+    expect(listed).toHaveLength(pair.evidence!.fragments.length);
+    for (const text of listed) expect(text).toMatch(/\u2194 B cell \d+, lines? \d+/);
+    // Each line number is the line in its cell: every cell counts from 1.
+    const numbers = await script<string[]>(
+      `return [...document.querySelectorAll('.pane-b .code > *')].map((e) => e.classList.contains('cell-head') ? '|' : e.querySelector('.ln').textContent)`,
+    );
+    expect(
+      numbers
+        .join(' ')
+        .split('|')
+        .slice(1)
+        .map((run) => run.trim().split(' ')[0]),
+    ).toEqual(notebook.cells!.map(() => '1'));
+    // A filter's window in the notebook is placed in its cell.
+    const inB = pair.evidence!.model!.terms.find((term) => term.b !== null)!;
+    const row = await driver.findElement(
+      By.xpath(`//table[contains(@class,'terms')]//tr[.//button[.='Filter ${inB.filter}']]`),
+    );
+    expect(await row.getText()).toMatch(/cell \d+, \d+:\d+/);
+    await screenshot(driver, 'pair-notebook');
+  });
+
+  it('shows the warnings and the decoded files on the overview', async () => {
+    await open(fixtureUrl);
+    expect(doc.warnings.length).toBeGreaterThan(0);
+    expect(await texts('.warnings li')).toEqual(doc.warnings);
+    const decoded = doc.files.filter((file) => file.decoded_from !== null);
+    expect(decoded.map((file) => file.path)).toEqual(['subs/latin1.py']);
+    expect(await driver.findElement(By.xpath("//p[@id='decoded-files']/..")).getText()).toContain(
+      'subs/latin1.py (windows-1252)',
+    );
+    await go('#files');
+    expect(await texts('table.files td.path')).toContain('subs/late.zip!/gina.py');
+  });
+
+  it('lists the matched units and marks a unit and its match in the sources', async () => {
+    const pair = pairOf('alice.py', 'bob.py');
+    const { units_a: unitsA, units_b: unitsB } = pair.evidence!;
+    await open(fixtureUrl, `#pair-${pair.rank}`);
+    expect(await driver.findElements(By.css('table.units tbody tr'))).toHaveLength(unitsA.length + unitsB.length);
+    // A's load_marks is matched with B's read_scores, which sits elsewhere in B.
+    const index = unitsA.findIndex((unit) => unit.name === 'load_marks');
+    const match = unitsB[unitsA[index]!.match]!;
+    expect(match.name).toBe('read_scores');
+    await driver
+      .findElements(By.css('table.units:first-of-type tbody tr td:first-child button'))
+      .then((b) => b[index]!.click());
+    expect(await markedText('.pane-a .unit-active')).toBe(
+      sourceBytes(pair.file_a, unitsA[index]!.span.start_byte, unitsA[index]!.span.end_byte),
+    );
+    expect(await markedText('.pane-b .unit-active')).toBe(
+      sourceBytes(pair.file_b, match.span.start_byte, match.span.end_byte),
+    );
+    expect(await driver.findElement(By.css('.selection-status')).getText()).toContain('read_scores');
   });
 
   it('keeps hostile file names and sources as text', async () => {

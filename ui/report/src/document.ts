@@ -45,6 +45,32 @@ export interface ModelAccount {
   terms: Term[];
 }
 
+/** The model's account of a unit against its match: bias, logit and the 32 terms in filter order. */
+export interface UnitAccount {
+  bias: number;
+  logit: number;
+  terms: number[];
+}
+
+export const UNIT_KINDS = ['function', 'class', 'method', 'statements'] as const;
+export type UnitKind = (typeof UNIT_KINDS)[number];
+
+/** A unit of a file the model sees whole: a function, class or method, or the statements between them. */
+export interface CodeUnit {
+  kind: UnitKind;
+  /** "" for module statements; a class's name for its statements. */
+  name: string;
+  /** 0 for a whole unit; 1, 2, … for the overlapping pieces of one over 1024 tokens. */
+  piece: number;
+  span: ByteRange;
+  /** The index, among the other file's units, of the one the model scores highest against it. */
+  match: number;
+  model_score: number;
+  model_logit: number;
+  /** In the HTML report, and in JSON with --account; null otherwise. */
+  model: UnitAccount | null;
+}
+
 /** The evidence of a pair's own file pair. */
 export interface Evidence {
   fragments: Fragment[];
@@ -58,6 +84,9 @@ export interface Evidence {
   task_forced_b: ByteRange[];
   /** In the HTML report, and in JSON with --account; null otherwise. */
   model: ModelAccount | null;
+  /** Every unit of file_a in source order, each with its best match in units_b; units_b the same for file_b. */
+  units_a: CodeUnit[];
+  units_b: CodeUnit[];
 }
 
 export interface FilePair {

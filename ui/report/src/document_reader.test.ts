@@ -201,6 +201,26 @@ describe('readDocument', () => {
       'pairs[0].evidence.model.terms[0].b.end_column: expected a whole number of 1 or more, found 0',
     ],
     ['pairs[0].evidence.model.bias', MISSING, 'pairs[0].evidence.model.bias: expected a number, found nothing'],
+    [
+      'pairs[0].evidence.units_a[1].match',
+      own.evidence!.units_b.length,
+      `pairs[0].evidence.units_a[1].match: ${own.evidence!.units_b.length} names no unit of the other file (it has ${own.evidence!.units_b.length})`,
+    ],
+    [
+      'pairs[0].evidence.units_b[0].kind',
+      'lambda',
+      'pairs[0].evidence.units_b[0].kind: expected one of "function", "class", "method", "statements", found "lambda"',
+    ],
+    [
+      'pairs[0].evidence.units_b[0].model.terms[3]',
+      'x',
+      'pairs[0].evidence.units_b[0].model.terms[3]: expected a number, found "x"',
+    ],
+    [
+      'pairs[0].evidence.units_a[0].span.end_byte',
+      1e6,
+      `pairs[0].evidence.units_a[0].span.end_byte: 1000000 is past the end of the file (${F.files[own.file_a]!.bytes} bytes)`,
+    ],
     ['files[0].decoded_from', 1252, 'files[0].decoded_from: expected a text, found 1252'],
     [
       'files[0].cells',

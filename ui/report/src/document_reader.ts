@@ -9,6 +9,7 @@ import {
   type BaseFile,
   type ByteRange,
   type Cell,
+  type CodeUnit,
   type CompareDocument,
   type Deployment,
   type Evidence,
@@ -25,7 +26,9 @@ import {
   type Submission,
   type Summary,
   type Term,
+  type UnitAccount,
   type Window,
+  UNIT_KINDS,
 } from './document';
 import {
   describe,
@@ -354,6 +357,41 @@ function readModelAccount(value: unknown, at: string, bytesA: number, bytesB: nu
   };
 }
 
+const readUnitAccount: Read<UnitAccount> = (value, at) => {
+  const m = Members.of(value, at);
+  return {
+    bias: m.read('bias', readFinite),
+    logit: m.read('logit', readFinite),
+    terms: m.read('terms', readList(readFinite)),
+  };
+};
+
+/** The units of a file of `bytes` bytes, whose matches are among `others` units. */
+const readUnitsIn =
+  (bytes: number, others: number): Read<CodeUnit[]> =>
+  (value, at) =>
+    readList<CodeUnit>((item, itemAt) => {
+      const u = Members.of(item, itemAt);
+      const match = u.read('match', readCount);
+      u.require(match < others, 'match', `${match} names no unit of the other file (it has ${others})`);
+      return {
+        kind: u.read('kind', readOneOf(UNIT_KINDS)),
+        name: u.read('name', readText),
+        piece: u.read('piece', readCount),
+        span: u.read('span', readRangeIn(bytes)),
+        match,
+        model_score: u.read('model_score', readUnit),
+        model_logit: u.read('model_logit', readFinite),
+        model: u.optional('model', readUnitAccount, null),
+      };
+    })(value, at);
+
+/** How many items the list member `name` holds (0 when it is not a list: reading it says so). */
+const listLength = (m: Members, name: string) => {
+  const list = m.value[name];
+  return Array.isArray(list) ? list.length : 0;
+};
+
 function readEvidence(value: unknown, at: string, bytesA: number, bytesB: number): Evidence {
   const e = Members.of(value, at);
   return {
@@ -365,6 +403,8 @@ function readEvidence(value: unknown, at: string, bytesA: number, bytesB: number
     task_forced_a: e.read('task_forced_a', readList(readRangeIn(bytesA))),
     task_forced_b: e.read('task_forced_b', readList(readRangeIn(bytesB))),
     model: e.optional('model', (model, modelAt) => readModelAccount(model, modelAt, bytesA, bytesB), null),
+    units_a: e.read('units_a', readUnitsIn(bytesA, listLength(e, 'units_b'))),
+    units_b: e.read('units_b', readUnitsIn(bytesB, listLength(e, 'units_a'))),
   };
 }
 

@@ -2,9 +2,10 @@
 // in a source: a dotted underline with the filter's term as its title, and a
 // mark in the gutter of the line where a window starts.
 
-import type { Term, Window } from './document';
+import type { Cell, Term, Window } from './document';
 import { h } from './dom';
 import { formatSigned } from './format';
+import { formatPoints } from './notebook_places';
 import type { Side } from './pair_sides';
 
 export interface WindowMark {
@@ -14,9 +15,13 @@ export interface WindowMark {
 }
 
 /** A filter with no window stays at 0 on that file: it peaked nowhere. */
-export function windowText(window: Window | null): string {
+export function windowText(window: Window | null, cells: readonly Cell[] | null = null): string {
   if (window === null) return 'none: the filter stays at 0';
-  return `${window.start_line}:${window.start_column}\u2013${window.end_line}:${window.end_column}`;
+  return formatPoints(
+    cells,
+    { line: window.start_line, column: window.start_column },
+    { line: window.end_line, column: window.end_column },
+  );
 }
 
 /** The windows of `side`, one for each filter that peaked there. */

@@ -8,6 +8,7 @@ import { h } from './dom';
 import { windowText } from './filter_windows';
 import { formatSigned } from './format';
 import { SIDES, type Side } from './pair_sides';
+import type { SideCells } from './fragment_links';
 import type { Pane } from './source_pane';
 
 export interface ModelAccount {
@@ -20,20 +21,6 @@ function termBar(term: number, largest: number): HTMLElement {
   const bar = h('span', { class: `term-bar ${term >= 0 ? 'term-up' : 'term-down'}`, 'aria-hidden': 'true' });
   bar.style.width = `${largest === 0 ? 0 : (Math.abs(term) / largest) * 100}%`;
   return h('span', { class: 'term-track' }, bar);
-}
-
-/** Marks the segments of `pane` inside `term`'s window of that side; scrolls to the first. */
-function markWindow(pane: Pane, term: Term, side: Side): void {
-  const window = term[side];
-  const start = window ? pane.toIndex(window.start_byte) : -1;
-  const end = window ? pane.toIndex(window.end_byte) : -1;
-  let first: HTMLElement | undefined;
-  for (const segment of pane.segments) {
-    const inside = segment.start >= start && segment.end <= end && segment.end > segment.start;
-    segment.element.classList.toggle('win-active', inside);
-    if (inside && !first) first = segment.element;
-  }
-  first?.scrollIntoView({ block: 'center' });
 }
 
 const COLUMNS = [
@@ -60,7 +47,12 @@ function orderToggle(terms: Term[], rows: HTMLElement[], body: HTMLElement): HTM
   return toggle;
 }
 
-export function modelAccount(account: Account, panes: Record<Side, Pane>, status: HTMLElement): ModelAccount {
+export function modelAccount(
+  account: Account,
+  panes: Record<Side, Pane>,
+  cells: SideCells,
+  status: HTMLElement,
+): ModelAccount {
   const { bias, logit, terms } = account;
   const largest = Math.max(0, ...terms.map((term) => Math.abs(term.term)));
   const buttons = terms.map((term, index) => {
@@ -76,12 +68,9 @@ export function modelAccount(account: Account, panes: Record<Side, Pane>, status
   function choose(index: number): void {
     const term = terms[index];
     if (!term) return;
-    for (const side of SIDES) {
-      panes[side].complete();
-      markWindow(panes[side], term, side);
-    }
+    for (const side of SIDES) panes[side].mark(term[side], 'win-active')?.scrollIntoView({ block: 'center' });
     buttons.forEach((button, i) => button.setAttribute('aria-pressed', String(i === index)));
-    status.textContent = `Filter ${term.filter}: term ${formatSigned(term.term)}; A window ${windowText(term.a)}, B window ${windowText(term.b)}.`;
+    status.textContent = `Filter ${term.filter}: term ${formatSigned(term.term)}; A window ${windowText(term.a, cells.a)}, B window ${windowText(term.b, cells.b)}.`;
   }
 
   const rows = terms.map((term, index) =>
@@ -93,8 +82,8 @@ export function modelAccount(account: Account, panes: Record<Side, Pane>, status
       h('td', { class: 'number' }, term.a_value.toFixed(4)),
       h('td', { class: 'number' }, term.b_value.toFixed(4)),
       h('td', { class: 'number term' }, formatSigned(term.term, 5), termBar(term.term, largest)),
-      h('td', {}, windowText(term.a)),
-      h('td', {}, windowText(term.b)),
+      h('td', {}, windowText(term.a, cells.a)),
+      h('td', {}, windowText(term.b, cells.b)),
     ),
   );
   const body = h('tbody', {}, ...rows);

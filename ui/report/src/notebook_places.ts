@@ -18,3 +18,16 @@ export function formatPlace(cells: readonly Cell[] | null, start: number, end: n
   if (from.cell === to.cell) return `cell ${from.cell.cell}, ${formatLines(from.line, to.line)}`;
   return `cell ${from.cell.cell}, line ${from.line} \u2013 cell ${to.cell.cell}, line ${to.line}`;
 }
+
+/** "3:5–4:2" (line:column) of a script; "cell 3, 2:5–3:2" of a notebook, the cell named again when the end is in another. */
+export function formatPoints(
+  cells: readonly Cell[] | null,
+  start: { line: number; column: number },
+  end: { line: number; column: number },
+): string {
+  const from = cells ? cellOf(cells, start.line) : null;
+  const to = cells ? cellOf(cells, end.line) : null;
+  if (!from || !to) return `${start.line}:${start.column}\u2013${end.line}:${end.column}`;
+  const tail = from.cell === to.cell ? '' : `cell ${to.cell.cell}, `;
+  return `cell ${from.cell.cell}, ${from.line}:${start.column}\u2013${tail}${to.line}:${end.column}`;
+}

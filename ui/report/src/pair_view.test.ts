@@ -32,6 +32,8 @@ function view(): HTMLElement {
       starter_b: [],
       task_forced_a: [],
       task_forced_b: [],
+      units_a: [],
+      units_b: [],
       model: {
         bias: 2,
         logit: 2,

@@ -10,6 +10,7 @@ import { formatCount, formatPercent, formatScore, formatSigned } from './format'
 import { type ModelAccount, modelAccount } from './model_account';
 import { SIDES, type Side } from './pair_sides';
 import { type Pane, sourcePane } from './source_pane';
+import { unitMatches } from './unit_matches';
 import { displayName, firstText, type SubmissionInfo, submissionInfo } from './submission_info';
 
 // The shown pair view's completion, for printing: one listener for the page.
@@ -26,6 +27,8 @@ const NO_EVIDENCE: Evidence = {
   task_forced_a: [],
   task_forced_b: [],
   model: null,
+  units_a: [],
+  units_b: [],
 };
 
 function facts(pair: Pair, evidence: Evidence, cells: SideCells): HTMLElement {
@@ -180,7 +183,8 @@ export function pairView(
     },
     cells,
   );
-  const model = evidence.model ? modelAccount(evidence.model, panes, status) : null;
+  const model = evidence.model ? modelAccount(evidence.model, panes, cells, status) : null;
+  const units = unitMatches(evidence, panes, cells, status);
   for (const side of SIDES) listenToPane(panes[side], side, fragments, model);
 
   return h(
@@ -202,6 +206,7 @@ export function pairView(
     status,
     h('div', { class: 'panes' }, panes.a.element, panes.b.element),
     fragments.element,
+    units.element,
     model?.element ?? noModelAccount(),
   );
 }

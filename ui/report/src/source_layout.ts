@@ -17,6 +17,8 @@ export interface Marks {
   starter: Span[];
   taskForced: Span[];
   windows: Span[];
+  /** Ranges with no look of their own whose ends end segments too (the model's units), so each is whole segments. */
+  edges?: Span[];
 }
 
 export interface Segment extends Span {
@@ -59,17 +61,21 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
   const starterAt = new Uint8Array(n);
   const taskForcedAt = new Uint8Array(n);
   const windowsAt = new Uint16Array(n);
-  // Where a window starts or ends a segment ends, even where the count of
-  // windows stays the same (one ends where the next starts), so that each
-  // window is a run of whole segments.
-  const windowEdge = new Uint8Array(n + 1);
+  // Where a window (or a range of `edges`) starts or ends a segment ends,
+  // even where the count of windows stays the same (one ends where the next
+  // starts), so that each is a run of whole segments.
+  const edgeAt = new Uint8Array(n + 1);
+  const markEdges = (span: Span) => {
+    for (const edge of [span.start, span.end]) if (edge >= 0 && edge <= n) edgeAt[edge] = 1;
+  };
+  for (const span of marks.edges ?? []) markEdges(span);
   for (const span of syntax) fill(syntaxAt, span, 1 + SYNTAX_KINDS.indexOf(span.kind));
   marks.fragments.forEach((span, index) => fill(fragmentAt, span, index, true));
   for (const span of marks.starter) fill(starterAt, span, 1);
   for (const span of marks.taskForced) fill(taskForcedAt, span, 1);
   for (const span of marks.windows) {
     for (let i = Math.max(0, span.start); i < Math.min(n, span.end); i++) windowsAt[i] = (windowsAt[i] ?? 0) + 1;
-    for (const edge of [span.start, span.end]) if (edge >= 0 && edge <= n) windowEdge[edge] = 1;
+    markEdges(span);
   }
 
   const lines: Line[] = [];
@@ -95,7 +101,7 @@ export function layOutSource(text: string, syntax: SyntaxSpan[], marks: Marks): 
     starterAt[i] === starterAt[j] &&
     taskForcedAt[i] === taskForcedAt[j] &&
     windowsAt[i] === windowsAt[j] &&
-    windowEdge[i] === 0;
+    edgeAt[i] === 0;
 
   for (let i = 0; i < n; i++) {
     const c = text.charCodeAt(i);

@@ -28,6 +28,8 @@ export interface Pane {
   toIndex(byte: number): number;
   /** Puts every line of the source in the page now. */
   complete(): void;
+  /** Gives the segments inside `range` (none for null) the class `name`, and takes it from the others; the first inside. */
+  mark(range: { start_byte: number; end_byte: number } | null, name: string): HTMLElement | undefined;
 }
 
 // A long source shows its first lines at once and the rest in batches once
@@ -113,6 +115,7 @@ function textlessPane(side: Side, path: string): Pane {
     fragmentStarts: new Map(),
     toIndex: () => 0,
     complete: () => {},
+    mark: () => undefined,
   };
 }
 
@@ -146,6 +149,7 @@ export function sourcePane(
     starter: (side === 'a' ? evidence.starter_a : evidence.starter_b).map(span),
     taskForced: (side === 'a' ? evidence.task_forced_a : evidence.task_forced_b).map(span),
     windows,
+    edges: (side === 'a' ? evidence.units_a : evidence.units_b).map((unit) => span(unit.span)),
   });
 
   const segments: RenderedSegment[] = [];
@@ -185,5 +189,17 @@ export function sourcePane(
     fragmentStarts,
     toIndex: (byte) => toIndex(map, byte),
     complete,
+    mark(range, name) {
+      complete();
+      const start = range ? toIndex(map, range.start_byte) : -1;
+      const end = range ? toIndex(map, range.end_byte) : -1;
+      let first: HTMLElement | undefined;
+      for (const segment of segments) {
+        const inside = segment.start >= start && segment.end <= end && segment.end > segment.start;
+        segment.element.classList.toggle(name, inside);
+        if (inside) first ??= segment.element;
+      }
+      return first;
+    },
   };
 }

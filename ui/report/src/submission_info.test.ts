@@ -5,10 +5,19 @@ import { pairView } from './pair_view';
 import { createPairsView } from './pairs_view';
 import { fixtureDocument, listedPair } from './test_fixture';
 
+// The fixture as made without --info: no names, times or labels.
+function documentWithoutInfo(): CompareDocument {
+  const doc = fixtureDocument();
+  doc.info = null;
+  doc.submissions = doc.submissions.map((s) => ({ ...s, display_name: null, submitted: null, labels: [] }));
+  doc.pairs = doc.pairs.map((pair) => ({ ...pair, first: null }));
+  return doc;
+}
+
 // The fixture with --info's names, times and labels for alice and bob, and
 // three pairs: alice with bob (bob first), alice with dave, bob with erin.
 function documentWithInfo(): CompareDocument {
-  const doc = fixtureDocument();
+  const doc = documentWithoutInfo();
   const named = {
     'subs/alice.py': { display_name: 'Alice Archer', submitted: '2026-10-04 09:00', labels: ['section A'] },
     'subs/bob.py': { display_name: 'Bob Baker', submitted: '2026-10-04 08:30', labels: ['late'] },
@@ -47,7 +56,7 @@ describe('who handed in what', () => {
   });
 
   it('shows neither names, times nor labels where --info gave none', () => {
-    const view = createPairsView(fixtureDocument()).element;
+    const view = createPairsView(documentWithoutInfo()).element;
     expect(view.querySelector('#label-filter')).toBeNull();
     expect(view.querySelector('.student')).toBeNull();
     expect(view.querySelector('thead')!.textContent).not.toContain('Handed in');
@@ -88,6 +97,8 @@ describe('a notebook', () => {
         starter_b: [],
         task_forced_a: [],
         task_forced_b: [],
+        units_a: [],
+        units_b: [],
         model: null,
       },
     });
