@@ -12,8 +12,12 @@ bool is_direction_control(char32_t c) {
   return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Characters that show as nothing, or as a blank: fillers, joiners,
+// variation selectors and tags.
 bool is_invisible(char32_t c) {
-  return c == 0x00AD || c == 0x180E || (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+  return c == 0x00AD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x180E ||
+         (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0x2800 || c == 0x3164 ||
+         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 bool is_unusual_space(char32_t c) {
@@ -26,11 +30,19 @@ bool display_escapes(char32_t c) {
          is_direction_control(c);
 }
 
-// Every character escaped lies below U+10000, so four digits hold it.
-void append_unicode_escape(std::string& out, char32_t c) {
-  const std::array<std::uint8_t, 2> units = {static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c & 0xFF)};
+void append_unit_escape(std::string& out, char32_t unit) {
+  const std::array<std::uint8_t, 2> units = {static_cast<std::uint8_t>(unit >> 8),
+                                             static_cast<std::uint8_t>(unit & 0xFF)};
   out += "\\u";
   append_hex(out, units);
+}
+
+// \uxxxx, or as JSON writes a character beyond U+FFFF: its UTF-16 pair.
+void append_unicode_escape(std::string& out, char32_t c) {
+  if (c < 0x10000) return append_unit_escape(out, c);
+  const char32_t offset = c - 0x10000;
+  append_unit_escape(out, 0xD800 + (offset >> 10));
+  append_unit_escape(out, 0xDC00 + (offset & 0x3FF));
 }
 
 void append_byte_escape(std::string& out, unsigned char byte, EscapeSet set) {
@@ -95,7 +107,9 @@ bool is_inert_text(std::string_view bytes) noexcept {
 }
 
 std::string shown_name(std::string_view bytes) {
-  const bool as_it_is = is_inert_text(bytes) && bytes.find_first_of("\"\\") == std::string_view::npos;
+  // A space at either end would vanish into a table's padding.
+  const bool spaced = !bytes.empty() && (bytes.front() == ' ' || bytes.back() == ' ');
+  const bool as_it_is = is_inert_text(bytes) && !spaced && bytes.find_first_of("\"\\") == std::string_view::npos;
   return as_it_is ? std::string(bytes) : display_string(bytes);
 }
 

@@ -11,10 +11,13 @@
 //            escaped as JSON escapes it, so the document stays valid.
 //   Display  for people: also DEL, the C1 controls U+0080..U+009F, white
 //            space other than the space (U+00A0, U+1680, U+2000..U+200A,
-//            U+2028, U+2029, U+202F, U+205F, U+3000), the invisible format
-//            characters (U+00AD, U+180E, U+200B..U+200D, U+2060..U+2064,
-//            U+FEFF) and the direction controls (U+061C, U+200E, U+200F,
-//            U+202A..U+202E, U+2066..U+2069) as \uxxxx, and each byte that is
+//            U+2028, U+2029, U+202F, U+205F, U+3000), the characters that
+//            show as nothing or a blank (U+00AD, U+034F, U+115F, U+1160,
+//            U+17B4, U+17B5, U+180E, U+200B..U+200D, U+2060..U+2064, U+2800,
+//            U+3164, U+FE00..U+FE0F, U+FEFF, U+FFA0, U+E0000..U+E0FFF) and the
+//            direction controls (U+061C, U+200E, U+200F, U+202A..U+202E,
+//            U+2066..U+2069) as \uxxxx (a UTF-16 pair beyond U+FFFF, as JSON
+//            has it), and each byte that is
 //            not part of well-formed UTF-8 as \xHH (upper-case hex). Nothing
 //            is ever replaced, so two distinct texts never look the same, and
 //            nothing shown can break a line, drive a terminal or turn the
@@ -42,8 +45,9 @@ void append_escaped_string(std::string& out, std::string_view bytes, EscapeSet s
 // set escapes: it can be shown as it is.
 [[nodiscard]] bool is_inert_text(std::string_view bytes) noexcept;
 
-// A name from outside (a path, a submission): as it is when it is inert and
-// holds neither '"' nor '\', else its display_string. Distinct names are
+// A name from outside (a path, a submission): as it is when it is inert,
+// holds neither '"' nor '\' and neither begins nor ends with a space, else
+// its display_string. Distinct names are
 // always shown distinct: a name shown as it is never begins with '"'.
 //   shown_name("a/b.py") == "a/b.py"      shown_name("s\xFF") == "\"s\\xFF\""
 [[nodiscard]] std::string shown_name(std::string_view bytes);

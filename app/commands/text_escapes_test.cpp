@@ -45,6 +45,7 @@ TEST(TextEscapes, EachSetEscapesWhatItMustAndNothingIsReplaced) {
       {"a\xC2\xA0"
        "b\xE2\x80\xA8\xE3\x80\x80",
        R"("a\u00a0b\u2028\u3000")", ""},
+      {"a\xE2\xA0\x80\xEF\xB8\x8F\xF3\xA0\x80\x81", R"("a\u2800\ufe0f\udb40\udc01")", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.display);
@@ -63,6 +64,9 @@ TEST(TextEscapes, NamesShowAsTheyAreOnlyWhenNothingInThemCouldMislead) {
   EXPECT_EQ(shown_name("s\xFF"), R"("s\xFF")");
   EXPECT_EQ(shown_name(R"("s\xFF")"), R"("\"s\\xFF\"")");
   EXPECT_EQ(shown_name("a\\b"), R"("a\\b")");
+  EXPECT_EQ(shown_name("s "), R"("s ")");
+  EXPECT_EQ(shown_name(" s"), R"(" s")");
+  EXPECT_EQ(shown_name("a b"), "a b");
   EXPECT_EQ(shown_text("cannot use 'a\"b'"), "cannot use 'a\"b'");  // a message may quote
   EXPECT_EQ(shown_text("a\nb"), R"("a\nb")");
 }
@@ -95,6 +99,10 @@ TEST(TextEscapes, DistinctNamesStayDistinctAndDocumentsStayValid) {
       "",
       "\"\"",
       "\\",
+      " s",
+      "s\xE2\xA0\x80",
+      "s\xEF\xB8\x8F",
+      "s\xF3\xA0\x80\x81",
   };
   std::set<std::string> shown;
   std::set<std::string> members;
