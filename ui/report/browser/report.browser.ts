@@ -275,6 +275,12 @@ describe('the report that tessil compare writes of the fixture class', () => {
     const late = (name: string) => info.of(name)?.labels.includes('late') ?? false;
     await driver.findElement(By.css('#label-filter option[value="late"]')).click();
     expect(await ranks()).toEqual(doc.pairs.filter((pair) => late(pair.a) || late(pair.b)).map((pair) => pair.rank));
+    // The search finds a student by name too.
+    await driver.findElement(By.id('path-search')).sendKeys('lefèvre');
+    // (Bob Lefèvre is late, so the label leaves all of his pairs.)
+    expect(await ranks()).toEqual(
+      doc.pairs.filter((pair) => [pair.a, pair.b].includes('subs/bob.py')).map((pair) => pair.rank),
+    );
     await screenshot(driver, 'pairs-labelled');
 
     const pair = pairOf('alice.py', 'bob.py');

@@ -5,6 +5,7 @@
 import type { CompareDocument } from './document';
 import { h } from './dom';
 import { countOf, formatScore } from './format';
+import { displayName, submissionInfo } from './submission_info';
 
 // Longer lists than these start folded, so a group of a thousand submissions
 // does not bury the groups after it (nor a keyboard user's path to them).
@@ -13,6 +14,7 @@ const PAIRS_SHOWN = 20;
 
 export function groupsView(doc: CompareDocument, showPairsOf: (submission: string) => void): HTMLElement {
   const threshold = doc.summary.threshold;
+  const info = submissionInfo(doc);
   const groups = doc.groups.map((group, index) => {
     const inGroup = new Set(group.submissions);
     const joining = doc.pairs.filter(
@@ -26,7 +28,8 @@ export function groupsView(doc: CompareDocument, showPairsOf: (submission: strin
         submission,
       );
       button.addEventListener('click', () => showPairsOf(submission));
-      return h('li', {}, button);
+      const student = displayName(info, submission);
+      return h('li', {}, student === null ? null : `${student} `, button);
     });
     const memberList = h('ul', { class: 'members' }, ...members);
     const pairItems = joining.map((pair) =>

@@ -21,8 +21,10 @@ const pairs = [
   pair(3, 'subs/alice2.py', 'subs/erin.py', 0.7, 0.5, 0.1),
   pair(4, 'subs/bob.py', 'subs/erin.py', 0.1, 0.0, 0.5),
 ];
+// Students' names, as --info gives them.
+const students: Record<string, string> = { 'subs/Alice.py': 'Alice Martin', 'subs/erin.py': 'Erin Schulz' };
 const ranks = (query: Partial<typeof DEFAULT_QUERY>) =>
-  selectPairs(pairs, { ...DEFAULT_QUERY, ...query }).map((p) => p.rank);
+  selectPairs(pairs, { ...DEFAULT_QUERY, ...query }, (name) => students[name] ?? null).map((p) => p.rank);
 
 describe('selectPairs', () => {
   it.each([
@@ -37,6 +39,8 @@ describe('selectPairs', () => {
     [{ search: 'ALICE' }, [1, 3]],
     [{ search: '  erin ', sort: 'a' }, [3, 4]],
     [{ search: 'nobody' }, []],
+    [{ search: 'schulz' }, [3, 4]],
+    [{ search: 'MARTIN', sort: 'similarity' }, [1]],
   ] as const)('%j gives ranks %j', (query, expected) => {
     expect(ranks(query)).toEqual(expected);
   });

@@ -1,5 +1,6 @@
 // Which listed pairs the table shows, and in what order: a pure function of
-// the pairs and the reader's sort, score filter and path search.
+// the pairs and the reader's sort, score filter and search (of the paths and,
+// given, the students' names).
 
 import type { Pair } from './document';
 
@@ -9,7 +10,7 @@ export interface PairQuery {
   sort: SortKey;
   descending: boolean;
   minSimilarity: number; // pairs below it are left out
-  search: string; // case-insensitive part of either path; blank matches all
+  search: string; // case-insensitive part of either path or student's name; blank matches all
 }
 
 export const DEFAULT_QUERY: PairQuery = { sort: 'rank', descending: false, minSimilarity: 0, search: '' };
@@ -36,13 +37,16 @@ function compare(key: SortKey, x: Pair, y: Pair): number {
   }
 }
 
+/** The student's name of a submission, where one is known. */
+export type StudentOf = (name: string) => string | null;
+
 /** The pairs that pass the filter and search, sorted; ties keep rank order. */
-export function selectPairs(pairs: readonly Pair[], query: PairQuery): Pair[] {
+export function selectPairs(pairs: readonly Pair[], query: PairQuery, studentOf: StudentOf = () => null): Pair[] {
   const needle = query.search.trim().toLowerCase();
+  const found = (name: string) =>
+    name.toLowerCase().includes(needle) || (studentOf(name)?.toLowerCase().includes(needle) ?? false);
   const chosen = pairs.filter(
-    (pair) =>
-      pair.similarity >= query.minSimilarity &&
-      (needle === '' || pair.a.toLowerCase().includes(needle) || pair.b.toLowerCase().includes(needle)),
+    (pair) => pair.similarity >= query.minSimilarity && (needle === '' || found(pair.a) || found(pair.b)),
   );
   const direction = query.descending ? -1 : 1;
   return chosen.sort((x, y) => direction * compare(query.sort, x, y) || x.rank - y.rank);

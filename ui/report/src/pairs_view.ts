@@ -1,5 +1,5 @@
 // The ranked pairs as a table: sortable by its headers, filtered by a lowest
-// similarity, searched by path, one page at a time. Each row opens its pair view.
+// similarity and by label, searched by path and student's name, one page at a time. Each row opens its pair view.
 
 import type { CompareDocument, Pair } from './document';
 import { h, replaceChildren } from './dom';
@@ -115,7 +115,9 @@ export function createPairsView(doc: CompareDocument): PairsView {
   }
 
   function render(whole = false): void {
-    const rows = selectPairs(doc.pairs, query).filter((pair) => pairHasLabel(info, pair, label));
+    const rows = selectPairs(doc.pairs, query, (name) => displayName(info, name)).filter((pair) =>
+      pairHasLabel(info, pair, label),
+    );
     const page = whole ? wholePage(rows.length) : pageOf(rows.length, pageIndex);
     if (!whole) pageIndex = page.index;
     replaceChildren(
@@ -189,7 +191,7 @@ export function createPairsView(doc: CompareDocument): PairsView {
       h('label', { for: 'min-similarity' }, 'Lowest similarity'),
       minSimilarity,
       thresholdButton,
-      h('label', { for: 'path-search' }, 'Search paths'),
+      h('label', { for: 'path-search' }, doc.info !== null ? 'Search paths and names' : 'Search paths'),
       search,
       labelFilter ? h('label', { for: 'label-filter' }, 'Label') : null,
       labelFilter,
