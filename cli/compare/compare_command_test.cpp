@@ -110,6 +110,7 @@ TEST_F(CompareCommand, EveryListedPairHasTheModelBitsOfAnalyzeInBothOrders) {
   const auto plain = nlohmann::json::parse(compare({folder, "--format", "json", "--quiet"}).out);
   ASSERT_FALSE(plain["pairs"].empty());
   EXPECT_FALSE(plain["pairs"][0]["evidence"].contains("model"));
+  EXPECT_FALSE(plain["pairs"][0]["evidence"].contains("units_a"));
   EXPECT_FALSE(plain["options"]["account"].get<bool>());
 }
 

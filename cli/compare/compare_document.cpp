@@ -347,9 +347,11 @@ void write_evidence(JsonWriter& w, const PairEvidence& evidence) {
     for (const SourceSpan& span : *spans) write_span(w, "", span);
     w.end_array();
   }
-  if (evidence.account) write_account(w, *evidence.account);
-  write_units(w, "units_a", evidence.units_a);
-  write_units(w, "units_b", evidence.units_b);
+  if (evidence.account) {
+    write_account(w, *evidence.account);
+    write_units(w, "units_a", evidence.units_a);
+    write_units(w, "units_b", evidence.units_b);
+  }
   w.end_object();
 }
 

@@ -95,8 +95,9 @@
 // tokens}], coverage_a, coverage_b (shared tokens over the tokens outside
 // starter and task-forced code), starter_a: [span], starter_b: [span],
 // task_forced_a: [span], task_forced_b: [span] (outside starter code),
-// model, units_a, units_b} with model present in html and with --account
-// only: {bias, logit, terms: [{filter, weight, a_value, b_value, term,
+// model, units_a, units_b} with model, units_a and units_b present in html
+// and with --account only (so that a JSON of many pairs stays small);
+// model: {bias, logit, terms: [{filter, weight, a_value, b_value, term,
 // a: place | null, b: place | null}]}. units_a: every unit of file_a in
 // source order (top-level functions and classes, methods, the statements
 // between them; a unit over 1024 tokens in overlapping pieces of 1024,
@@ -105,8 +106,8 @@
 // statements), piece (0 for a whole unit, else 1, 2, ...), span, match (the
 // index in units_b of the unit the model scores highest against it, the
 // first of equals), model_score, model_logit (each unit encoded alone,
-// exactly as `tessil analyze` encodes a source), model (html and --account
-// only: {bias, logit, terms: [32 numbers, filter order]})}; units_b the
+// exactly as `tessil analyze` encodes a source), model ({bias, logit,
+// terms: [32 numbers, filter order]})}; units_b the
 // same for file_b against units_a. Unit matches take no part in the
 // similarity. span {start_byte, end_byte, start_line, end_line}
 // and place {window, start_byte, end_byte, start_line, start_column,

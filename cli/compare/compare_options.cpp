@@ -47,8 +47,10 @@ constexpr std::string_view kHelp =
     "  --output FILE      write there, created new (never replacing a file);\n"
     "                     - for standard output\n"
     "  --pretty           indented JSON\n"
-    "  --account          also the model's per-filter account of each listed pair\n"
-    "                     in JSON (the HTML report always has it)\n"
+    "  --account          also the model's account of each listed pair in JSON:\n"
+    "                     its per-filter terms, and each unit (function, class,\n"
+    "                     method) with its best match on the other side (the\n"
+    "                     HTML report always has it)\n"
     "  --jobs N           worker threads (default: the machine's cores); the\n"
     "                     output is the same for any N\n"
     "  --quiet            no progress bar and no summary on standard error\n";

@@ -182,7 +182,7 @@ std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
     const std::size_t threads = budget.threads_for(files.size(), 16);
     const std::span<inference::TrigramCache> cache = caches.for_threads(threads);
     parallel_for(threads, files.size(), [&](std::size_t worker, std::size_t f) {
-      prepared[f] = prepare_evidence_source(engine, sources.at(files[f]), excluded, &cache[worker]);
+      prepared[f] = prepare_evidence_source(engine, sources.at(files[f]), excluded, &cache[worker], with_account);
     });
     const auto source_of = [&](std::uint32_t file) -> const std::expected<EvidenceSource, std::string>& {
       return prepared[static_cast<std::size_t>(std::lower_bound(files.begin(), files.end(), file) - files.begin())];

@@ -97,7 +97,7 @@ const Fragment* PairEvidence::longest() const noexcept {
 
 std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine& engine, std::string_view text,
                                                                    const ExcludedGrams& excluded,
-                                                                   inference::TrigramCache* cache) {
+                                                                   inference::TrigramCache* cache, bool with_units) {
   auto traced = engine.trace(text, cache);
   if (!traced) return std::unexpected(std::string(traced.error().code()));
   // The scanner reserves a token for every byte; a prepared file is kept
@@ -111,7 +111,7 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine&
     if (starter[i]) task_forced[i] = false;
     either[i] = starter[i] || task_forced[i];
   }
-  std::vector<CodeUnit> units = code_units(text, traced->tokens);
+  std::vector<CodeUnit> units = with_units ? code_units(text, traced->tokens) : std::vector<CodeUnit>();
   std::vector<SourceEncoding> unit_encodings;
   unit_encodings.reserve(units.size());
   for (const CodeUnit& unit : units) {
@@ -150,6 +150,7 @@ std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, con
     if (!account) return std::unexpected(std::string(account.error().code()));
     evidence.account = model_account(engine, *account, a, b);
   }
+  if (!with_account) return evidence;
   auto units_a = best_matches(engine, a, b, with_account);
   if (!units_a) return std::unexpected(units_a.error());
   auto units_b = best_matches(engine, b, a, with_account);

@@ -92,7 +92,7 @@ struct PairEvidence {
   std::vector<SourceSpan> task_forced_a;  // outside starter code
   std::vector<SourceSpan> task_forced_b;
   std::optional<ModelAccount> account;
-  std::vector<UnitMatch> units_a;  // every unit of A, in order, with its best match in B
+  std::vector<UnitMatch> units_a;  // with the account: every unit of A, in order, with its best match in B
   std::vector<UnitMatch> units_b;
 
   // The fragment with the most tokens (the first of equals), if any.
@@ -120,14 +120,15 @@ struct EvidenceSource {
 
 // Traces `text` (which must pass the engine's source contract; `cache` as
 // Engine::trace takes it), keys its tokens, marks what the excluded grams
-// cover and encodes each of its units. An engine failure is its code.
+// cover and, `with_units`, encodes each of its units. An engine failure is
+// its code.
 [[nodiscard]] std::expected<EvidenceSource, std::string> prepare_evidence_source(
     const Engine& engine, std::string_view text, const ExcludedGrams& excluded,
-    inference::TrigramCache* cache = nullptr);
+    inference::TrigramCache* cache = nullptr, bool with_units = true);
 
-// The fragments and coverage of a pair, each unit's best match, and the
-// model's account (of the whole files and of each unit's match) when
-// `with_account`.
+// The fragments and coverage of a pair and, when `with_account` (its
+// sources prepared with their units), the model's account: of the whole
+// files, and each unit's best match with the account of that match.
 [[nodiscard]] std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
                                                                      const EvidenceSource& b, bool with_account = true);
 
