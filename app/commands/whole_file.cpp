@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/limits.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -26,6 +29,7 @@ namespace {
 std::mutex one_writer;
 std::array<char, PATH_MAX> partial_path{};
 std::atomic<bool> partial_named{false};
+std::atomic<bool> file_published{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::unexpected<WholeFileError> failed(WholeFileError::Step step, int error_number) {
@@ -75,7 +79,7 @@ void discard_partial() {
 // Gives the complete temporary file the name `path`, unless something took
 // the name meanwhile. File systems without RENAME_NOREPLACE get a hard link
 // and an unlink instead, which refuse an existing name just the same.
-std::expected<void, WholeFileError> give_name(const std::filesystem::path& path) {
+std::expected<void, WholeFileError> name_partial(const std::filesystem::path& path) {
   if (::renameat2(AT_FDCWD, partial_path.data(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
     partial_named.store(false, std::memory_order_release);
     return {};
@@ -90,6 +94,20 @@ std::expected<void, WholeFileError> give_name(const std::filesystem::path& path)
   discard_partial();
   if (error_number == EEXIST) return failed(WholeFileError::Step::Exists, 0);
   return failed(WholeFileError::Step::Name, error_number);
+}
+
+// Names the file with the termination signals held back, so that none can
+// fall between the name and the mark that the file is whole.
+std::expected<void, WholeFileError> give_name(const std::filesystem::path& path) {
+  sigset_t termination;
+  sigemptyset(&termination);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&termination, signal_number);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &termination, &previous);
+  auto named = name_partial(path);
+  if (named) file_published.store(true, std::memory_order_release);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return named;
 }
 
 // The new name is kept across a crash once its folder is flushed too.
@@ -110,6 +128,7 @@ std::expected<void, WholeFileError> write_whole_new_file(const std::filesystem::
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0) return failed(WholeFileError::Step::Exists, 0);
 
+  file_published.store(false, std::memory_order_release);  // until this one has its name
   const auto fd = create_partial(path);
   if (!fd) return std::unexpected(fd.error());
   int error_number = 0;
@@ -128,6 +147,8 @@ std::expected<void, WholeFileError> write_whole_new_file(const std::filesystem::
   flush_folder(path);
   return {};
 }
+
+bool whole_file_published() noexcept { return file_published.load(std::memory_order_acquire); }
 
 void remove_partial_file() noexcept {
   if (partial_named.load(std::memory_order_acquire)) ::unlink(partial_path.data());

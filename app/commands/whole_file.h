@@ -40,4 +40,9 @@ struct WholeFileError {
 // from a signal handler, and only meant for one.
 void remove_partial_file() noexcept;
 
+// True once the latest write of this process has given its file the name
+// (false again while a next one is under way). Safe to call from a signal
+// handler.
+[[nodiscard]] bool whole_file_published() noexcept;
+
 }  // namespace tessil::app

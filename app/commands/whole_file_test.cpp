@@ -122,5 +122,20 @@ TEST(WholeFile, ASignalDuringTheWriteLeavesNothing) {
   }
 }
 
+// A signal after the report has its name (as the run ends) leaves the run
+// a success: never a complete report behind a failed exit status.
+TEST(WholeFile, ASignalAfterTheNameIsGivenEndsTheRunAsASuccess) {
+  ScratchDirectory dir;
+  const fs::path path = dir.path() / "r.csv";
+  const ChildOutcome outcome = run_in_child([&] {
+    remove_partial_file_on_termination();
+    if (!write(path, "a,b")) return 3;
+    ::raise(SIGTERM);
+    return 4;
+  });
+  EXPECT_TRUE(outcome.exited_with(0)) << static_cast<int>(outcome.end) << " " << outcome.code;
+  EXPECT_EQ(read_file(path), "a,b\n");
+}
+
 }  // namespace
 }  // namespace tessil::app

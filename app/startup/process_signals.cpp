@@ -1,5 +1,7 @@
 #include "app/startup/process_signals.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 #include "app/commands/whole_file.h"
@@ -7,9 +9,12 @@
 namespace tessil::app {
 namespace {
 
-// The disposition is back to the default before the handler runs
-// (SA_RESETHAND), so raising the signal again ends the process with it.
+// Once the report has its name the run has done its work: a signal then
+// ends it as the success it is, so no complete report is ever left behind a
+// failed run. Before that, the partial file goes and the signal ends the
+// process as it would have (SA_RESETHAND restored the default).
 void remove_partial_file_and_end(int signal_number) {
+  if (whole_file_published()) ::_exit(0);
   remove_partial_file();
   ::raise(signal_number);
 }

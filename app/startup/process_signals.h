@@ -11,7 +11,8 @@ void ignore_file_size_signal() noexcept;
 
 // SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) first remove
 // the temporary file of a report being written (app/commands/whole_file.h),
-// then end the process as they would have.
+// then end the process as they would have; once a report has been given its
+// name they end it with status 0, the report being whole.
 void remove_partial_file_on_termination() noexcept;
 
 }  // namespace tessil::app
