@@ -12,9 +12,11 @@ random, matched in length from another module, or matched in length from
 the same module (the hard ones), rendered like the positives; half of them
 have an edited second side, so being edited is no sign of a copy.
 
-Writes texts.bin (every distinct source once), pairs.npz (a, b, label,
-kind, split per pair), kinds.json and vocabulary_files.txt (the training
-files the vocabulary is counted over).
+With the same-task corpus, its pairs follow (same_task_pairs.py): two
+authors' solutions of one task as negatives, disguised copies as positives.
+
+Writes texts.bin, pairs.npz and kinds.json (pairs_file.py) and
+vocabulary_files.txt (the training files the vocabulary is counted over).
 """
 import argparse
 import ast
@@ -25,13 +27,13 @@ import multiprocessing
 import os
 import random
 
-import numpy as np
-
 import edits
+import pairs_file
+import same_task_pairs
 import textpack
 import units as unitlib
 import version_history
-from pair_kinds import HISTORY_KINDS, KINDS, SPLITS
+from pair_kinds import HISTORY_KINDS, KINDS, NOT_SAME_TASK, SPLITS
 
 FILE_SHARE = 0.2  # share of synthetic pairs at file level
 NEGATIVE_MIX = [("neg_random", 0.25), ("neg_length_other", 0.35), ("neg_length_same", 0.40)]
@@ -281,6 +283,7 @@ def main():
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--history", help="directory of the version-history corpus (optional)")
+    parser.add_argument("--same-task", help="directory of the same-task corpus (optional)")
     parser.add_argument(
         "--nearest-negatives", action="store_true", help="add each version-history pair's nearest negatives to training"
     )
@@ -301,7 +304,7 @@ def main():
     print(f"pairs: {len(units)} units from {len(corpus)} files", flush=True)
 
     table = textpack.TextTable()
-    columns = {"a": [], "b": [], "label": [], "kind": [], "split": [], "raw": []}
+    columns = pairs_file.empty_columns()
     for split_code, split in enumerate(SPLITS):
         pool = Pool([u for u in units if u["split"] == split])
         vendored = [e for e in manifest if e["split"] == split and e["root"].startswith("vendor:")]
@@ -319,6 +322,8 @@ def main():
             columns["kind"].append(KINDS.index(plan["kind"]))
             columns["split"].append(split_code)
             columns["raw"].append(1 if plan.get("raw") else 0)
+            columns["task_kind"].append(NOT_SAME_TASK)
+            columns["disguise"].append(NOT_SAME_TASK)
             kept += 1
         labels = columns["label"][-kept:]
         print(f"pairs: {split} {kept} pairs ({sum(labels)} positive, {len(real)} real positives offered)", flush=True)
@@ -333,24 +338,17 @@ def main():
                 columns["kind"].append(KINDS.index(HISTORY_KINDS[kind]))
                 columns["split"].append(split_code)
                 columns["raw"].append(1)
+                columns["task_kind"].append(NOT_SAME_TASK)
+                columns["disguise"].append(NOT_SAME_TASK)
             print(
                 f"pairs: {split} {len(found)} version-history pairs "
                 f"({sum(HISTORY_KINDS[row[2]].startswith('pos') for row in found)} positive)",
                 flush=True,
             )
 
-    textpack.write_pack(os.path.join(args.out, "texts.bin"), table.texts)
-    np.savez(
-        os.path.join(args.out, "pairs.npz"),
-        a=np.array(columns["a"], np.int32),
-        b=np.array(columns["b"], np.int32),
-        label=np.array(columns["label"], np.uint8),
-        kind=np.array(columns["kind"], np.uint8),
-        split=np.array(columns["split"], np.uint8),
-        raw=np.array(columns["raw"], np.uint8),
-    )
-    with open(os.path.join(args.out, "kinds.json"), "w") as out:
-        json.dump({"kinds": KINDS, "splits": SPLITS}, out)
+    if args.same_task:  # after every other row, which stay as they were without it
+        same_task_pairs.append(table, columns, args.same_task, args.seed, args.workers)
+    pairs_file.write(args.out, table, columns, same_task_pairs.TASK_KINDS, same_task_pairs.DISGUISE_LEVELS)
     with open(os.path.join(args.out, "vocabulary_files.txt"), "w") as out:
         out.writelines(e["path"] + "\n" for e in corpus if e["split"] == "train")
     print(f"pairs: {len(table.texts)} distinct texts", flush=True)

@@ -39,6 +39,8 @@ KINDS = [
     "neg_history_function_other_near",
     "neg_history_function_same_near",
     "neg_history_file_other_near",
+    "neg_same_task",
+    "pos_disguised",
 ]
 # The training kind of each of version_history's row kinds.
 HISTORY_KINDS = {
@@ -51,3 +53,8 @@ HISTORY_KINDS = {
     FUNCTION_SAME_NEAR: "neg_history_function_same_near",
     FILE_OTHER_NEAR: "neg_history_file_other_near",
 }
+
+# pairs.npz's task_kind and disguise columns name, for a same-task row, the kind
+# of its task and the level of its disguised copy: 1 + the index into the
+# corpus's kinds and the generator's levels (kinds.json lists both), 0 elsewhere.
+NOT_SAME_TASK = 0

@@ -33,6 +33,8 @@ FULL = {
     "average_epochs": "0",
     "change_weight": "2",
     "synthetic_share": "1",
+    "same_task_repeat": "1",
+    "same_task_weight": "1",
     "parity_pairs": "4000",
 }
 TINY = {
@@ -45,6 +47,8 @@ TINY = {
     "average_epochs": "2",
     "change_weight": "2",
     "synthetic_share": "0.5",
+    "same_task_repeat": "1",
+    "same_task_weight": "1",
     "parity_pairs": "200",
 }
 
@@ -98,6 +102,7 @@ def main():
         print(f"pipeline: {name} done in {timings['stages'][name]:.1f} s", flush=True)
 
     history = ["--history", os.path.abspath(args.corpus)] if args.corpus else []
+    same_task = ["--same-task", os.path.abspath(args.corpus)] if args.corpus else []
     # A run without the corpus gives a different model: say so where it shows.
     print(
         f"pipeline: version-history corpus {os.path.abspath(args.corpus)}"
@@ -124,7 +129,8 @@ def main():
             "--workers",
             str(args.workers or args.threads),
         ]
-        + history,
+        + history
+        + same_task,
     )
     stage(
         "vocabulary",
@@ -162,6 +168,10 @@ def main():
             plan["change_weight"],
             "--synthetic-share",
             plan["synthetic_share"],
+            "--same-task-repeat",
+            plan["same_task_repeat"],
+            "--same-task-weight",
+            plan["same_task_weight"],
             "--max-steps",
             plan["max_steps"],
             "--seed",
