@@ -67,3 +67,24 @@ def jaccard(keys_a, keys_b, n):
     if not a and not b:
         return 1.0
     return len(a & b) / len(a | b)
+
+
+def bounded_false_alarm_cut(negative_scores, share):
+    """The float32 cut at or above which at most `share` of the negatives score: the
+    midpoint (rounded to float32) between the highest score that must fall below it
+    and the next higher distinct score, so the cut is as low as the bound allows.
+    Without negatives, 0."""
+    scores = np.sort(np.asarray(negative_scores, dtype=np.float32))[::-1]
+    allowed = int(np.floor(share * len(scores) + 1e-9))
+    if allowed >= len(scores):
+        return 0.0
+    below = scores[allowed]  # the (allowed + 1)-th highest: it must score below the cut
+    above = scores[scores > below]
+    step_up = np.nextafter(below, np.float32(2))
+    cut = np.float32((np.float64(below) + np.float64(above.min())) / 2) if len(above) else step_up
+    return float(max(cut, step_up))
+
+
+def false_alarm_share(negative_scores, threshold):
+    """Share of the negatives at or above the threshold ("Similar")."""
+    return float(np.mean(np.asarray(negative_scores) >= threshold)) if len(negative_scores) else float("nan")

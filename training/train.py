@@ -7,8 +7,8 @@ against every other second side of the batch (length-grouped, so they are
 length-matched negatives for free). Adam with a cosine learning-rate decay,
 optionally the average of the weights at the end of the last epochs; fixed
 seeds and a fixed thread count, so the same inputs, seed and threads give
-the same weights bit for bit. The decision threshold is the float32 score
-cut that maximises balanced accuracy on the validation split.
+the same weights bit for bit. The decision threshold is chosen on the
+validation split by threshold_rule.py.
 """
 import argparse
 import json
@@ -22,29 +22,42 @@ import torch
 import dataset
 import metrics
 import model as e10
+import threshold_rule
 from pair_kinds import TRAIN, VALIDATION
 
 
-def training_rows(pairs, names, real_repeat, history_repeat=1, synthetic_share=1.0, seed=0, nearest_repeat=1):
+def training_rows(
+    pairs, names, real_repeat, history_repeat=1, synthetic_share=1.0, seed=0, nearest_repeat=1, same_task_repeat=1
+):
     """Rows of the training split, the library copies' version pairs and their negatives
     repeated `real_repeat` times (they are few but close to what users compare), the
-    version history's test-like rows `history_repeat` times and its nearest negatives
-    `nearest_repeat` times. `synthetic_share` keeps that share of the synthetic rows,
-    drawn by `seed`."""
+    version history's test-like rows `history_repeat` times, its nearest negatives
+    `nearest_repeat` times and the same-task rows `same_task_repeat` times.
+    `synthetic_share` keeps that share of the synthetic rows, drawn by `seed`."""
     rows = np.flatnonzero(pairs["split"] == TRAIN)
     if synthetic_share < 1.0:
-        synthetic = ~np.isin(pairs["kind"][rows], real_kinds(names) + history_kinds(names) + nearest_kinds(names))
+        synthetic = ~np.isin(
+            pairs["kind"][rows],
+            real_kinds(names) + history_kinds(names) + nearest_kinds(names) + same_task_kinds(names),
+        )
         drawn = np.random.default_rng([seed, 1]).random(len(rows)) < synthetic_share
         rows = rows[~synthetic | drawn]
     real = np.isin(pairs["kind"][rows], real_kinds(names))
     history = np.isin(pairs["kind"][rows], history_kinds(names))
     nearest = np.isin(pairs["kind"][rows], nearest_kinds(names))
+    same_task = np.isin(pairs["kind"][rows], same_task_kinds(names))
     return np.concatenate(
         [rows[~nearest] if nearest_repeat == 0 else rows]
         + [rows[real]] * (real_repeat - 1)
         + [rows[history]] * (history_repeat - 1)
         + [rows[nearest]] * max(0, nearest_repeat - 1)
+        + [rows[same_task]] * max(0, same_task_repeat - 1)
     )
+
+
+def same_task_kinds(names):
+    """Two authors' solutions of one task, and disguised copies of one solution."""
+    return [i for i, kind in enumerate(names["kinds"]) if kind in ("neg_same_task", "pos_disguised")]
 
 
 def history_kinds(names):
@@ -204,13 +217,25 @@ def average_into(network, snapshots):
 
 def train(network, encoded, pairs, names, args, log):
     train_rows = training_rows(
-        pairs, names, args.real_repeat, args.history_repeat, args.synthetic_share, args.seed, args.nearest_repeat
+        pairs,
+        names,
+        args.real_repeat,
+        args.history_repeat,
+        args.synthetic_share,
+        args.seed,
+        args.nearest_repeat,
+        args.same_task_repeat,
     )
     a, b = pairs["a"][train_rows], pairs["b"][train_rows]
     labels = torch.from_numpy(pairs["label"][train_rows].astype(np.float32))
     weights = change_weights(encoded, pairs, names, train_rows, args.change_weight)
     if args.long_weight:
         weights = weights * length_weights(encoded, a, b, args.long_tokens, args.long_weight)
+    if args.same_task_weight != 1:
+        weights = weights * np.where(
+            np.isin(pairs["kind"][train_rows], same_task_kinds(names)), args.same_task_weight, 1
+        )
+        weights = weights.astype(np.float32)
     weights = torch.from_numpy(weights)
     gram_sets = {}
 
@@ -289,7 +314,7 @@ def train(network, encoded, pairs, names, args, log):
                 average_into(network, snapshots)
         log(
             f"train: epoch {epoch + 1}/{args.epochs} steps {step}/{total} loss {np.mean(losses):.4f} "
-            + validation_line(validate(network, encoded, pairs, names))
+            + validation_line(validate(network, encoded, pairs, names, args.false_alarm_share))
             + (f", weights averaged over {len(snapshots)} epochs" if last and len(snapshots) > 1 else "")
             + f" ({time.time() - started:.0f} s)"
         )
@@ -305,13 +330,20 @@ HISTORY_SETS = (
 )
 
 
-def validate(network, encoded, pairs, names):
-    """{name: value} on the validation split: AUC and best balanced accuracy of
-    all its pairs, the AUC of the library copies' version pairs against all its
-    negatives, and the AUC of each version-history set."""
+def validation_scores(network, encoded, pairs):
+    """(rows, float32 scores) of the validation split."""
     rows = np.flatnonzero(pairs["split"] == VALIDATION)
     logits = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
-    scores = torch.sigmoid(torch.from_numpy(logits)).numpy()
+    return rows, torch.sigmoid(torch.from_numpy(logits)).numpy()
+
+
+def validate(network, encoded, pairs, names, false_alarm_share=threshold_rule.FALSE_ALARM_SHARE):
+    """{name: value} on the validation split: AUC and best balanced accuracy of
+    all its pairs, the AUC of the library copies' version pairs against all its
+    negatives, the AUC of each version-history set, and per kind of task the AUC
+    of disguised copies against independent same-task pairs and their recall at
+    the threshold rule's cut."""
+    rows, scores = validation_scores(network, encoded, pairs)
     labels, kinds = pairs["label"][rows], pairs["kind"][rows]
     _, balanced = metrics.best_threshold(labels, scores)
     real = (labels == 0) | np.isin(kinds, real_kinds(names))
@@ -325,6 +357,26 @@ def validate(network, encoded, pairs, names):
             subset = np.isin(kinds, [names["kinds"].index(positive), names["kinds"].index(negative)])
             if labels[subset].any() and not labels[subset].all():
                 found[f"history {title} auc"] = metrics.roc_auc(labels[subset], scores[subset])
+    if "task_kind" in pairs:
+        found.update(same_task_figures(pairs, names, rows, scores, false_alarm_share))
+    return found
+
+
+def same_task_figures(pairs, names, rows, scores, false_alarm_share):
+    """Per kind of task: disguised copies' AUC against independent same-task pairs, and
+    their recall at the lowest cut that keeps those pairs' false alarms within the share."""
+    found = {}
+    task_kinds = pairs["task_kind"][rows]
+    disguised = pairs["kind"][rows] == names["kinds"].index("pos_disguised")
+    for code, negatives in threshold_rule.same_task_negatives(pairs, rows).items():
+        positives = np.flatnonzero(disguised & (task_kinds == code))
+        if not len(positives):
+            continue
+        title = names["task_kinds"][code]
+        subset = np.concatenate([positives, negatives])
+        found[f"same-task {title} auc"] = metrics.roc_auc(pairs["label"][rows][subset], scores[subset])
+        cut = metrics.bounded_false_alarm_cut(scores[negatives], false_alarm_share)
+        found[f"{title} recall"] = float(np.mean(scores[positives] >= cut))
     return found
 
 
@@ -351,6 +403,16 @@ def main():
         type=int,
         default=1,
         help="times each of the version history's nearest negatives is seen per epoch (0: never)",
+    )
+    parser.add_argument("--same-task-repeat", type=int, default=1, help="times each same-task row is seen per epoch")
+    parser.add_argument(
+        "--same-task-weight", type=float, default=1.0, help="BCE weight of the same-task rows (1: as every row)"
+    )
+    parser.add_argument(
+        "--false-alarm-share",
+        type=float,
+        default=threshold_rule.FALSE_ALARM_SHARE,
+        help="the threshold rule's bound on validation same-task pairs called Similar",
     )
     parser.add_argument(
         "--rank-weight", type=float, default=0.0, help="weight of the in-batch ranking loss beside BCE (0: BCE alone)"
@@ -468,10 +530,8 @@ def main():
         print(line, flush=True)
 
     train(network, encoded, pairs, names, args, log)
-    rows = np.flatnonzero(pairs["split"] == VALIDATION)
-    logits = dataset.logits_of(network, encoded, pairs["a"][rows], pairs["b"][rows])
-    scores = torch.sigmoid(torch.from_numpy(logits)).numpy()
-    threshold, balanced = metrics.best_threshold(pairs["label"][rows], scores)
+    rows, scores = validation_scores(network, encoded, pairs)
+    threshold, rule = threshold_rule.choose(pairs, rows, scores, args.false_alarm_share)
     tensors = network.tensors()
     if np.any(tensors[0][0] != 0):
         raise SystemExit("train: the padding row of the embedding is not zero")
@@ -486,10 +546,17 @@ def main():
         output_bias=tensors[4],
         threshold=np.float64(threshold),
     )
-    log(f"train: threshold {threshold!r} (balanced accuracy {balanced:.4f} on validation)")
+    log(f"train: threshold {threshold!r} ({rule})")
     with open(os.path.splitext(args.out)[0] + ".json", "w") as out:
         json.dump(
-            {"config": vars(args), "train_pairs": int((pairs["split"] == TRAIN).sum()), "log": history}, out, indent=1
+            {
+                "config": vars(args),
+                "train_pairs": int((pairs["split"] == TRAIN).sum()),
+                "threshold_rule": rule,
+                "log": history,
+            },
+            out,
+            indent=1,
         )
 
 
