@@ -20,7 +20,6 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
 import dataset  # noqa: E402
-import metrics  # noqa: E402
 from evaluation_tables import TABLE_HEAD, clone_set_tables, everything, row  # noqa: E402
 from pair_kinds import (  # noqa: E402
     FILE_OTHER,
@@ -28,10 +27,13 @@ from pair_kinds import (  # noqa: E402
     FUNCTION_OTHER,
     FUNCTION_POSITIVE,
     FUNCTION_SAME,
+    NOT_SAME_TASK,
     TEST,
     VALIDATION,
 )
+from same_task_tables import SameTaskSet, same_task_tables  # noqa: E402
 from scored_sets import CloneSet, Scorer  # noqa: E402
+import threshold_rule  # noqa: E402
 
 
 EXAMPLE_PAIR = (b"def square(x):\n    return x * x\n", b"def square(n):\n    return n ** 2\n")
@@ -51,15 +53,19 @@ def three_sets(kind_array, other="other module"):
 
 
 class SyntheticSets:
-    """The synthetic pairs of the validation and test splits, scored by the engine."""
+    """The pairs of the validation split (all of them, as the threshold's) and the
+    synthetic pairs of the test split, scored by the engine; and the same-task pairs
+    of both splits."""
 
     def __init__(self, scorer, directory):
         encoded = dataset.Encoded(os.path.join(directory, "texts"))
         pairs, names = dataset.load_pairs(directory)
-        self.kinds = names["kinds"]
+        self.pairs, self.names, self.kinds = pairs, names, names["kinds"]
         texts = os.path.join(directory, "texts.bin")
-        test_rows = np.flatnonzero(pairs["split"] == TEST)
+        same_task = pairs["task_kind"] != NOT_SAME_TASK if "task_kind" in pairs else np.zeros(len(pairs["a"]), bool)
+        test_rows = np.flatnonzero((pairs["split"] == TEST) & ~same_task)
         val_rows = np.flatnonzero(pairs["split"] == VALIDATION)
+        self.val_rows = val_rows
         self.test, self.info = scorer.pair_set(
             encoded,
             texts,
@@ -77,22 +83,70 @@ class SyntheticSets:
             os.path.join(directory, "evaluate_val"),
         )
         self.test_kind = pairs["kind"][test_rows]
+        self.same_task_val = self.same_task_set(self.val, val_rows, same_task[val_rows])
+        same_test_rows = np.flatnonzero((pairs["split"] == TEST) & same_task)
+        self.same_task_test = None
+        if len(same_test_rows):
+            scored, _ = scorer.pair_set(
+                encoded,
+                texts,
+                pairs["a"][same_test_rows],
+                pairs["b"][same_test_rows],
+                pairs["label"][same_test_rows],
+                os.path.join(directory, "evaluate_same_task_test"),
+            )
+            self.same_task_test = self.same_task_set(scored, same_test_rows, np.ones(len(same_test_rows), bool))
+
+    def same_task_set(self, scored, rows, chosen):
+        """The SameTaskSet of the scored `rows` at the positions `chosen`, or None without any."""
+        if not chosen.any():
+            return None
+        return SameTaskSet(
+            scored.subset(chosen),
+            self.pairs["task_kind"][rows][chosen],
+            self.pairs["disguise"][rows][chosen],
+            self.names["task_kinds"],
+            self.names["disguise_levels"],
+        )
 
     def is_kind(self, kind):
         return self.test_kind == self.kinds.index(kind)
 
 
 def thresholds_of(synthetic):
-    """The model's shipped threshold, and the baselines' chosen on validation as the model's was."""
+    """The model's shipped threshold, and the baselines' chosen on validation by the model's rule."""
     val = synthetic.val
     return {
         "model": synthetic.info["threshold"],
-        "j3": metrics.best_threshold(val.labels, val.j3)[0],
-        "j5": metrics.best_threshold(val.labels, val.j5)[0],
+        "j3": threshold_rule.choose(synthetic.pairs, synthetic.val_rows, val.j3)[0],
+        "j5": threshold_rule.choose(synthetic.pairs, synthetic.val_rows, val.j5)[0],
     }
 
 
-def introduction(thresholds):
+def by_column(thresholds):
+    """The thresholds keyed by PairSet's score columns."""
+    return {"scores": thresholds["model"], "j3": thresholds["j3"], "j5": thresholds["j5"]}
+
+
+def same_task_validation_section(data, thresholds):
+    return [
+        "### Same-task pairs of held-out tasks\n",
+        "Validation tasks of the same-task corpus (tasks split whole, no author on two sides): every pair of two "
+        "authors' independent solutions of one task, against disguised copies of each solution, one per level of "
+        "the disguise generator. False alarms: the share of independent pairs at or above the threshold; "
+        "recall: the share of disguised copies at or above it. The threshold is chosen on these pairs.\n",
+    ] + same_task_tables(data, by_column(thresholds), with_targets=True)
+
+
+def same_task_test_section(data, thresholds):
+    return [
+        "## Independent test: same-task solutions of held-out tasks\n",
+        "Test tasks of the same-task corpus, built like the validation set below, their tasks and authors in no "
+        "other split. They decided no threshold, weight or setting.\n",
+    ] + same_task_tables(data, by_column(thresholds), with_targets=True)
+
+
+def introduction(thresholds, rule):
     return [
         "# E10 evaluation\n",
         "Made by `training/evaluate.py` in `make model`; every number below is computed by the script. "
@@ -101,7 +155,9 @@ def introduction(thresholds):
         "5-grams over the same canonical keys, from the engine's tokens. Accuracy is at the shipped "
         f"threshold {thresholds['model']!r} for the model and at thresholds chosen the same way on the "
         f"validation split for the baselines (3-gram {thresholds['j3']:.4f}, 5-gram {thresholds['j5']:.4f}). "
-        "Targets: the model's AUC at least the 5-gram baseline's on each set.\n",
+        "Targets: the model's AUC at least the 5-gram baseline's on each set."
+        + (f" The threshold is {rule}; the baselines' are chosen by the same rule." if rule else "")
+        + "\n",
     ]
 
 
@@ -142,7 +198,7 @@ def history_section(history, thresholds):
     ] + clone_set_tables(three_sets(history.kind, "other project"), history.pairs, thresholds)
 
 
-def library_copies_section(replica, val, thresholds):
+def library_copies_section(replica, val, thresholds, same_task):
     return (
         [
             "### Library copies and synthetic pairs\n",
@@ -151,7 +207,7 @@ def library_copies_section(replica, val, thresholds):
             f"or Debian's own package of the library) in place of CPython and PyPy, {len(set(replica.module))} "
             "modules.\n",
             TABLE_HEAD,
-            row("all validation pairs (the threshold's)", everything(val), val, thresholds),
+            row("all validation pairs" + ("" if same_task else " (the threshold's)"), everything(val), val, thresholds),
         ]
         + [row(f"version {title}", subset, replica.pairs, thresholds) for title, subset in three_sets(replica.kind)]
         + [""]
@@ -341,11 +397,18 @@ def main():
     replica = CloneSet(scorer, args.val_clones)
     history = CloneSet(scorer, args.history_clones) if args.history_clones else None
 
-    lines = introduction(thresholds) + independent_test_section(clones, thresholds)
+    training_path = os.path.join(args.work, "weights.json")
+    rule = read_json(training_path).get("threshold_rule") if os.path.exists(training_path) else None
+    lines = introduction(thresholds, rule if synthetic.same_task_val is not None else None)
+    lines += independent_test_section(clones, thresholds)
+    if synthetic.same_task_test is not None:
+        lines += same_task_test_section(synthetic.same_task_test, thresholds)
     lines.append("## Validation split: what the settings were chosen on\n")
+    if synthetic.same_task_val is not None:
+        lines += same_task_validation_section(synthetic.same_task_val, thresholds)
     if history is not None:
         lines += history_section(history, thresholds)
-    lines += library_copies_section(replica, synthetic.val, thresholds)
+    lines += library_copies_section(replica, synthetic.val, thresholds, synthetic.same_task_val is not None)
     lines += synthetic_test_section(synthetic, thresholds)
     lines += failure_section(clones)
     lines.append(example_pair_line(scorer, args.work, thresholds))

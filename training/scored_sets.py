@@ -1,5 +1,6 @@
 """Pair sets scored by the engine on the exported files, beside the n-gram
 Jaccard baselines: what evaluate.py's tables are computed from."""
+import copy
 import json
 import os
 
@@ -20,6 +21,13 @@ class PairSet:
         self.j3 = np.array([metrics.jaccard(encoded.key_stream(x), encoded.key_stream(y), 3) for x, y in zip(a, b)])
         self.j5 = np.array([metrics.jaccard(encoded.key_stream(x), encoded.key_stream(y), 5) for x, y in zip(a, b)])
         self.tokens = np.maximum(encoded.counts[a], encoded.counts[b])
+
+    def subset(self, chosen):
+        """The pairs at the positions `chosen` (an index or mask array), scores kept."""
+        part = copy.copy(self)
+        for name in ("a", "b", "labels", "scores", "j3", "j5", "tokens"):
+            setattr(part, name, getattr(self, name)[chosen])
+        return part
 
 
 class Scorer:
