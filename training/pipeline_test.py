@@ -27,7 +27,9 @@ import metrics
 import model as e10
 import pair_kinds
 import recompute
+import same_task_pairs
 import set_bounds
+import threshold_rule
 import train
 import version_history
 
@@ -86,6 +88,111 @@ class MetricsTest(unittest.TestCase):
         self.assertEqual(metrics.jaccard([1, 2, 3, 4], [1, 2, 3, 5], 3), 1 / 3)
         self.assertEqual(metrics.jaccard([], [], 5), 1.0)
         self.assertEqual(metrics.jaccard([1, 2], [3], 5), 0.0)
+
+    def test_the_bounded_cut_is_the_lowest_with_at_most_the_share_above_it(self):
+        ladder = np.arange(1000, dtype=np.float32) / 1000  # 0.000 .. 0.999
+        for scores, share, expected_above in (
+            (ladder, 0.002, 2),  # 0.2 % of 1000: two may score at or above
+            (ladder, 0.0, 0),
+            (ladder, 0.0025, 2),  # the share rounds down to whole pairs
+            (np.array([0.5, 0.5, 0.5, 0.1], np.float32), 0.5, 0),  # ties go under together
+            (np.array([0.9], np.float32), 0.5, 0),
+        ):
+            with self.subTest(share=share, scores=len(scores)):
+                cut = metrics.bounded_false_alarm_cut(scores, share)
+                self.assertEqual(cut, float(np.float32(cut)))
+                self.assertEqual(int((scores >= cut).sum()), expected_above)
+                # No higher than the lowest score it lets through: as low as the bound allows.
+                descending = np.sort(scores)[::-1]
+                if expected_above:
+                    self.assertLessEqual(cut, descending[expected_above - 1])
+        self.assertEqual(metrics.bounded_false_alarm_cut([], 0.002), 0.0)
+
+
+class ThresholdRuleTest(unittest.TestCase):
+    def test_each_kind_of_task_is_bounded_on_its_own(self):
+        kinds = pair_kinds.KINDS
+        negative, disguised = kinds.index("neg_same_task"), kinds.index("pos_disguised")
+        pairs = {
+            "kind": np.array([negative] * 6 + [disguised, kinds.index("neg_random")]),
+            "task_kind": np.array([1, 1, 1, 2, 2, 2, 1, 0]),
+            "label": np.array([0, 0, 0, 0, 0, 0, 1, 0]),
+        }
+        scores = np.array([0.1, 0.2, 0.3, 0.5, 0.6, 0.7, 0.9, 0.95], np.float32)
+        threshold, rule = threshold_rule.choose(pairs, np.arange(8), scores, share=0.0)
+        self.assertTrue(0.7 < threshold < 0.9)  # above every exercise pair, though puzzles allow less
+        self.assertIn("same-task", rule)
+        threshold, _ = threshold_rule.choose(pairs, np.arange(3), scores[:3], share=0.0)
+        self.assertTrue(0.3 < threshold < 0.5)  # rows of one kind only: that kind's bound
+
+    def test_without_same_task_pairs_the_best_balanced_accuracy_decides(self):
+        pairs = {"label": np.array([0, 0, 1, 1]), "kind": np.zeros(4, np.int64)}
+        scores = np.array([0.1, 0.4, 0.6, 0.9], np.float32)
+        threshold, rule = threshold_rule.choose(pairs, np.arange(4), scores)
+        self.assertEqual(threshold, metrics.best_threshold(pairs["label"], scores)[0])
+        self.assertIn("balanced accuracy", rule)
+
+
+class SameTaskPairsTest(unittest.TestCase):
+    SOLUTIONS = [
+        "import sys\n\n\ndef solve(lines):\n    total = 0\n    for line in lines:\n        total += int(line)\n"
+        "    return total\n\n\nprint(solve(sys.stdin))\n",
+        "def main():\n    data = [int(x) for x in open('input.txt')]\n    best = max(data)\n"
+        "    print(best)\n\n\nmain()\n",
+        "values = []\nwith open('input.txt') as f:\n    for row in f:\n        values.append(len(row.strip()))\n"
+        "print(sum(values) // 2)\n",
+        "import collections\n\ncounts = collections.Counter(open('input.txt').read().split())\n"
+        "for word, n in counts.most_common(3):\n    print(word, n)\n",
+    ]
+
+    def solutions(self, task="aoc-2020-01", kind="puzzle"):
+        return [
+            same_task_pairs.same_task.Solution(task, kind, f"a{i}", text, f"{i}.py", f"r{i}/x")
+            for i, text in enumerate(self.SOLUTIONS)
+        ]
+
+    def test_negatives_pair_two_authors_of_one_task(self):
+        rng = random.Random(3)
+        self.assertEqual(
+            same_task_pairs.negative_pairs(list(range(4)), rng, None),
+            [(i, j) for i in range(4) for j in range(i + 1, 4)],
+        )
+        drawn = same_task_pairs.negative_pairs(list(range(30)), rng, 6)
+        self.assertTrue(all(i < j for i, j in drawn))
+        self.assertEqual(len(drawn), len(set(drawn)))
+        self.assertTrue(150 <= len(drawn) <= 180)  # six partners drawn by each solution, each pair once
+
+    def test_rows_hold_every_independent_pair_and_a_copy_per_level(self):
+        solutions = self.solutions() + self.solutions("aoc-2020-02")
+        first = same_task_pairs.split_rows("validation", solutions, 10, 1)
+        self.assertEqual(first, same_task_pairs.split_rows("validation", solutions, 10, 2))  # any worker count
+        negatives = [row for row in first if row[2] == "neg_same_task"]
+        copies = [row for row in first if row[2] == "pos_disguised"]
+        self.assertEqual(len(negatives), 2 * 6)  # every pair of the four authors, in each task
+        self.assertTrue(all({a, b} <= set(self.SOLUTIONS) and a != b for a, b, *_ in negatives))
+        levels = {row[4] for row in copies}
+        self.assertEqual(levels, set(range(1, len(same_task_pairs.DISGUISE_LEVELS))))
+        for a, b, _, task_kind, level in copies:
+            self.assertIn(a, self.SOLUTIONS)
+            self.assertNotEqual(a, b)
+            ast.parse(b)
+            self.assertEqual(same_task_pairs.TASK_KINDS[task_kind], "puzzle")
+        renamed = [b for a, b, _, _, level in copies if same_task_pairs.DISGUISE_LEVELS[level] == "rename"]
+        self.assertTrue(renamed)
+
+    def test_training_drops_negatives_that_are_near_copies(self):
+        solutions = self.solutions()
+        twin = same_task_pairs.same_task.Solution(
+            "aoc-2020-01", "puzzle", "a9", self.SOLUTIONS[0] + "\n", "9.py", "r9/x"
+        )
+        rows = same_task_pairs.split_rows("train", solutions + [twin], 10, 1)
+        self.assertFalse(
+            any(row[2] == "neg_same_task" and {row[0], row[1]} == {self.SOLUTIONS[0], twin.text} for row in rows)
+        )
+        kept = same_task_pairs.split_rows("validation", solutions + [twin], 10, 1)
+        self.assertTrue(
+            any(row[2] == "neg_same_task" and {row[0], row[1]} == {self.SOLUTIONS[0], twin.text} for row in kept)
+        )
 
 
 class EditsTest(unittest.TestCase):
@@ -619,6 +726,13 @@ class TrainingRowsTest(unittest.TestCase):
             with self.subTest(history=history, nearest=nearest):
                 rows = train.training_rows(pairs, names, 1, history, nearest_repeat=nearest)
                 self.assertEqual(sorted(rows), expected)
+
+    def test_same_task_rows_repeat_on_their_own_and_are_no_synthetic_rows(self):
+        names = {"kinds": ["pos_edit_function", "neg_same_task", "pos_disguised"]}
+        pairs = {"split": np.array([0, 0, 0, 1]), "kind": np.array([0, 1, 2, 1])}
+        self.assertEqual(sorted(train.training_rows(pairs, names, 1, same_task_repeat=2)), [0, 1, 1, 2, 2])
+        rows = train.training_rows(pairs, names, 1, synthetic_share=0.0, same_task_repeat=1)
+        self.assertEqual(sorted(rows), [1, 2])
 
     def test_a_share_of_the_synthetic_rows_is_kept_and_real_rows_all(self):
         names = {"kinds": ["pos_edit_function", "pos_real_function", "pos_history_function", "neg_random"]}
