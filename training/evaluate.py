@@ -176,7 +176,8 @@ def independent_test_section(clones, thresholds):
             "How this test was used: it decided no threshold, no weight and no setting of this model. Every "
             "setting (the objective and its ranking losses, the weighting of copies by how much they changed, "
             "the share of synthetic rows, the weight averaging, the constraint on the output weights, the "
-            "learning rate, epochs, how often real pairs are seen) was compared on the validation split alone, "
+            "learning rate, epochs, how often real pairs are seen, how often and how heavily the same-task rows "
+            "count) was compared on the validation split alone, "
             "below; the runs compared are listed in `training/README.md`. This test was computed once, for the "
             "files that ship. In an earlier round of development, before validation "
             "held real version pairs, two settings that are still in use were compared on this test as well "
@@ -321,6 +322,10 @@ def training_line(training):
         averaged += f", version-history copies weighted 1 + {config['change_weight']:g} x (1 - their 5-gram " "Jaccard)"
     if config.get("synthetic_share", 1) < 1:
         averaged += f", {config['synthetic_share']:g} of the synthetic rows kept"
+    if training.get("threshold_rule", "").startswith("the lowest cut"):
+        averaged += f", same-task rows seen {config['same_task_repeat']} times per epoch" + (
+            f" and weighted {config['same_task_weight']:g}" if config.get("same_task_weight", 1) != 1 else ""
+        )
     return (
         f"- Training: {training['train_pairs']} pairs, {config['epochs']} epochs of batches of {config['batch']}, "
         f"{objective}{averaged}, output weights -softplus (all <= 0), library copies' version pairs seen "

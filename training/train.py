@@ -364,10 +364,11 @@ def validate(network, encoded, pairs, names, false_alarm_share=threshold_rule.FA
 
 def same_task_figures(pairs, names, rows, scores, false_alarm_share):
     """Per kind of task: disguised copies' AUC against independent same-task pairs, and
-    their recall at the lowest cut that keeps those pairs' false alarms within the share."""
+    their recall at the threshold rule's cut (one cut for every kind, as it ships)."""
     found = {}
     task_kinds = pairs["task_kind"][rows]
     disguised = pairs["kind"][rows] == names["kinds"].index("pos_disguised")
+    threshold, _ = threshold_rule.choose(pairs, rows, scores, false_alarm_share)
     for code, negatives in threshold_rule.same_task_negatives(pairs, rows).items():
         positives = np.flatnonzero(disguised & (task_kinds == code))
         if not len(positives):
@@ -375,8 +376,7 @@ def same_task_figures(pairs, names, rows, scores, false_alarm_share):
         title = names["task_kinds"][code]
         subset = np.concatenate([positives, negatives])
         found[f"same-task {title} auc"] = metrics.roc_auc(pairs["label"][rows][subset], scores[subset])
-        cut = metrics.bounded_false_alarm_cut(scores[negatives], false_alarm_share)
-        found[f"{title} recall"] = float(np.mean(scores[positives] >= cut))
+        found[f"{title} recall"] = float(np.mean(scores[positives] >= threshold))
     return found
 
 
