@@ -22,7 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 # Settings chosen on validation: BCE alone (neither ranking loss beat it), the
 # version history seen three times per epoch, its copies weighted by how much
-# they changed, and two epochs (longer runs gained nothing there).
+# they changed, two epochs (longer runs gained nothing there), and the
+# same-task rows seen four times and weighted three (more cost the history).
 FULL = {
     "pairs": ["150000", "12000", "12000"],
     "epochs": "2",
@@ -33,8 +34,8 @@ FULL = {
     "average_epochs": "0",
     "change_weight": "2",
     "synthetic_share": "1",
-    "same_task_repeat": "1",
-    "same_task_weight": "1",
+    "same_task_repeat": "4",
+    "same_task_weight": "3",
     "parity_pairs": "4000",
 }
 TINY = {
@@ -66,7 +67,7 @@ def main():
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--tiny", action="store_true", help="a small end-to-end run (the CI check)")
     parser.add_argument("--install", action="store_true", help="copy the files to resources/models")
-    parser.add_argument("--corpus", help="directory of the version-history corpus, trained on when given")
+    parser.add_argument("--corpus", help="directory of the version-history and same-task corpus, trained on when given")
     args = parser.parse_args()
     args.tools, args.work = os.path.abspath(args.tools), os.path.abspath(args.work)
     try:
@@ -77,7 +78,7 @@ def main():
             "(make deps installs it)"
         )
     if args.corpus and not os.path.isdir(args.corpus):
-        sys.exit(f"pipeline: the version-history corpus {args.corpus} is not a directory")
+        sys.exit(f"pipeline: the corpus {args.corpus} is not a directory")
 
     # Idle worker threads sleep instead of spinning: on a shared, loaded machine
     # spinning threads starve the ones doing the work. Results do not depend on it.
