@@ -84,7 +84,10 @@ export interface Evidence {
   task_forced_b: ByteRange[];
   /** In the HTML report, and in JSON with --account; null otherwise. */
   model: ModelAccount | null;
-  /** Every unit of file_a in source order, each with its best match in units_b; units_b the same for file_b. */
+  /**
+   * Every unit of file_a in source order, each with its best match in units_b; units_b the same for file_b.
+   * In the HTML report, and in JSON with --account; empty otherwise.
+   */
   units_a: CodeUnit[];
   units_b: CodeUnit[];
 }

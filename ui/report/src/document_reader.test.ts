@@ -258,9 +258,12 @@ describe('readDocument', () => {
     );
   });
 
-  it('reads evidence and a model account left out as none', () => {
-    const value = spoil(spoil(fixtureValue(), 'pairs[2].evidence', MISSING), 'pairs[1].evidence.model', MISSING);
+  it('reads evidence, a model account and units left out as none', () => {
+    // As JSON without --account gives them: no model's account, no units.
+    let value = spoil(fixtureValue(), 'pairs[2].evidence', MISSING);
+    for (const member of ['model', 'units_a', 'units_b']) value = spoil(value, `pairs[1].evidence.${member}`, MISSING);
     const doc = readDocument(JSON.stringify(value));
-    expect([doc.pairs[2]!.evidence, doc.pairs[1]!.evidence!.model]).toEqual([null, null]);
+    const evidence = doc.pairs[1]!.evidence!;
+    expect([doc.pairs[2]!.evidence, evidence.model, evidence.units_a, evidence.units_b]).toEqual([null, null, [], []]);
   });
 });

@@ -403,8 +403,8 @@ function readEvidence(value: unknown, at: string, bytesA: number, bytesB: number
     task_forced_a: e.read('task_forced_a', readList(readRangeIn(bytesA))),
     task_forced_b: e.read('task_forced_b', readList(readRangeIn(bytesB))),
     model: e.optional('model', (model, modelAt) => readModelAccount(model, modelAt, bytesA, bytesB), null),
-    units_a: e.read('units_a', readUnitsIn(bytesA, listLength(e, 'units_b'))),
-    units_b: e.read('units_b', readUnitsIn(bytesB, listLength(e, 'units_a'))),
+    units_a: e.optional('units_a', readUnitsIn(bytesA, listLength(e, 'units_b')), []),
+    units_b: e.optional('units_b', readUnitsIn(bytesB, listLength(e, 'units_a')), []),
   };
 }
 
