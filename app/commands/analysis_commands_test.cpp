@@ -48,6 +48,8 @@ TEST(AnalyzeSources, ChecksSizeThenBlanknessOfAThenB) {
       {"comments alone are no code", "# a comment\n  # another\n", "x", StudioFailure::EmptySourceA},
       {"a shebang, comments and blank lines are no code", "x", "#!/usr/bin/env python3\n\n# main\n\t\n",
        StudioFailure::EmptySourceB},
+      {"a docstring, pass and ... are no code", "\"\"\"Doc.\"\"\"\npass\n...;\n", "x", StudioFailure::EmptySourceA},
+      {"a name is code", "x", "\"\"\"Doc.\"\"\"\nx\n", std::nullopt},
       {"U+200B is not white space", "\xE2\x80\x8B", "x", std::nullopt},
       {"U+180E is not white space", "x", "\xE1\xA0\x8E", std::nullopt},
   };

@@ -1,5 +1,7 @@
 #include "app/commands/source_checks.h"
 
+#include <algorithm>
+
 #include "engine/deployment.h"
 #include "engine/lexer/scanner.h"
 #include "engine/utf8.h"
@@ -24,10 +26,25 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
+bool is_code_free(std::span<const lexer::Token> tokens) noexcept {
+  return std::all_of(tokens.begin(), tokens.end(), [](const lexer::Token& token) {
+    switch (token.token_class) {
+      case lexer::TokenClass::String: return true;
+      case lexer::TokenClass::Keyword: return token.text == "pass";
+      case lexer::TokenClass::Delimiter: return token.text == "..." || token.text == ";";
+      case lexer::TokenClass::Identifier:
+      case lexer::TokenClass::Number:
+      case lexer::TokenClass::Operator:
+      case lexer::TokenClass::Other: return false;
+    }
+    return false;
+  });
+}
+
 bool has_no_code(std::string_view text) {
   if (is_blank(text)) return true;
   const auto tokens = lexer::scan(text);
-  return tokens && tokens->empty();
+  return tokens && is_code_free(*tokens);
 }
 
 std::optional<StudioError> check_analysis_source(std::string_view text, SourceId source) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/commands/studio_error.h"
 #include "engine/engine_error.h"
+#include "engine/lexer/token.h"
 
 namespace tessil::app {
 
@@ -17,10 +19,14 @@ namespace tessil::app {
 // engine's own UTF-8 check reports it.
 [[nodiscard]] bool is_blank(std::string_view text);
 
-// True when `text` holds no code: it is blank, or the scanner finds no token
-// in it (only white space and comments). Such a source gives the model
-// nothing to compare, so every reader treats it as blank. A text the
-// scanner cannot read is not: the engine reports it.
+// True when none of `tokens` is code: each is a string literal (a
+// docstring), `pass`, `...` or `;`, statements that do nothing.
+[[nodiscard]] bool is_code_free(std::span<const lexer::Token> tokens) noexcept;
+
+// True when `text` holds no code: it is blank, or the scanner finds only
+// code-free tokens in it (white space, comments, docstrings, `pass`). Such a
+// source gives the model nothing to compare, so every reader treats it as
+// blank. A text the scanner cannot read is not: the engine reports it.
 [[nodiscard]] bool has_no_code(std::string_view text);
 
 // STUDIO_SOURCE_TOO_LARGE above 65536 bytes, else STUDIO_EMPTY_SOURCE when it

@@ -360,12 +360,14 @@ TEST_F(CompareCommand, TableColumnsLineUpWithAccentedNames) {
   for (const std::string& row : rows) EXPECT_EQ(column_of_b(row), column_of_b(rows.front())) << table.out;
 }
 
-// A source with no code (comments only) is blank: skipped as such, never a
+// A source with no code (comments, a docstring, pass) is blank: skipped as such, never a
 // pair that scores as a copy.
 TEST_F(CompareCommand, SourcesWithNoCodeAreSkippedAsBlank) {
   const std::string folder = write_class();
   write_file(dir_, "class/notes.py", "# to do: everything\n");
   write_file(dir_, "class/more_notes.py", "#!/usr/bin/env python3\n\n# nothing here yet\n");
+  write_file(dir_, "class/stub.py", "pass\n");
+  write_file(dir_, "class/doc.py", "\"\"\"The solution goes here.\"\"\"\n");
   const auto json = compare({folder, "--format", "json", "--quiet", "--min-similarity", "0"});
   ASSERT_EQ(json.status, 0) << json.err;
   const auto document = nlohmann::json::parse(json.out);
@@ -375,7 +377,9 @@ TEST_F(CompareCommand, SourcesWithNoCodeAreSkippedAsBlank) {
       skipped[std::filesystem::path(file["path"].get<std::string>()).filename()] = file["skip"]["code"];
     }
   }
-  EXPECT_EQ(skipped, (std::map<std::string, std::string>{{"more_notes.py", "BLANK"}, {"notes.py", "BLANK"}}));
+  EXPECT_EQ(skipped,
+            (std::map<std::string, std::string>{
+                {"doc.py", "BLANK"}, {"more_notes.py", "BLANK"}, {"notes.py", "BLANK"}, {"stub.py", "BLANK"}}));
   EXPECT_EQ(json.out.find("notes.py\",\"b\""), std::string::npos);
 }
 

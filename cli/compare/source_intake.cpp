@@ -25,7 +25,7 @@ Skip skip_for(const OpenRegularError& error) {
 // A thread pays off over some 64 files.
 constexpr std::size_t kFilesPerThread = 64;
 
-Skip blank_skip() { return {SkipCode::Blank, "blank: no code, only white space and comments"}; }
+Skip blank_skip() { return {SkipCode::Blank, "blank: no code, only white space, comments, docstrings or pass"}; }
 
 Skip too_large(std::uint64_t limit) { return {SkipCode::TooLarge, "larger than " + std::to_string(limit) + " bytes"}; }
 
@@ -113,10 +113,10 @@ std::expected<std::vector<SourceRecord>, std::string> read_and_fingerprint(
           record.lines = count_lines(text);
           record.decoded_from = std::move(prepared->decoded_from);
           record.cells = std::move(prepared->cells);
-          // No token (white space and comments only) is no code: blank, as
+          // No code (white space, comments, docstrings, pass): blank, as
           // analyze has it.
           auto tokens = lexer::scan(text);
-          if (app::is_blank(text) || (tokens && tokens->empty())) {
+          if (app::is_blank(text) || (tokens && app::is_code_free(*tokens))) {
             record.skip = blank_skip();
           } else if (tokens) {
             record.tokens = tokens->size();

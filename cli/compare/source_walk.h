@@ -34,7 +34,7 @@ enum class SkipCode : std::uint8_t {
                       // folder that cannot be listed
   TooLarge,           // over the deployment's source limit
   NotUtf8,            // not well-formed UTF-8
-  Blank,              // no code: nothing but white space and comments
+  Blank,              // no code: white space, comments, docstrings, pass
   OutsideTree,        // a symbolic link that leads out of the walked tree
   LinkedTwice,        // a symbolic link to a file that is compared under another path
   FoundTwice,         // a file compared under another spelling of its path (PATHs that overlap)
