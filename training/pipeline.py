@@ -2,7 +2,7 @@
 """Rebuilds vocabulary.json and E10.bin from this machine's Python packages.
 
 Stages, each a script of its own: corpus (files and splits) -> pairs
-(synthetic and real pairs) -> vocabulary (C++, the engine's scanner) ->
+(synthetic, real and same-task pairs) -> vocabulary (C++, the engine's scanner) ->
 encode (C++, the engine's encoder) -> train -> export -> parity (the engine
 loads the files and must score as PyTorch does) -> clones and evaluate
 (the CPython-vs-PyPy test and its replica on validation, EVALUATION.md).
