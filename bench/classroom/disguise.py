@@ -537,7 +537,7 @@ def rename_tokens(text, mapping):
 
 
 def _rename_in_fstring(literal, mapping):
-    """The names of an f-string's replacement fields renamed (not its text or format specs)."""
+    """The names of an f-string's replacement fields renamed (not its text or the format after a colon)."""
     prefix_end = 0
     while prefix_end < len(literal) and literal[prefix_end] not in "'\"":
         prefix_end += 1
@@ -552,11 +552,11 @@ def _rename_in_fstring(literal, mapping):
             out.append(body[i : i + 2])
             i += 2
             continue
-        if mode in ("text", "spec"):
+        if mode in ("text", "format"):
             if c == "{":
                 modes.append("expr")
                 nesting.append(0)
-            elif c == "}" and mode == "spec":
+            elif c == "}" and mode == "format":
                 modes.pop()
                 nesting.pop()
             out.append(c)
@@ -581,7 +581,7 @@ def _rename_in_fstring(literal, mapping):
                 i += 2
                 continue
         elif c == ":" and nesting[-1] == 0:
-            modes[-1] = "spec"
+            modes[-1] = "format"
         match = IDENTIFIER.match(body, i)
         if match:
             written = "".join(out)
