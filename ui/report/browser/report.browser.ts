@@ -214,16 +214,19 @@ describe('the report that tessil compare writes of the fixture class', () => {
   });
 
   it('marks the window of each filter in both files with its exact term', async () => {
-    const pair = pairOf('carol.py', 'dave.py');
+    // A pair with a filter that peaks in both files and one that peaks in one only.
+    type Term = NonNullable<NonNullable<(typeof doc.pairs)[number]['evidence']>['model']>['terms'][number];
+    const peaks = (term: Term) => Number(term.a !== null) + Number(term.b !== null);
+    const pair = doc.pairs.find((p) =>
+      [2, 1].every((count) => p.evidence?.model?.terms.some((t) => peaks(t) === count)),
+    );
+    if (!pair) throw new Error('the fixture lists no pair with a filter peaking in one file only');
     await open(fixtureUrl, `#pair-${pair.rank}`);
     const model = pair.evidence!.model!;
     const terms = model.terms;
     const rows = await driver.findElements(By.css('table.terms tbody tr'));
     expect(rows).toHaveLength(32);
-    // A filter that peaks in both files, and one that peaks in one only.
-    const peaks = (term: (typeof terms)[number]) => Number(term.a !== null) + Number(term.b !== null);
     const chosen = [2, 1].map((count) => terms.find((term) => peaks(term) === count));
-    expect(chosen).not.toContain(undefined);
     for (const term of chosen) {
       await driver.findElement(By.xpath(`//button[@aria-label='Show the windows of filter ${term!.filter}']`)).click();
       for (const side of ['a', 'b'] as const) {
