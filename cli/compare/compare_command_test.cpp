@@ -16,6 +16,7 @@
 #include "app/commands/analysis_commands.h"
 #include "app/commands/source_file.h"
 #include "cli/compare/compare_options.h"
+#include "cli/compare/similarity.h"
 #include "cli/testing/compare_fixtures.h"
 #include "engine/hex.h"
 
@@ -178,7 +179,7 @@ TEST_F(CompareCommand, SimilarityRanksCopiesByHowMuchTheyShare) {
     EXPECT_LT(partial["similarity"].get<double>(), 0.9) << partial.dump();
     EXPECT_GT(partial["similarity"].get<double>(), 0.2) << partial.dump();
     EXPECT_GT(partial["shared_tokens_a"].get<int>(), 40);
-    EXPECT_EQ(partial["margin"].get<double>(), partial["similarity"].get<double>() - 0.35);
+    EXPECT_EQ(partial["margin"].get<double>(), partial["similarity"].get<double>() - kDefaultSimilarityThreshold);
   }
 }
 
@@ -462,7 +463,7 @@ TEST_F(CompareCommand, ListingRulesChooseThePairs) {
   const Row rows[] = {
       {{}, 7, nullptr, " listed\n"},                   // at least the 50 highest that share anything
       {{"--top", "2"}, 2, nullptr, " listed\n"},       // the 2 highest whatever their similarity
-      {{"--min-similarity", "1"}, 1, 1, " listed\n"},  // the exact copy (dave, within frank, is too short for 1)
+      {{"--min-similarity", "1"}, 2, 2, " listed\n"},  // the exact copy, and dave found whole within frank
       {{"--min-similarity", "0", "--top", "3"}, 3, 7, "3 listed (the highest 3 of 7 of similarity at least 0.0000)\n"},
       {{"--min-similarity=0", "--top=3"}, 3, 7, "3 listed (the highest 3 of 7 of similarity at least 0.0000)\n"},
   };

@@ -82,8 +82,9 @@
 //
 // similarity: the share of the smaller side's kept fingerprints (winnowed
 // grams of canonical keys, starter and task-forced code left out) that the
-// other side also holds; with --by-folder a side is all of a submission's
-// files. class is "Similar" at or above the threshold, else "Not similar";
+// other side also holds, scaled down while less than a few fingerprints' worth
+// of what they share is theirs alone (similarity.h); with --by-folder a side
+// is all of a submission's files. class is "Similar" at or above the threshold, else "Not similar";
 // margin is similarity minus threshold. shared_tokens_a and _b count the
 // tokens of the pair's own file pair inside its fragments (the same on both
 // sides, since a fragment is a run of equal keys). model_score and

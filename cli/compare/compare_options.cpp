@@ -40,7 +40,7 @@ constexpr std::string_view kHelp =
     "                     1 keeps everything\n"
     "  --min-similarity S list the pairs of similarity at least S\n"
     "  --top K            list at most the K highest pairs\n"
-    "                     (default: the pairs at or above the threshold 0.35, at\n"
+    "                     (default: the pairs at or above the threshold 0.30, at\n"
     "                     least the 50 highest, at most 1000)\n"
     "  --format F         table, json, csv or html (default: from the --output\n"
     "                     name, else table on a terminal and json otherwise)\n"

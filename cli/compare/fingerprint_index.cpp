@@ -55,23 +55,6 @@ std::vector<std::uint32_t> merged(const std::vector<std::vector<std::uint32_t>>&
   return all;
 }
 
-std::uint32_t count_shared(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y,
-                           const std::vector<bool>& forced) noexcept {
-  std::uint32_t shared = 0;
-  for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end();) {
-    if (*i < *j) {
-      ++i;
-    } else if (*j < *i) {
-      ++j;
-    } else {
-      if (!forced[*i]) ++shared;
-      ++i;
-      ++j;
-    }
-  }
-  return shared;
-}
-
 std::uint32_t count_kept(std::span<const std::uint32_t> ids, const std::vector<bool>& forced) noexcept {
   return static_cast<std::uint32_t>(
       std::count_if(ids.begin(), ids.end(), [&](std::uint32_t id) { return !forced[id]; }));
@@ -153,12 +136,29 @@ std::uint32_t FingerprintIndex::file_kept(std::uint32_t file) const noexcept {
   return count_kept(file_prints_[file], forced_);
 }
 
-std::uint32_t FingerprintIndex::shared_by_files(std::uint32_t file_a, std::uint32_t file_b) const noexcept {
-  return count_shared(file_prints_[file_a], file_prints_[file_b], forced_);
+SharedCode FingerprintIndex::shared_between(std::span<const std::uint32_t> x,
+                                            std::span<const std::uint32_t> y) const noexcept {
+  SharedCode shared;
+  for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end();) {
+    if (*i < *j) {
+      ++i;
+    } else if (*j < *i) {
+      ++j;
+    } else {
+      if (!forced_[*i]) add_shared(shared, distinct_weight(static_cast<std::uint32_t>(holders_of(*i).size())));
+      ++i;
+      ++j;
+    }
+  }
+  return shared;
 }
 
-std::uint32_t FingerprintIndex::shared_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept {
-  return count_shared(prints_of_submission(a), prints_of_submission(b), forced_);
+SharedCode FingerprintIndex::shared_by_files(std::uint32_t file_a, std::uint32_t file_b) const noexcept {
+  return shared_between(file_prints_[file_a], file_prints_[file_b]);
+}
+
+SharedCode FingerprintIndex::shared_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept {
+  return shared_between(prints_of_submission(a), prints_of_submission(b));
 }
 
 }  // namespace tessil::cli

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/compare/parallel_for.h"
+#include "cli/compare/similarity.h"
 
 namespace tessil::cli {
 
@@ -45,22 +46,22 @@ class FingerprintIndex {
   // The hashes of the task-forced fingerprints, sorted.
   [[nodiscard]] const std::vector<std::uint64_t>& task_forced_hashes() const noexcept { return forced_hashes_; }
 
-  // Kept fingerprints of one file, and how many a file pair shares.
+  // Kept fingerprints of one file, and what a file pair shares.
   [[nodiscard]] std::uint32_t file_kept(std::uint32_t file) const noexcept;
-  [[nodiscard]] std::uint32_t shared_by_files(std::uint32_t file_a, std::uint32_t file_b) const noexcept;
-  // How many kept fingerprints two submissions share, by intersecting their
-  // lists (the index's answer without the index: for checks).
-  [[nodiscard]] std::uint32_t shared_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept;
+  [[nodiscard]] SharedCode shared_by_files(std::uint32_t file_a, std::uint32_t file_b) const noexcept;
+  // What two submissions share, by intersecting their lists (the index's
+  // answer without the index: for checks).
+  [[nodiscard]] SharedCode shared_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept;
 
   // Scratch space of one thread walking the postings.
   struct Walk {
-    std::vector<std::uint32_t> counts;  // per submission
+    std::vector<SharedCode> shared;  // per submission
     std::vector<std::uint32_t> touched;
   };
-  [[nodiscard]] Walk walker() const { return {std::vector<std::uint32_t>(submissions(), 0), {}}; }
+  [[nodiscard]] Walk walker() const { return {std::vector<SharedCode>(submissions()), {}}; }
 
   // Calls `partner(b, shared)` for every submission b > a sharing at least
-  // one kept fingerprint with a, b ascending, `shared` the count.
+  // one kept fingerprint with a, b ascending, `shared` what they share.
   template <typename Partner>
   void for_each_partner(std::uint32_t a, Walk& walk, Partner&& partner) const {
     const std::span<const std::uint32_t> prints = prints_of_submission(a);
@@ -68,33 +69,42 @@ class FingerprintIndex {
     // else by scanning the counts, cheaper than sorting most of them.
     std::size_t most = 0;
     for (const std::uint32_t id : prints) most += offsets_[id + 1] - offsets_[id];
-    const bool few = most * 16 < walk.counts.size() - a;
+    const bool few = most * 16 < walk.shared.size() - a;
     for (const std::uint32_t id : prints) {
       if (forced_[id]) continue;
-      const std::span<const std::uint32_t> holders(postings_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]);
+      const std::span<const std::uint32_t> holders = holders_of(id);
+      const std::uint32_t weight = distinct_weight(static_cast<std::uint32_t>(holders.size()));
       // Postings are ascending: only the submissions after a.
       for (auto it = std::upper_bound(holders.begin(), holders.end(), a); it != holders.end(); ++it) {
-        if (walk.counts[*it]++ == 0 && few) walk.touched.push_back(*it);
+        SharedCode& shared = walk.shared[*it];
+        if (shared.fingerprints == 0 && few) walk.touched.push_back(*it);
+        add_shared(shared, weight);
       }
     }
     if (few) {
       std::sort(walk.touched.begin(), walk.touched.end());
       for (const std::uint32_t b : walk.touched) {
-        partner(b, walk.counts[b]);
-        walk.counts[b] = 0;
+        partner(b, walk.shared[b]);
+        walk.shared[b] = {};
       }
       walk.touched.clear();
       return;
     }
-    for (auto b = static_cast<std::uint32_t>(a + 1); b < walk.counts.size(); ++b) {
-      if (walk.counts[b] == 0) continue;
-      partner(b, walk.counts[b]);
-      walk.counts[b] = 0;
+    for (auto b = static_cast<std::uint32_t>(a + 1); b < walk.shared.size(); ++b) {
+      if (walk.shared[b].fingerprints == 0) continue;
+      partner(b, walk.shared[b]);
+      walk.shared[b] = {};
     }
   }
 
  private:
   [[nodiscard]] std::span<const std::uint32_t> prints_of_submission(std::uint32_t s) const noexcept;
+  // The submissions holding a kept fingerprint, ascending.
+  [[nodiscard]] std::span<const std::uint32_t> holders_of(std::uint32_t id) const noexcept {
+    return {postings_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};
+  }
+  [[nodiscard]] SharedCode shared_between(std::span<const std::uint32_t> x,
+                                          std::span<const std::uint32_t> y) const noexcept;
 
   std::vector<std::vector<std::uint32_t>> file_prints_;        // sorted ids
   std::vector<std::vector<std::uint32_t>> submission_prints_;  // sorted ids; empty for a one-file submission

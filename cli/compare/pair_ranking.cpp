@@ -110,8 +110,9 @@ Ranking rank_pairs(const FingerprintIndex& index, const ListingRule& rule, doubl
   parallel_for(workers, n, [&](std::size_t worker, std::size_t item) {
     const auto a = static_cast<std::uint32_t>(item);
     const std::uint32_t kept_a = index.kept(a);
-    index.for_each_partner(a, walks[worker], [&](std::uint32_t b, std::uint32_t shared) {
-      tally_pair(tallies[worker], {a, b, similarity(shared, kept_a, index.kept(b)), shared}, threshold, rule);
+    index.for_each_partner(a, walks[worker], [&](std::uint32_t b, SharedCode shared) {
+      tally_pair(tallies[worker], {a, b, similarity(shared, kept_a, index.kept(b)), shared.fingerprints}, threshold,
+                 rule);
     });
     progress.advance();
   });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -38,10 +39,9 @@ Folder random_folder(std::uint32_t seed, std::size_t submissions, std::size_t un
   return folder;
 }
 
-// The shared kept fingerprints of every pair, from the hashes alone: the
-// oracle of the index.
+// What every pair shares, from the hashes alone: the oracle of the index.
 struct Oracle {
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> shared;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, SharedCode> shared;
   std::size_t forced = 0;
 };
 
@@ -61,8 +61,13 @@ Oracle brute_force(const Folder& folder, double share) {
   for (std::uint32_t a = 0; a < n; ++a) {
     for (std::uint32_t b = a + 1; b < n; ++b) {
       std::uint32_t count = 0;
-      for (const std::uint64_t hash : sides[a]) count += sides[b].contains(hash) && !forced(hash) ? 1 : 0;
-      if (count > 0) oracle.shared[{a, b}] = count;
+      double distinct = 0.0;
+      for (const std::uint64_t hash : sides[a]) {
+        if (!sides[b].contains(hash) || forced(hash)) continue;
+        ++count;
+        distinct += std::floor(static_cast<double>(kDistinctUnit) / (holders[hash] - 1));
+      }
+      if (count > 0) oracle.shared[{a, b}] = {count, static_cast<std::uint32_t>(std::min<double>(distinct, kDistinctCap))};
     }
   }
   return oracle;
@@ -76,11 +81,11 @@ TEST(FingerprintIndex, FindsExactlyThePairsAndCountsOfAllPairsChecked) {
       const auto expected = brute_force(folder, share);
       auto files = folder.files;
       const FingerprintIndex index = FingerprintIndex::build(files, folder.submissions, share, {.jobs = 3});
-      std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> found;
+      std::map<std::pair<std::uint32_t, std::uint32_t>, SharedCode> found;
       FingerprintIndex::Walk walk = index.walker();
       for (std::uint32_t a = 0; a < index.submissions(); ++a) {
         std::uint32_t previous = a;
-        index.for_each_partner(a, walk, [&](std::uint32_t b, std::uint32_t shared) {
+        index.for_each_partner(a, walk, [&](std::uint32_t b, SharedCode shared) {
           EXPECT_GT(b, previous) << "partners ascending, each once";
           previous = b;
           found[{a, b}] = shared;
@@ -163,11 +168,55 @@ TEST(PairRanking, TheSameForAnyNumberOfThreads) {
 }
 
 TEST(Similarity, IsTheShareOfTheSmallerSideFoundInTheOther) {
-  EXPECT_EQ(similarity(0, 100, 200), 0.0);
-  EXPECT_EQ(similarity(100, 100, 200), 1.0);
-  EXPECT_EQ(similarity(50, 200, 100), 0.5);
-  EXPECT_EQ(similarity(0, 0, 20), 0.0) << "a side with nothing of its own shares nothing";
-  EXPECT_EQ(similarity(10, 10, 200), 10.0 / kSmallestSide) << "a few lines are not a whole copy";
+  const auto only_theirs = [](std::uint32_t n) { return SharedCode{n, n * kDistinctUnit}; };
+  EXPECT_EQ(similarity({}, 100, 200), 0.0);
+  EXPECT_EQ(similarity(only_theirs(100), 100, 200), 1.0);
+  EXPECT_EQ(similarity(only_theirs(50), 200, 100), 0.5);
+  EXPECT_EQ(similarity({}, 0, 20), 0.0) << "a side with nothing of its own shares nothing";
+  EXPECT_EQ(similarity(only_theirs(kDistinctEvidence), kDistinctEvidence, 200), 1.0)
+      << "a short side found whole, in code no one else holds, is a whole copy";
+  // The same 10 fingerprints, each also held by 9 other submissions: code
+  // that many wrote, which is no evidence of copying.
+  SharedCode common;
+  for (int i = 0; i < 10; ++i) add_shared(common, distinct_weight(11));
+  EXPECT_EQ(common.fingerprints, 10u);
+  EXPECT_LT(similarity(common, 10, 200), 0.25);
+  EXPECT_EQ(distinct_weight(2), kDistinctUnit) << "held by the two alone: counts whole";
+  EXPECT_EQ(distinct_weight(3), kDistinctUnit / 2);
+}
+
+TEST(PairRanking, CodeThatManyHoldCountsLessThanCodeOfTheTwoAlone) {
+  // 60 submissions of 30 fingerprints of their own each; pairs (0, 1) and
+  // (2, 3) share 12 of theirs, 0 and 1 alone holding theirs, while the 12
+  // that 2 and 3 share are also in 4..10, each holding them with 18 of its own.
+  std::vector<std::vector<std::uint64_t>> files;
+  std::vector<std::vector<std::uint32_t>> submissions;
+  for (std::uint64_t s = 0; s < 60; ++s) {
+    std::vector<std::uint64_t> hashes;
+    const bool common = s >= 2 && s <= 10;
+    for (std::uint64_t i = 0; i < 30; ++i) {
+      std::uint64_t value = (s + 1) * 1000 + i;
+      if (i < 12 && s <= 1) value = 500'000 + i;
+      if (i < 12 && common) value = 600'000 + i;
+      hashes.push_back(value * 0x9E3779B97F4A7C15ULL);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    files.push_back(std::move(hashes));
+    submissions.push_back({static_cast<std::uint32_t>(s)});
+  }
+  const FingerprintIndex index = FingerprintIndex::build(files, submissions, kDefaultTaskForcedShare, {.jobs = 2});
+  EXPECT_EQ(index.task_forced(), 0u) << "9 of 60 is under the task-forced share";
+  EXPECT_EQ(index.shared_by_submissions(0, 1), (SharedCode{12, kDistinctCap}));
+  EXPECT_EQ(index.shared_by_submissions(2, 3), (SharedCode{12, 12 * (kDistinctUnit / 8)}));
+  Progress quiet(std::cerr, false);
+  const ListingRule rule{.floor = 0.0, .limit = 1000, .at_least = 0};
+  const Ranking ranking = rank_pairs(index, rule, kDefaultSimilarityThreshold, {.jobs = 2}, quiet);
+  ASSERT_FALSE(ranking.listed.empty());
+  EXPECT_EQ(ranking.listed.front(), (RankedPair{0, 1, 0.4, 12}));
+  EXPECT_EQ(ranking.at_or_above_threshold, 1u) << "only the pair whose shared code is theirs alone";
+  for (std::size_t i = 1; i < ranking.listed.size(); ++i) {
+    EXPECT_DOUBLE_EQ(ranking.listed[i].similarity, 0.4 * (12.0 * (kDistinctUnit / 8)) / kDistinctCap);
+  }
 }
 
 TEST(TopN, KeepsTheBestWhateverTheOrderOffered) {

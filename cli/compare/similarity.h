@@ -1,8 +1,9 @@
 // The similarity of two submissions: the share of the smaller side's code
 // that is also found in the other, counted in kept fingerprints (winnowed
-// grams of canonical keys, starter and task-forced code taken out), a side
-// of fewer than kSmallestSide fingerprints counted as that many. 1 when all
-// of one side is in the other; 0 when they share nothing.
+// grams of canonical keys, starter and task-forced code taken out), scaled
+// down while what they share is mostly code that other submissions hold too.
+// 1 when all of one side is in the other and at least kDistinctEvidence of
+// the shared fingerprints are theirs alone; 0 when they share nothing.
 #pragma once
 
 #include <algorithm>
@@ -10,25 +11,55 @@
 
 namespace tessil::cli {
 
-// About a dozen lines of code. Without it, a file of three import lines
-// found in a larger one would be a whole copy: among the 10,000 library
-// files of this machine 0.87 % of the pairs were then at or above the
-// threshold, 0.09 % with it; on the train split's classroom folders it
-// halves the false alarms of puzzles and costs exercises 8 % of their
-// recall (their own code, once the stub is out, is often that short).
-inline constexpr std::uint32_t kSmallestSide = 50;
+// What two submissions share: the kept fingerprints both hold, and how much
+// of that is theirs alone. A shared fingerprint held by k submissions in all
+// counts 1 / (k - 1): fully when only the two hold it, half when one more
+// does. Counted in fixed point, so that the sum is exact and the same in any
+// order, and only up to kDistinctEvidence, all that the similarity asks.
+struct SharedCode {
+  std::uint32_t fingerprints = 0;
+  std::uint32_t distinct = 0;  // in units of 1 / kDistinctUnit fingerprint
 
-[[nodiscard]] constexpr double similarity(std::uint32_t shared, std::uint32_t kept_a, std::uint32_t kept_b) noexcept {
+  friend bool operator==(const SharedCode&, const SharedCode&) = default;
+};
+
+inline constexpr std::uint32_t kDistinctUnit = 1024;
+// About a line of code that no one else wrote. Less, and the pair is no
+// more than what small files of common code have in common: among the
+// 10,000 library files of this machine a side of three import lines found
+// whole in a larger file would be a copy. Chosen on the train and
+// validation splits' classroom folders with the threshold below; in place
+// of counting a side of under 50 fingerprints as 50, it raises exercises'
+// recall at the threshold from 0.76 to 0.91 on the train split and lowers
+// the library's share of pairs at or above it from 0.08 % to 0.003 %.
+inline constexpr std::uint32_t kDistinctEvidence = 5;
+inline constexpr std::uint32_t kDistinctCap = kDistinctEvidence * kDistinctUnit;
+
+// The weight of a shared fingerprint held by `holders` submissions (>= 2).
+[[nodiscard]] constexpr std::uint32_t distinct_weight(std::uint32_t holders) noexcept {
+  return holders < 2 ? 0 : kDistinctUnit / (holders - 1);
+}
+
+// Adds one shared fingerprint of that weight, saturating at kDistinctCap.
+constexpr void add_shared(SharedCode& shared, std::uint32_t weight) noexcept {
+  ++shared.fingerprints;
+  shared.distinct = std::min(shared.distinct + weight, kDistinctCap);
+}
+
+[[nodiscard]] constexpr double similarity(SharedCode shared, std::uint32_t kept_a, std::uint32_t kept_b) noexcept {
   const std::uint32_t smaller = std::min(kept_a, kept_b);
   if (smaller == 0) return 0.0;
-  return static_cast<double>(std::min(shared, smaller)) / static_cast<double>(std::max(smaller, kSmallestSide));
+  const double share = static_cast<double>(std::min(shared.fingerprints, smaller)) / static_cast<double>(smaller);
+  const double evidence =
+      static_cast<double>(std::min(shared.distinct, kDistinctCap)) / static_cast<double>(kDistinctCap);
+  return share * evidence;
 }
 
 // Listed at or above it by default, called "Similar", joined into groups.
-// Chosen on the train split's classroom folders: at 0.35, 0.06 % of the
-// independent pairs of puzzles are at or above it (one in three assignments
-// of 35)
-// and 94 % of the disguised copies; at 0.5, 0.005 % and 86 %.
-inline constexpr double kDefaultSimilarityThreshold = 0.35;
+// Chosen on the train split's classroom folders: at 0.30, 0.03 % of the
+// independent pairs of puzzles are at or above it (one in five assignments
+// of 35) and 0.06 % of those of exercises, with 98 % and 91 % of the
+// disguised copies; at 0.35, 0.02 % and 0.06 % with 98 % and 90 %.
+inline constexpr double kDefaultSimilarityThreshold = 0.30;
 
 }  // namespace tessil::cli

@@ -111,7 +111,7 @@ export interface Pair {
   a_bytes?: string;
   b: string;
   b_bytes?: string;
-  /** The share of the smaller side's kept fingerprints that the other side also holds. */
+  /** The share of the smaller side's kept fingerprints that the other side also holds, scaled down while little of it is theirs alone. */
   similarity: number;
   /** "Similar" at or above summary.threshold. */
   class: ClassName;

@@ -174,7 +174,8 @@ function provenance(doc: CompareDocument): HTMLElement {
     ...fact(
       'Similarity',
       'the share of the smaller side\u2019s code also found in the other, counted in fingerprints, ' +
-        'with starter code and code forced by the task left out',
+        'with starter code and code forced by the task left out, ' +
+        'and scaled down while little of what the two share is theirs alone',
     ),
     ...fact(
       'Threshold',
