@@ -64,8 +64,11 @@ std::vector<FilePair> file_pairs_of(const FingerprintIndex& index, const std::ve
   for (const std::uint32_t file_a : submissions[pair.a].files) {
     for (const std::uint32_t file_b : submissions[pair.b].files) {
       const SharedCode shared = index.shared_by_files(file_a, file_b);
-      best.offer({file_a, file_b, similarity(shared, index.file_kept(file_a), index.file_kept(file_b)),
-                  shared.fingerprints, {}});
+      best.offer({file_a,
+                  file_b,
+                  similarity(shared, index.file_kept(file_a), index.file_kept(file_b)),
+                  shared.fingerprints,
+                  {}});
     }
   }
   return std::move(best).take_sorted();

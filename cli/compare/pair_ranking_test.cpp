@@ -67,7 +67,8 @@ Oracle brute_force(const Folder& folder, double share) {
         ++count;
         distinct += std::floor(static_cast<double>(kDistinctUnit) / (holders[hash] - 1));
       }
-      if (count > 0) oracle.shared[{a, b}] = {count, static_cast<std::uint32_t>(std::min<double>(distinct, kDistinctCap))};
+      if (count > 0)
+        oracle.shared[{a, b}] = {count, static_cast<std::uint32_t>(std::min<double>(distinct, kDistinctCap))};
     }
   }
   return oracle;

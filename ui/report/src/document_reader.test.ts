@@ -21,7 +21,9 @@ const MALFORMED = 'The embedded comparison document is malformed at';
 const F = readDocument(FIXTURE_TEXT);
 const { files, pairs, skipped, fingerprints } = F.summary;
 const skippedFile = F.files.findIndex((file) => file.skip !== null);
-const own = F.pairs[0]!;
+// The pair of alice and bob: a copy with starter code, task-forced code and fragments in it.
+const P = F.pairs.findIndex((pair) => pair.a.endsWith('alice.py') && pair.b.endsWith('bob.py'));
+const own = F.pairs[P]!;
 const fragment = own.evidence!.fragments[0]!;
 const forcedB = own.evidence!.task_forced_b[0]!;
 const bytesB = F.files[own.file_b]!.bytes;
@@ -133,93 +135,101 @@ describe('readDocument', () => {
     ['pairs', MISSING, 'pairs: expected a list, found nothing'],
     ['pairs[0].rank', 2, 'pairs[0].rank: expected 1, found 2'],
     ['pairs[2].similarity', 1.5, 'pairs[2].similarity: expected a number from 0 to 1, found 1.5'],
-    ['pairs[0].class', 'similar', 'pairs[0].class: expected one of "Similar", "Not similar", found "similar"'],
-    ['pairs[0].model_score', -1, 'pairs[0].model_score: expected a number from 0 to 1, found -1'],
-    ['pairs[0].model_logit', null, 'pairs[0].model_logit: expected a number, found null'],
-    ['pairs[0].shared_tokens_b', 0.5, 'pairs[0].shared_tokens_b: expected a whole number of 0 or more, found 0.5'],
+    [`pairs[${P}].class`, 'similar', `pairs[${P}].class: expected one of "Similar", "Not similar", found "similar"`],
+    [`pairs[${P}].model_score`, -1, `pairs[${P}].model_score: expected a number from 0 to 1, found -1`],
+    [`pairs[${P}].model_logit`, null, `pairs[${P}].model_logit: expected a number, found null`],
     [
-      'pairs[0].longest_fragment.b.start_line',
-      0,
-      'pairs[0].longest_fragment.b.start_line: expected a whole number of 1 or more, found 0',
+      `pairs[${P}].shared_tokens_b`,
+      0.5,
+      `pairs[${P}].shared_tokens_b: expected a whole number of 0 or more, found 0.5`,
     ],
-    ['pairs[0].file_a', files, `pairs[0].file_a: expected a file id below ${files}, found ${files}`],
     [
-      'pairs[0].file_pairs[0].file_b',
+      `pairs[${P}].longest_fragment.b.start_line`,
+      0,
+      `pairs[${P}].longest_fragment.b.start_line: expected a whole number of 1 or more, found 0`,
+    ],
+    [`pairs[${P}].file_a`, files, `pairs[${P}].file_a: expected a file id below ${files}, found ${files}`],
+    [
+      `pairs[${P}].file_pairs[0].file_b`,
       -1,
-      'pairs[0].file_pairs[0].file_b: expected a whole number of 0 or more, found -1',
+      `pairs[${P}].file_pairs[0].file_b: expected a whole number of 0 or more, found -1`,
     ],
     [
-      'pairs[0].file_pairs[0].shared_fingerprints',
+      `pairs[${P}].file_pairs[0].shared_fingerprints`,
       MISSING,
-      'pairs[0].file_pairs[0].shared_fingerprints: expected a whole number of 0 or more, found nothing',
+      `pairs[${P}].file_pairs[0].shared_fingerprints: expected a whole number of 0 or more, found nothing`,
     ],
-    ['pairs[0].evidence', null, 'pairs[0].evidence: expected an object, found null'],
-    ['pairs[0].evidence.coverage_a', 1.01, 'pairs[0].evidence.coverage_a: expected a number from 0 to 1, found 1.01'],
+    [`pairs[${P}].evidence`, null, `pairs[${P}].evidence: expected an object, found null`],
     [
-      'pairs[0].evidence.fragments[0].a.end_byte',
+      `pairs[${P}].evidence.coverage_a`,
+      1.01,
+      `pairs[${P}].evidence.coverage_a: expected a number from 0 to 1, found 1.01`,
+    ],
+    [
+      `pairs[${P}].evidence.fragments[0].a.end_byte`,
       10,
-      `pairs[0].evidence.fragments[0].a.end_byte: 10 is before start_byte ${fragment.a.start_byte}`,
+      `pairs[${P}].evidence.fragments[0].a.end_byte: 10 is before start_byte ${fragment.a.start_byte}`,
     ],
     [
-      'pairs[0].evidence.fragments[0].b.end_byte',
+      `pairs[${P}].evidence.fragments[0].b.end_byte`,
       5000,
-      `pairs[0].evidence.fragments[0].b.end_byte: 5000 is past the end of the file (${bytesB} bytes)`,
+      `pairs[${P}].evidence.fragments[0].b.end_byte: 5000 is past the end of the file (${bytesB} bytes)`,
     ],
     [
-      'pairs[0].evidence.fragments[0].b.end_line',
+      `pairs[${P}].evidence.fragments[0].b.end_line`,
       2,
-      `pairs[0].evidence.fragments[0].b.end_line: 2 is before start_line ${fragment.b.start_line}`,
+      `pairs[${P}].evidence.fragments[0].b.end_line: 2 is before start_line ${fragment.b.start_line}`,
     ],
     [
-      'pairs[0].evidence.fragments[0].tokens',
+      `pairs[${P}].evidence.fragments[0].tokens`,
       0,
-      'pairs[0].evidence.fragments[0].tokens: expected a whole number of 1 or more, found 0',
+      `pairs[${P}].evidence.fragments[0].tokens: expected a whole number of 1 or more, found 0`,
     ],
     [
-      'pairs[0].evidence.starter_a[0].start_line',
+      `pairs[${P}].evidence.starter_a[0].start_line`,
       0,
-      'pairs[0].evidence.starter_a[0].start_line: expected a whole number of 1 or more, found 0',
+      `pairs[${P}].evidence.starter_a[0].start_line: expected a whole number of 1 or more, found 0`,
     ],
     [
-      'pairs[0].evidence.task_forced_b[0].end_byte',
+      `pairs[${P}].evidence.task_forced_b[0].end_byte`,
       0,
-      `pairs[0].evidence.task_forced_b[0].end_byte: 0 is before start_byte ${forcedB.start_byte}`,
+      `pairs[${P}].evidence.task_forced_b[0].end_byte: 0 is before start_byte ${forcedB.start_byte}`,
     ],
     [
-      'pairs[0].evidence.model.terms[0].weight',
+      `pairs[${P}].evidence.model.terms[0].weight`,
       '0.5',
-      'pairs[0].evidence.model.terms[0].weight: expected a number, found "0.5"',
+      `pairs[${P}].evidence.model.terms[0].weight: expected a number, found "0.5"`,
     ],
     [
-      'pairs[0].evidence.model.terms[0].a.window',
+      `pairs[${P}].evidence.model.terms[0].a.window`,
       MISSING,
-      'pairs[0].evidence.model.terms[0].a.window: expected a whole number of 0 or more, found nothing',
+      `pairs[${P}].evidence.model.terms[0].a.window: expected a whole number of 0 or more, found nothing`,
     ],
     [
-      'pairs[0].evidence.model.terms[0].b.end_column',
+      `pairs[${P}].evidence.model.terms[0].b.end_column`,
       0,
-      'pairs[0].evidence.model.terms[0].b.end_column: expected a whole number of 1 or more, found 0',
+      `pairs[${P}].evidence.model.terms[0].b.end_column: expected a whole number of 1 or more, found 0`,
     ],
-    ['pairs[0].evidence.model.bias', MISSING, 'pairs[0].evidence.model.bias: expected a number, found nothing'],
+    [`pairs[${P}].evidence.model.bias`, MISSING, `pairs[${P}].evidence.model.bias: expected a number, found nothing`],
     [
-      'pairs[0].evidence.units_a[1].match',
+      `pairs[${P}].evidence.units_a[1].match`,
       own.evidence!.units_b.length,
-      `pairs[0].evidence.units_a[1].match: ${own.evidence!.units_b.length} names no unit of the other file (it has ${own.evidence!.units_b.length})`,
+      `pairs[${P}].evidence.units_a[1].match: ${own.evidence!.units_b.length} names no unit of the other file (it has ${own.evidence!.units_b.length})`,
     ],
     [
-      'pairs[0].evidence.units_b[0].kind',
+      `pairs[${P}].evidence.units_b[0].kind`,
       'lambda',
-      'pairs[0].evidence.units_b[0].kind: expected one of "function", "class", "method", "statements", found "lambda"',
+      `pairs[${P}].evidence.units_b[0].kind: expected one of "function", "class", "method", "statements", found "lambda"`,
     ],
     [
-      'pairs[0].evidence.units_b[0].model.terms[3]',
+      `pairs[${P}].evidence.units_b[0].model.terms[3]`,
       'x',
-      'pairs[0].evidence.units_b[0].model.terms[3]: expected a number, found "x"',
+      `pairs[${P}].evidence.units_b[0].model.terms[3]: expected a number, found "x"`,
     ],
     [
-      'pairs[0].evidence.units_a[0].span.end_byte',
+      `pairs[${P}].evidence.units_a[0].span.end_byte`,
       1e6,
-      `pairs[0].evidence.units_a[0].span.end_byte: 1000000 is past the end of the file (${F.files[own.file_a]!.bytes} bytes)`,
+      `pairs[${P}].evidence.units_a[0].span.end_byte: 1000000 is past the end of the file (${F.files[own.file_a]!.bytes} bytes)`,
     ],
     ['files[0].decoded_from', 1252, 'files[0].decoded_from: expected a text, found 1252'],
     [
@@ -237,8 +247,8 @@ describe('readDocument', () => {
     ],
     ['warnings', [null], 'warnings[0]: expected a text, found null'],
     ['files[0].path_bytes', 'AB', 'files[0].path_bytes: expected the bytes of a name in lower-case hex, found "AB"'],
-    ['pairs[0].b_bytes', '7', 'pairs[0].b_bytes: expected the bytes of a name in lower-case hex, found "7"'],
-    ['pairs[0].first', 'c', 'pairs[0].first: expected one of "a", "b", "same", found "c"'],
+    [`pairs[${P}].b_bytes`, '7', `pairs[${P}].b_bytes: expected the bytes of a name in lower-case hex, found "7"`],
+    [`pairs[${P}].first`, 'c', `pairs[${P}].first: expected one of "a", "b", "same", found "c"`],
     ['sources', [], 'sources: expected an object, found a list'],
     ['sources', { [files]: 'x' }, `sources: the key "${files}" names no file of the document`],
     ['sources', { 'base:1': 'x' }, 'sources: the key "base:1" names no file of the document'],
@@ -253,7 +263,7 @@ describe('readDocument', () => {
     const text = JSON.stringify(spoil(fixtureValue(), 'sources', { [own.file_a]: 'x = 1\n' }));
     expect(() => readDocument(text)).toThrow(
       new Error(
-        `${MALFORMED} pairs[0].longest_fragment.a.end_byte: ${own.longest_fragment!.a.end_byte} is past the end of the file (6 bytes).`,
+        `${MALFORMED} pairs[${P}].longest_fragment.a.end_byte: ${own.longest_fragment!.a.end_byte} is past the end of the file (6 bytes).`,
       ),
     );
   });
