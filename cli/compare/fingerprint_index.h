@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -53,12 +54,18 @@ class FingerprintIndex {
   // answer without the index: for checks).
   [[nodiscard]] SharedCode shared_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept;
 
-  // Scratch space of one thread walking the postings.
+  // Scratch space of one thread walking the postings: per submission, the
+  // fingerprints shared and their distinct weight, in two arrays of the
+  // fewest bytes (the weight saturates at kDistinctCap), since the walk's
+  // speed is that of the caches that hold them.
   struct Walk {
-    std::vector<SharedCode> shared;  // per submission
+    std::vector<std::uint32_t> counts;
+    std::vector<std::uint16_t> distinct;
     std::vector<std::uint32_t> touched;
   };
-  [[nodiscard]] Walk walker() const { return {std::vector<SharedCode>(submissions()), {}}; }
+  [[nodiscard]] Walk walker() const {
+    return {std::vector<std::uint32_t>(submissions(), 0), std::vector<std::uint16_t>(submissions(), 0), {}};
+  }
 
   // Calls `partner(b, shared)` for every submission b > a sharing at least
   // one kept fingerprint with a, b ascending, `shared` what they share.
@@ -69,36 +76,49 @@ class FingerprintIndex {
     // else by scanning the counts, cheaper than sorting most of them.
     std::size_t most = 0;
     for (const std::uint32_t id : prints) most += offsets_[id + 1] - offsets_[id];
-    const bool few = most * 16 < walk.shared.size() - a;
+    const bool few = most * 16 < walk.counts.size() - a;
     for (const std::uint32_t id : prints) {
       if (forced_[id]) continue;
       const std::span<const std::uint32_t> holders = holders_of(id);
-      const std::uint32_t weight = distinct_weight(static_cast<std::uint32_t>(holders.size()));
+      const std::uint32_t weight = weight_of(holders.size());
       // Postings are ascending: only the submissions after a.
       for (auto it = std::upper_bound(holders.begin(), holders.end(), a); it != holders.end(); ++it) {
-        SharedCode& shared = walk.shared[*it];
-        if (shared.fingerprints == 0 && few) walk.touched.push_back(*it);
-        add_shared(shared, weight);
+        if (walk.counts[*it]++ == 0 && few) walk.touched.push_back(*it);
+        std::uint16_t& distinct = walk.distinct[*it];
+        distinct = static_cast<std::uint16_t>(std::min<std::uint32_t>(distinct + weight, kDistinctCap));
       }
     }
+    const auto take = [&](std::uint32_t b) {
+      const SharedCode shared{walk.counts[b], walk.distinct[b]};
+      walk.counts[b] = 0;
+      walk.distinct[b] = 0;
+      return shared;
+    };
     if (few) {
       std::sort(walk.touched.begin(), walk.touched.end());
-      for (const std::uint32_t b : walk.touched) {
-        partner(b, walk.shared[b]);
-        walk.shared[b] = {};
-      }
+      for (const std::uint32_t b : walk.touched) partner(b, take(b));
       walk.touched.clear();
       return;
     }
-    for (auto b = static_cast<std::uint32_t>(a + 1); b < walk.shared.size(); ++b) {
-      if (walk.shared[b].fingerprints == 0) continue;
-      partner(b, walk.shared[b]);
-      walk.shared[b] = {};
+    for (auto b = static_cast<std::uint32_t>(a + 1); b < walk.counts.size(); ++b) {
+      if (walk.counts[b] != 0) partner(b, take(b));
     }
   }
 
  private:
   [[nodiscard]] std::span<const std::uint32_t> prints_of_submission(std::uint32_t s) const noexcept;
+
+  static_assert(kDistinctCap + kDistinctUnit <= UINT16_MAX, "the walk's saturating weight fits 16 bits");
+  // distinct_weight by table: every weight of 1 or more, so no division per fingerprint.
+  static constexpr std::size_t kWeightTable = kDistinctUnit + 2;
+  static constexpr std::array<std::uint32_t, kWeightTable> kWeights = [] {
+    std::array<std::uint32_t, kWeightTable> table{};
+    for (std::size_t k = 0; k < kWeightTable; ++k) table[k] = distinct_weight(static_cast<std::uint32_t>(k));
+    return table;
+  }();
+  [[nodiscard]] static std::uint32_t weight_of(std::size_t holders) noexcept {
+    return holders < kWeightTable ? kWeights[holders] : 0;
+  }
   // The submissions holding a kept fingerprint, ascending.
   [[nodiscard]] std::span<const std::uint32_t> holders_of(std::uint32_t id) const noexcept {
     return {postings_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};

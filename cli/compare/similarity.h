@@ -49,10 +49,10 @@ constexpr void add_shared(SharedCode& shared, std::uint32_t weight) noexcept {
 [[nodiscard]] constexpr double similarity(SharedCode shared, std::uint32_t kept_a, std::uint32_t kept_b) noexcept {
   const std::uint32_t smaller = std::min(kept_a, kept_b);
   if (smaller == 0) return 0.0;
-  const double share = static_cast<double>(std::min(shared.fingerprints, smaller)) / static_cast<double>(smaller);
-  const double evidence =
-      static_cast<double>(std::min(shared.distinct, kDistinctCap)) / static_cast<double>(kDistinctCap);
-  return share * evidence;
+  const auto found = static_cast<double>(std::min(shared.fingerprints, smaller));
+  if (shared.distinct >= kDistinctCap) return found / static_cast<double>(smaller);
+  // share x evidence in one rounding: both products are exact in a double.
+  return found * static_cast<double>(shared.distinct) / (static_cast<double>(smaller) * double{kDistinctCap});
 }
 
 // Listed at or above it by default, called "Similar", joined into groups.
