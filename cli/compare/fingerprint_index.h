@@ -11,7 +11,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -55,9 +54,8 @@ class FingerprintIndex {
   [[nodiscard]] SharedCode shared_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept;
 
   // Scratch space of one thread walking the postings: per submission, the
-  // fingerprints shared and their distinct weight, in two arrays of the
-  // fewest bytes (the weight saturates at kDistinctCap), since the walk's
-  // speed is that of the caches that hold them.
+  // fingerprints shared and their distinct weight (saturating at
+  // kDistinctCap, so 16 bits hold it).
   struct Walk {
     std::vector<std::uint32_t> counts;
     std::vector<std::uint16_t> distinct;
@@ -80,7 +78,7 @@ class FingerprintIndex {
     for (const std::uint32_t id : prints) {
       if (forced_[id]) continue;
       const std::span<const std::uint32_t> holders = holders_of(id);
-      const std::uint32_t weight = weight_of(holders.size());
+      const std::uint32_t weight = distinct_weight(static_cast<std::uint32_t>(holders.size()));
       // Postings are ascending: only the submissions after a.
       for (auto it = std::upper_bound(holders.begin(), holders.end(), a); it != holders.end(); ++it) {
         if (walk.counts[*it]++ == 0 && few) walk.touched.push_back(*it);
@@ -109,16 +107,6 @@ class FingerprintIndex {
   [[nodiscard]] std::span<const std::uint32_t> prints_of_submission(std::uint32_t s) const noexcept;
 
   static_assert(kDistinctCap + kDistinctUnit <= UINT16_MAX, "the walk's saturating weight fits 16 bits");
-  // distinct_weight by table: every weight of 1 or more, so no division per fingerprint.
-  static constexpr std::size_t kWeightTable = kDistinctUnit + 2;
-  static constexpr std::array<std::uint32_t, kWeightTable> kWeights = [] {
-    std::array<std::uint32_t, kWeightTable> table{};
-    for (std::size_t k = 0; k < kWeightTable; ++k) table[k] = distinct_weight(static_cast<std::uint32_t>(k));
-    return table;
-  }();
-  [[nodiscard]] static std::uint32_t weight_of(std::size_t holders) noexcept {
-    return holders < kWeightTable ? kWeights[holders] : 0;
-  }
   // The submissions holding a kept fingerprint, ascending.
   [[nodiscard]] std::span<const std::uint32_t> holders_of(std::uint32_t id) const noexcept {
     return {postings_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};
