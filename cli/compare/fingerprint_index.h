@@ -55,36 +55,48 @@ class FingerprintIndex {
 
   // Scratch space of one thread walking the postings: per submission, the
   // fingerprints shared and their distinct weight (saturating at
-  // kDistinctCap, so 16 bits hold it).
+  // kDistinctCap, so 16 bits hold it), and where the walked submission's
+  // postings have got to. Partners are taken `block` submissions at a time,
+  // so that the part of the counts being added to stays in the core's cache.
+  struct Cursor {
+    const std::uint32_t* next;
+    const std::uint32_t* end;
+    std::uint32_t weight;
+  };
   struct Walk {
     std::vector<std::uint32_t> counts;
     std::vector<std::uint16_t> distinct;
     std::vector<std::uint32_t> touched;
+    std::vector<Cursor> cursors;
+    std::uint32_t block;
   };
-  [[nodiscard]] Walk walker() const {
-    return {std::vector<std::uint32_t>(submissions(), 0), std::vector<std::uint16_t>(submissions(), 0), {}};
+  // 32,768 partners: 192 KB of counts and weights, within a core's L2
+  // cache (blocks of 4,096 to 65,536 measured alike on 100,000 files).
+  static constexpr std::uint32_t kWalkBlock = 1U << 15;
+  [[nodiscard]] Walk walker(std::uint32_t block = kWalkBlock) const {
+    return {std::vector<std::uint32_t>(submissions(), 0),
+            std::vector<std::uint16_t>(submissions(), 0),
+            {},
+            {},
+            std::max<std::uint32_t>(block, 1)};
   }
 
   // Calls `partner(b, shared)` for every submission b > a sharing at least
   // one kept fingerprint with a, b ascending, `shared` what they share.
   template <typename Partner>
   void for_each_partner(std::uint32_t a, Walk& walk, Partner&& partner) const {
-    const std::span<const std::uint32_t> prints = prints_of_submission(a);
-    // Ascending order: by sorting the partners when they can only be few,
-    // else by scanning the counts, cheaper than sorting most of them.
-    std::size_t most = 0;
-    for (const std::uint32_t id : prints) most += offsets_[id + 1] - offsets_[id];
-    const bool few = most * 16 < walk.counts.size() - a;
-    for (const std::uint32_t id : prints) {
+    const auto n = static_cast<std::uint32_t>(walk.counts.size());
+    // Postings are ascending: only the submissions after a.
+    std::size_t visits = 0;
+    walk.cursors.clear();
+    for (const std::uint32_t id : prints_of_submission(a)) {
       if (forced_[id]) continue;
       const std::span<const std::uint32_t> holders = holders_of(id);
-      const std::uint32_t weight = distinct_weight(static_cast<std::uint32_t>(holders.size()));
-      // Postings are ascending: only the submissions after a.
-      for (auto it = std::upper_bound(holders.begin(), holders.end(), a); it != holders.end(); ++it) {
-        if (walk.counts[*it]++ == 0 && few) walk.touched.push_back(*it);
-        std::uint16_t& distinct = walk.distinct[*it];
-        distinct = static_cast<std::uint16_t>(std::min<std::uint32_t>(distinct + weight, kDistinctCap));
-      }
+      const std::uint32_t* first = std::upper_bound(holders.data(), holders.data() + holders.size(), a);
+      if (first == holders.data() + holders.size()) continue;
+      walk.cursors.push_back(
+          {first, holders.data() + holders.size(), distinct_weight(static_cast<std::uint32_t>(holders.size()))});
+      visits += static_cast<std::size_t>(holders.data() + holders.size() - first);
     }
     const auto take = [&](std::uint32_t b) {
       const SharedCode shared{walk.counts[b], walk.distinct[b]};
@@ -92,14 +104,23 @@ class FingerprintIndex {
       walk.distinct[b] = 0;
       return shared;
     };
-    if (few) {
+    // Ascending order: by sorting the partners when they can only be few,
+    // else by scanning the counts, cheaper than sorting most of them.
+    if (visits * 16 < n - a) {
+      for (Cursor& cursor : walk.cursors) {
+        add_until(walk, cursor, n, [&](std::uint32_t b) { walk.touched.push_back(b); });
+      }
       std::sort(walk.touched.begin(), walk.touched.end());
       for (const std::uint32_t b : walk.touched) partner(b, take(b));
       walk.touched.clear();
       return;
     }
-    for (auto b = static_cast<std::uint32_t>(a + 1); b < walk.counts.size(); ++b) {
-      if (walk.counts[b] != 0) partner(b, take(b));
+    for (std::uint32_t low = a + 1; low < n; low += std::min(walk.block, n - low)) {
+      const std::uint32_t high = low + std::min(walk.block, n - low);
+      for (Cursor& cursor : walk.cursors) add_until(walk, cursor, high, [](std::uint32_t) {});
+      for (std::uint32_t b = low; b < high; ++b) {
+        if (walk.counts[b] != 0) partner(b, take(b));
+      }
     }
   }
 
@@ -107,6 +128,27 @@ class FingerprintIndex {
   [[nodiscard]] std::span<const std::uint32_t> prints_of_submission(std::uint32_t s) const noexcept;
 
   static_assert(kDistinctCap + kDistinctUnit <= UINT16_MAX, "the walk's saturating weight fits 16 bits");
+  // Adds a's shared fingerprint to every holder before `high` the cursor
+  // has not reached, calling `first_seen` for each partner newly counted.
+  // The weight is 0 for a fingerprint that more than kDistinctUnit others
+  // hold too, most of the walk in a large folder, which then leaves the
+  // weights alone.
+  template <typename FirstSeen>
+  static void add_until(Walk& walk, Cursor& cursor, std::uint32_t high, FirstSeen&& first_seen) {
+    const std::uint32_t* it = cursor.next;
+    if (cursor.weight == 0) {
+      for (; it != cursor.end && *it < high; ++it) {
+        if (walk.counts[*it]++ == 0) first_seen(*it);
+      }
+    } else {
+      for (; it != cursor.end && *it < high; ++it) {
+        if (walk.counts[*it]++ == 0) first_seen(*it);
+        std::uint16_t& distinct = walk.distinct[*it];
+        distinct = static_cast<std::uint16_t>(std::min<std::uint32_t>(distinct + cursor.weight, kDistinctCap));
+      }
+    }
+    cursor.next = it;
+  }
   // The submissions holding a kept fingerprint, ascending.
   [[nodiscard]] std::span<const std::uint32_t> holders_of(std::uint32_t id) const noexcept {
     return {postings_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};

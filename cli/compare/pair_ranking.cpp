@@ -24,10 +24,24 @@ using Highest = TopN<RankedPair, RanksBefore>;
 
 // What one worker gathers over the submissions it walks.
 struct Tally {
-  Tally(std::size_t submissions, std::size_t limit)
-      : highest(limit, RanksBefore{}), groups(submissions), edges(submissions), best(submissions) {}
+  Tally(std::size_t submissions, std::size_t limit, double threshold, const ListingRule& rule)
+      : highest(limit, RanksBefore{}),
+        quiet_below(std::min(threshold, rule.floor.value_or(threshold))),
+        groups(submissions),
+        edges(submissions),
+        best(submissions) {}
+
+  // Nearly every pair that shares code shares only a little of what many
+  // hold: it is below every line, in the histogram's first bin, and not
+  // good enough for a full listing. Such a pair is only counted, in a
+  // register of the walk, for it is most of the pairs.
+  [[nodiscard]] bool quiet(double similarity) const noexcept {
+    return similarity < quiet_below && similarity * kHistogramBins < 1.0 && highest.full() &&
+           (highest.items().empty() || similarity < highest.worst().similarity);
+  }
 
   Highest highest;
+  double quiet_below;
   std::array<std::uint64_t, kHistogramBins> histogram{};
   std::uint64_t pairs_sharing = 0;
   std::uint64_t at_or_above = 0;
@@ -102,7 +116,7 @@ Ranking rank_pairs(const FingerprintIndex& index, const ListingRule& rule, doubl
   std::vector<Tally> tallies;
   std::vector<FingerprintIndex::Walk> walks;
   for (std::size_t w = 0; w < workers; ++w) {
-    tallies.emplace_back(n, rule.limit);
+    tallies.emplace_back(n, rule.limit, threshold, rule);
     walks.push_back(index.walker());
   }
 
@@ -110,10 +124,18 @@ Ranking rank_pairs(const FingerprintIndex& index, const ListingRule& rule, doubl
   parallel_for(workers, n, [&](std::size_t worker, std::size_t item) {
     const auto a = static_cast<std::uint32_t>(item);
     const std::uint32_t kept_a = index.kept(a);
+    Tally& tally = tallies[worker];
+    std::uint64_t quiet = 0;
     index.for_each_partner(a, walks[worker], [&](std::uint32_t b, SharedCode shared) {
-      tally_pair(tallies[worker], {a, b, similarity(shared, kept_a, index.kept(b)), shared.fingerprints}, threshold,
-                 rule);
+      const RankedPair pair{a, b, similarity(shared, kept_a, index.kept(b)), shared.fingerprints};
+      if (tally.quiet(pair.similarity)) {
+        ++quiet;
+      } else {
+        tally_pair(tally, pair, threshold, rule);
+      }
     });
+    tally.pairs_sharing += quiet;
+    tally.histogram[0] += quiet;
     progress.advance();
   });
 

@@ -82,19 +82,91 @@ TEST(FingerprintIndex, FindsExactlyThePairsAndCountsOfAllPairsChecked) {
       const auto expected = brute_force(folder, share);
       auto files = folder.files;
       const FingerprintIndex index = FingerprintIndex::build(files, folder.submissions, share, {.jobs = 3});
-      std::map<std::pair<std::uint32_t, std::uint32_t>, SharedCode> found;
-      FingerprintIndex::Walk walk = index.walker();
-      for (std::uint32_t a = 0; a < index.submissions(); ++a) {
-        std::uint32_t previous = a;
-        index.for_each_partner(a, walk, [&](std::uint32_t b, SharedCode shared) {
-          EXPECT_GT(b, previous) << "partners ascending, each once";
-          previous = b;
-          found[{a, b}] = shared;
-          EXPECT_EQ(index.shared_by_submissions(a, b), shared);
-        });
+      // In one block of partners, and in blocks of 1 and 9 submissions.
+      for (const std::uint32_t block : {FingerprintIndex::kWalkBlock, 1U, 9U}) {
+        std::map<std::pair<std::uint32_t, std::uint32_t>, SharedCode> found;
+        FingerprintIndex::Walk walk = index.walker(block);
+        for (std::uint32_t a = 0; a < index.submissions(); ++a) {
+          std::uint32_t previous = a;
+          index.for_each_partner(a, walk, [&](std::uint32_t b, SharedCode shared) {
+            EXPECT_GT(b, previous) << "partners ascending, each once";
+            previous = b;
+            found[{a, b}] = shared;
+            EXPECT_EQ(index.shared_by_submissions(a, b), shared);
+          });
+        }
+        EXPECT_EQ(found, expected.shared) << "block " << block;
       }
-      EXPECT_EQ(found, expected.shared);
       EXPECT_EQ(index.task_forced(), expected.forced);
+    }
+  }
+}
+
+TEST(FingerprintIndex, CodeOfMoreThanAThousandCountsButWeighsNothing) {
+  // 1,100 submissions all holding one fingerprint (kept: share 1), each
+  // with one of its own, and the first and the last sharing one more.
+  constexpr std::uint32_t kSubmissions = 1100;
+  std::vector<std::vector<std::uint64_t>> files;
+  std::vector<std::vector<std::uint32_t>> submissions;
+  for (std::uint64_t s = 0; s < kSubmissions; ++s) {
+    std::vector<std::uint64_t> hashes = {1 * 0x9E3779B97F4A7C15ULL, (s + 10) * 0x9E3779B97F4A7C15ULL};
+    if (s == 0 || s == kSubmissions - 1) hashes.push_back(5 * 0x9E3779B97F4A7C15ULL);
+    std::sort(hashes.begin(), hashes.end());
+    files.push_back(std::move(hashes));
+    submissions.push_back({static_cast<std::uint32_t>(s)});
+  }
+  const FingerprintIndex index = FingerprintIndex::build(files, submissions, 1.0, {.jobs = 2});
+  for (const std::uint32_t block : {FingerprintIndex::kWalkBlock, 64U}) {
+    FingerprintIndex::Walk walk = index.walker(block);
+    std::map<std::uint32_t, SharedCode> partners;
+    index.for_each_partner(0, walk, [&](std::uint32_t b, SharedCode shared) { partners[b] = shared; });
+    ASSERT_EQ(partners.size(), kSubmissions - 1) << "block " << block;
+    EXPECT_EQ(partners[1], (SharedCode{1, 0}));
+    EXPECT_EQ(partners[kSubmissions - 1], (SharedCode{2, kDistinctUnit}));
+  }
+}
+
+TEST(PairRanking, ListsCountsAndBinsAsEveryPairScoredOneByOne) {
+  // Most pairs share a little of what many hold, as in a large folder: the
+  // ranking must not lose them from the histogram or the listing's edge.
+  for (const std::uint32_t seed : {6u, 7u}) {
+    SCOPED_TRACE(seed);
+    Folder folder = random_folder(seed, 120, 300);
+    const Oracle expected = brute_force(folder, 1.0);
+    std::vector<std::uint32_t> kept(folder.submissions.size());
+    auto files = folder.files;
+    const FingerprintIndex index = FingerprintIndex::build(files, folder.submissions, 1.0, {.jobs = 2});
+    std::vector<RankedPair> all;
+    for (const auto& [pair, shared] : expected.shared) {
+      all.push_back({pair.first, pair.second, similarity(shared, index.kept(pair.first), index.kept(pair.second)),
+                     shared.fingerprints});
+    }
+    std::sort(all.begin(), all.end(), ranks_before);
+    constexpr double kThreshold = 0.25;
+    for (const ListingRule& rule : {ListingRule{.floor = std::nullopt, .limit = 30, .at_least = 0},
+                                    ListingRule{.floor = 0.5, .limit = 1000, .at_least = 20},
+                                    ListingRule{.floor = 0.005, .limit = 10, .at_least = 0}}) {
+      Progress quiet(std::cerr, false);
+      const Ranking ranking = rank_pairs(index, rule, kThreshold, {.jobs = 2}, quiet);
+      std::vector<RankedPair> listed;
+      for (std::size_t rank = 0; rank < std::min(all.size(), rule.limit); ++rank) {
+        if (rank < rule.at_least || !rule.floor || all[rank].similarity >= *rule.floor) listed.push_back(all[rank]);
+      }
+      EXPECT_EQ(ranking.listed, listed);
+      std::array<std::uint64_t, kHistogramBins> histogram{};
+      histogram[0] = ranking.pairs - all.size();
+      std::uint64_t at_or_above = 0;
+      std::uint64_t at_or_above_floor = 0;
+      for (const RankedPair& pair : all) {
+        ++histogram[std::min(kHistogramBins - 1, static_cast<std::size_t>(pair.similarity * kHistogramBins))];
+        at_or_above += pair.similarity >= kThreshold ? 1 : 0;
+        at_or_above_floor += rule.floor && pair.similarity >= *rule.floor ? 1 : 0;
+      }
+      EXPECT_GT(histogram[0] - (ranking.pairs - all.size()), all.size() / 2) << "most pairs in the first bin";
+      EXPECT_EQ(ranking.histogram, histogram);
+      EXPECT_EQ(ranking.pairs_sharing, all.size());
+      EXPECT_EQ(ranking.at_or_above_threshold, at_or_above);
+      EXPECT_EQ(ranking.at_or_above_floor, at_or_above_floor);
     }
   }
 }

@@ -33,6 +33,11 @@ class TopN {
   // The kept items, unordered (the heap's front is the worst of them).
   [[nodiscard]] const std::vector<Item>& items() const noexcept { return kept_; }
 
+  // Whether the limit is reached, so that an item must beat the worst kept.
+  [[nodiscard]] bool full() const noexcept { return kept_.size() >= limit_; }
+  // The worst kept item; only when one is kept.
+  [[nodiscard]] const Item& worst() const noexcept { return kept_.front(); }
+
   // The kept items, best first.
   [[nodiscard]] std::vector<Item> take_sorted() && {
     std::sort_heap(kept_.begin(), kept_.end(), before_);
