@@ -83,14 +83,15 @@
 // similarity: the share of the smaller side's kept fingerprints (winnowed
 // grams of canonical keys, starter and task-forced code left out) that the
 // other side also holds, scaled down while less than a few fingerprints' worth
-// of what they share is theirs alone (similarity.h); with --by-folder a side
-// is all of a submission's files. class is "Similar" at or above the threshold, else "Not similar";
-// margin is similarity minus threshold. shared_tokens_a and _b count the
-// tokens of the pair's own file pair inside its fragments (the same on both
-// sides, since a fragment is a run of equal keys). model_score and
-// model_logit are the deployed model's whole-file output for the pair's own
-// file pair, exactly the bits `tessil analyze A B` gives; they take no part
-// in the ranking.
+// of what they share is theirs alone, and at least the Jaccard share of all
+// their fingerprints when the two are nearly the same as a whole, 0.7 or
+// more, task-forced code included (similarity.h); with --by-folder a side
+// is all of a submission's files. The fragments of a pair whose own file
+// pair is nearly the same take in task-forced code too. class is "Similar" at or above the threshold, else "Not
+// similar"; margin is similarity minus threshold. shared_tokens_a and _b count the tokens of the pair's own file pair
+// inside its fragments (the same on both sides, since a fragment is a run of equal keys). model_score and model_logit
+// are the deployed model's whole-file output for the pair's own file pair, exactly the bits `tessil analyze A B` gives;
+// they take no part in the ranking.
 //
 // evidence (of the pair's own file pair): {fragments: [{a: span, b: span,
 // tokens}], coverage_a, coverage_b (shared tokens over the tokens outside

@@ -64,10 +64,12 @@ std::vector<FilePair> file_pairs_of(const FingerprintIndex& index, const std::ve
   for (const std::uint32_t file_a : submissions[pair.a].files) {
     for (const std::uint32_t file_b : submissions[pair.b].files) {
       const SharedCode shared = index.shared_by_files(file_a, file_b);
+      const WholeCode whole = index.whole_by_files(file_a, file_b);
       best.offer({file_a,
                   file_b,
-                  similarity(shared, index.file_kept(file_a), index.file_kept(file_b)),
+                  similarity(shared, index.file_kept(file_a), index.file_kept(file_b), whole),
                   shared.fingerprints,
+                  nearly_the_same(whole),
                   {}});
     }
   }
@@ -198,7 +200,7 @@ std::expected<std::vector<PairEvidence>, std::string> gather_evidence(
       if (!a || !b) {
         evidence[i] = std::unexpected("cannot trace a listed pair: " + (a ? b.error() : a.error()));
       } else {
-        evidence[i] = pair_evidence(engine, *a, *b, with_account);
+        evidence[i] = pair_evidence(engine, *a, *b, with_account, listed[i].nearly_the_same);
       }
       progress.advance();
     });

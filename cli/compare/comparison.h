@@ -46,6 +46,7 @@ struct FilePair {
   std::uint32_t file_b = 0;
   double similarity = 0.0;
   std::uint32_t shared = 0;
+  bool nearly_the_same = false;  // as a whole: its fragments take in task-forced code
   ModelOutput model;
 };
 

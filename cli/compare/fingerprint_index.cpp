@@ -117,7 +117,9 @@ FingerprintIndex FingerprintIndex::build(std::vector<std::vector<std::uint64_t>>
   index.postings_.resize(running);
   std::vector<std::uint32_t> filled(index.offsets_.begin(), index.offsets_.end() - 1);
   index.submission_kept_.resize(n, 0);
+  index.submission_all_.resize(n, 0);
   for (std::uint32_t s = 0; s < n; ++s) {
+    index.submission_all_[s] = static_cast<std::uint32_t>(index.prints_of_submission(s).size());
     for (const std::uint32_t id : index.prints_of_submission(s)) {
       if (index.forced_[id]) continue;
       index.postings_[filled[id]++] = s;
@@ -151,6 +153,30 @@ SharedCode FingerprintIndex::shared_between(std::span<const std::uint32_t> x,
     }
   }
   return shared;
+}
+
+WholeCode FingerprintIndex::whole_between(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y) noexcept {
+  WholeCode whole{static_cast<std::uint32_t>(x.size()), static_cast<std::uint32_t>(y.size()), 0};
+  for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end();) {
+    if (*i < *j) {
+      ++i;
+    } else if (*j < *i) {
+      ++j;
+    } else {
+      ++whole.shared;
+      ++i;
+      ++j;
+    }
+  }
+  return whole;
+}
+
+WholeCode FingerprintIndex::whole_by_files(std::uint32_t file_a, std::uint32_t file_b) const noexcept {
+  return whole_between(file_prints_[file_a], file_prints_[file_b]);
+}
+
+WholeCode FingerprintIndex::whole_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept {
+  return whole_between(prints_of_submission(a), prints_of_submission(b));
 }
 
 SharedCode FingerprintIndex::shared_by_files(std::uint32_t file_a, std::uint32_t file_b) const noexcept {

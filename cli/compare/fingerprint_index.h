@@ -52,6 +52,23 @@ class FingerprintIndex {
   // What two submissions share, by intersecting their lists (the index's
   // answer without the index: for checks).
   [[nodiscard]] SharedCode shared_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept;
+  // What two files or two submissions hold in all, task-forced code included.
+  [[nodiscard]] WholeCode whole_by_files(std::uint32_t file_a, std::uint32_t file_b) const noexcept;
+  [[nodiscard]] WholeCode whole_by_submissions(std::uint32_t a, std::uint32_t b) const noexcept;
+
+  // The similarity of submissions a and b that share `shared`
+  // (similarity.h); their whole code is intersected only when they may be
+  // nearly the same.
+  [[nodiscard]] double similarity_of_submissions(std::uint32_t a, std::uint32_t b, SharedCode shared) const noexcept {
+    const std::uint32_t all_a = submission_all_[a];
+    const std::uint32_t all_b = submission_all_[b];
+    const std::uint32_t kept_a = submission_kept_[a];
+    const std::uint32_t kept_b = submission_kept_[b];
+    if (!may_be_nearly_the_same({all_a, all_b, 0}, shared.fingerprints, all_a - kept_a, all_b - kept_b)) {
+      return similarity(shared, kept_a, kept_b);
+    }
+    return similarity(shared, kept_a, kept_b, whole_by_submissions(a, b));
+  }
 
   // Scratch space of one thread walking the postings: per submission, the
   // fingerprints shared and their distinct weight (saturating at
@@ -155,15 +172,18 @@ class FingerprintIndex {
   }
   [[nodiscard]] SharedCode shared_between(std::span<const std::uint32_t> x,
                                           std::span<const std::uint32_t> y) const noexcept;
+  [[nodiscard]] static WholeCode whole_between(std::span<const std::uint32_t> x,
+                                               std::span<const std::uint32_t> y) noexcept;
 
   std::vector<std::vector<std::uint32_t>> file_prints_;        // sorted ids
   std::vector<std::vector<std::uint32_t>> submission_prints_;  // sorted ids; empty for a one-file submission
   static constexpr std::uint32_t kManyFiles = UINT32_MAX;
   std::vector<std::uint32_t> single_file_;  // the file of a one-file submission, else kManyFiles
   std::vector<std::uint32_t> submission_kept_;
-  std::vector<bool> forced_;             // per distinct fingerprint
-  std::vector<std::uint32_t> offsets_;   // postings of id i: postings_[offsets_[i] .. offsets_[i+1])
-  std::vector<std::uint32_t> postings_;  // submissions, ascending per fingerprint; forced ones hold none
+  std::vector<std::uint32_t> submission_all_;  // its fingerprints, task-forced ones too
+  std::vector<bool> forced_;                   // per distinct fingerprint
+  std::vector<std::uint32_t> offsets_;         // postings of id i: postings_[offsets_[i] .. offsets_[i+1])
+  std::vector<std::uint32_t> postings_;        // submissions, ascending per fingerprint; forced ones hold none
   std::vector<std::uint64_t> forced_hashes_;
 };
 

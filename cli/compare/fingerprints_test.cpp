@@ -117,6 +117,18 @@ TEST_F(Evidence, StarterCodeIsCutOutOfTheFragmentsAndShown) {
   EXPECT_TRUE(after_the_class(*with_forced));
   EXPECT_TRUE(with_forced->starter_a.empty());
   EXPECT_EQ(with_forced->task_forced_a, with_base->starter_a);
+
+  // A pair nearly the same as a whole shows the task-forced code it shares
+  // as well, for that is what makes it similar; starter code stays out.
+  const auto whole_forced = pair_evidence(engine(), *prepare_evidence_source(engine(), a, forced),
+                                          *prepare_evidence_source(engine(), b, forced), true, true);
+  ASSERT_TRUE(whole_forced.has_value());
+  EXPECT_EQ(whole_forced->fragments, plain->fragments);
+  EXPECT_EQ(whole_forced->task_forced_a, with_forced->task_forced_a) << "still marked as the task's";
+  const auto whole_base = pair_evidence(engine(), *prepare_evidence_source(engine(), a, excluded),
+                                        *prepare_evidence_source(engine(), b, excluded), true, true);
+  ASSERT_TRUE(whole_base.has_value());
+  EXPECT_EQ(whole_base->fragments, with_base->fragments);
 }
 
 TEST_F(Evidence, FilterWindowsLandOnTheirTokens) {

@@ -132,15 +132,18 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine&
 }
 
 std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
-                                                       const EvidenceSource& b, bool with_account) {
+                                                       const EvidenceSource& b, bool with_account,
+                                                       bool nearly_the_same) {
   PairEvidence evidence;
-  for (const TokenRun& run : matching_runs(a.keyed, b.keyed, a.excluded, b.excluded)) {
+  const std::vector<bool>& excluded_a = nearly_the_same ? a.starter : a.excluded;
+  const std::vector<bool>& excluded_b = nearly_the_same ? b.starter : b.excluded;
+  for (const TokenRun& run : matching_runs(a.keyed, b.keyed, excluded_a, excluded_b)) {
     evidence.fragments.push_back({span_of(a, run.a_first, run.a_first + run.length - 1),
                                   span_of(b, run.b_first, run.b_first + run.length - 1), run.length});
     evidence.shared_tokens += run.length;
   }
-  evidence.coverage_a = coverage(evidence.shared_tokens, a.excluded);
-  evidence.coverage_b = coverage(evidence.shared_tokens, b.excluded);
+  evidence.coverage_a = coverage(evidence.shared_tokens, excluded_a);
+  evidence.coverage_b = coverage(evidence.shared_tokens, excluded_b);
   evidence.starter_a = marked_spans(a, a.starter);
   evidence.starter_b = marked_spans(b, b.starter);
   evidence.task_forced_a = marked_spans(a, a.task_forced);

@@ -128,8 +128,12 @@ struct EvidenceSource {
 
 // The fragments and coverage of a pair and, when `with_account` (its
 // sources prepared with their units), the model's account: of the whole
-// files, and each unit's best match with the account of that match.
+// files, and each unit's best match with the account of that match. For a
+// pair `nearly_the_same` as a whole (similarity.h) the fragments and the
+// coverage take in the task-forced code too, for it is what makes the pair
+// similar; starter code stays out of them.
 [[nodiscard]] std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
-                                                                     const EvidenceSource& b, bool with_account = true);
+                                                                     const EvidenceSource& b, bool with_account = true,
+                                                                     bool nearly_the_same = false);
 
 }  // namespace tessil::cli

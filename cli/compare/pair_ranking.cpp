@@ -123,11 +123,10 @@ Ranking rank_pairs(const FingerprintIndex& index, const ListingRule& rule, doubl
   progress.begin("ranking pairs", n);
   parallel_for(workers, n, [&](std::size_t worker, std::size_t item) {
     const auto a = static_cast<std::uint32_t>(item);
-    const std::uint32_t kept_a = index.kept(a);
     Tally& tally = tallies[worker];
     std::uint64_t quiet = 0;
     index.for_each_partner(a, walks[worker], [&](std::uint32_t b, SharedCode shared) {
-      const RankedPair pair{a, b, similarity(shared, kept_a, index.kept(b)), shared.fingerprints};
+      const RankedPair pair{a, b, index.similarity_of_submissions(a, b, shared), shared.fingerprints};
       if (tally.quiet(pair.similarity)) {
         ++quiet;
       } else {

@@ -258,6 +258,61 @@ TEST(Similarity, IsTheShareOfTheSmallerSideFoundInTheOther) {
   EXPECT_EQ(distinct_weight(3), kDistinctUnit / 2);
 }
 
+TEST(Similarity, SidesNearlyTheSameAsAWholeAreAtLeastTheirWholeShare) {
+  struct Case {
+    WholeCode whole;
+    bool nearly;
+  };
+  // At least 7 in 10 of the union: 14 of 20 is, 13 of 21 is not.
+  for (const auto& [whole, nearly] :
+       {Case{{10, 10, 10}, true}, Case{{17, 17, 14}, true}, Case{{17, 17, 13}, false}, Case{{100, 100, 83}, true},
+        Case{{100, 100, 82}, false}, Case{{10, 30, 10}, false}, Case{{0, 0, 0}, false}}) {
+    SCOPED_TRACE(std::to_string(whole.a) + " " + std::to_string(whole.b) + " " + std::to_string(whole.shared));
+    EXPECT_EQ(nearly_the_same(whole), nearly);
+    // A bound that never turns such a pair away, whatever the forced part.
+    for (std::uint32_t forced = 0; nearly && forced <= whole.shared; ++forced) {
+      EXPECT_TRUE(may_be_nearly_the_same({whole.a, whole.b, 0}, whole.shared - forced, forced, forced));
+    }
+  }
+  EXPECT_FALSE(may_be_nearly_the_same({100, 100, 0}, 10, 5, 90)) << "at most 15 of 100 in common";
+  // Eight of ten kept fingerprints held by many: the share counts little,
+  // the whole files in common count 18 in 22.
+  const SharedCode common{8, 8 * (kDistinctUnit / 7)};
+  EXPECT_LT(similarity(common, 10, 10), kDefaultSimilarityThreshold);
+  EXPECT_DOUBLE_EQ(similarity(common, 10, 10, {20, 20, 18}), 18.0 / 22.0);
+  EXPECT_EQ(similarity(common, 10, 10, {40, 40, 18}), similarity(common, 10, 10)) << "not nearly the same";
+}
+
+TEST(FingerprintIndex, TheWholeCodeBoundLosesNoPairNearlyTheSame) {
+  // Submissions and near copies of them, most code held by many (forced
+  // at the share 0.3): the cheap bound must pass every pair whose whole
+  // code is nearly the same.
+  std::mt19937_64 random(11);
+  Folder folder = random_folder(8, 40, 120);
+  for (std::uint32_t s = 0; s < 40; ++s) {
+    std::vector<std::uint64_t> copy = folder.files[folder.submissions[s].front()];
+    if (!copy.empty() && random() % 2 == 0)
+      copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(random() % copy.size()));
+    copy.push_back((1'000'000 + s) * 0x9E3779B97F4A7C15ULL);
+    std::sort(copy.begin(), copy.end());
+    folder.submissions.push_back({static_cast<std::uint32_t>(folder.files.size())});
+    folder.files.push_back(std::move(copy));
+  }
+  auto files = folder.files;
+  const FingerprintIndex index = FingerprintIndex::build(files, folder.submissions, 0.3, {.jobs = 2});
+  ASSERT_GT(index.task_forced(), 0u);
+  std::size_t nearly = 0;
+  for (std::uint32_t a = 0; a < index.submissions(); ++a) {
+    for (std::uint32_t b = a + 1; b < index.submissions(); ++b) {
+      const SharedCode shared = index.shared_by_submissions(a, b);
+      const WholeCode whole = index.whole_by_submissions(a, b);
+      nearly += nearly_the_same(whole) ? 1 : 0;
+      EXPECT_EQ(index.similarity_of_submissions(a, b, shared), similarity(shared, index.kept(a), index.kept(b), whole));
+    }
+  }
+  EXPECT_GE(nearly, 20u);
+}
+
 TEST(PairRanking, CodeThatManyHoldCountsLessThanCodeOfTheTwoAlone) {
   // 60 submissions of 30 fingerprints of their own each; pairs (0, 1) and
   // (2, 3) share 12 of theirs, 0 and 1 alone holding theirs, while the 12

@@ -199,13 +199,15 @@ describe('the report that tessil compare writes of the fixture class', () => {
        return r.top >= box.top && r.bottom <= box.bottom;`,
       ),
     ).toBe(true);
-    // Starter code is greyed, code forced by the task has its own colour, and neither is a fragment.
+    // Starter code is greyed and never a fragment; code forced by the task has its own colour, and
+    // since the two files are nearly the same as a whole, the fragments take it in as well.
     expect(await markedText('.pane-a .starter')).toContain('def parse_line(line):');
     expect(await driver.findElements(By.css('.starter.frag'))).toHaveLength(0);
     expect(pair.evidence!.task_forced_a.length).toBeGreaterThan(0);
     expect(await markedText('.pane-a .forced')).toContain('print("---------- -----")');
     expect(await markedText('.pane-b .forced')).toContain('print("---------- -----")');
-    expect(await driver.findElements(By.css('.forced.frag, .forced.starter'))).toHaveLength(0);
+    expect(await markedText('.pane-a .forced.frag')).toContain('print("---------- -----")');
+    expect(await driver.findElements(By.css('.forced.starter'))).toHaveLength(0);
     const facts = await driver.findElement(By.css('.pair-facts')).getText();
     expect(facts).toContain(`Similarity\n${formatScore(pair.similarity)} (Similar)`);
     expect(facts).toContain(`Model score\n${formatScore(pair.model_score)}`);

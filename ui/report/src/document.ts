@@ -111,7 +111,7 @@ export interface Pair {
   a_bytes?: string;
   b: string;
   b_bytes?: string;
-  /** The share of the smaller side's kept fingerprints that the other side also holds, scaled down while little of it is theirs alone. */
+  /** The share of the smaller side's kept fingerprints that the other side also holds, scaled down while little of it is theirs alone; at least the share of all fingerprints in common when the two are nearly the same as a whole. */
   similarity: number;
   /** "Similar" at or above summary.threshold. */
   class: ClassName;

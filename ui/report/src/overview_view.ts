@@ -175,7 +175,9 @@ function provenance(doc: CompareDocument): HTMLElement {
       'Similarity',
       'the share of the smaller side\u2019s code also found in the other, counted in fingerprints, ' +
         'with starter code and code forced by the task left out, ' +
-        'and scaled down while little of what the two share is theirs alone',
+        'and scaled down while little of what the two share is theirs alone; ' +
+        'two files nearly the same as a whole (70 % or more of all their code, the task\u2019s included) ' +
+        'are at least that similar, and their fragments take in the task\u2019s code too',
     ),
     ...fact(
       'Threshold',
