@@ -102,8 +102,8 @@ inline constexpr std::uint32_t kNearlySameTenths = 7;
 // Listed at or above it by default, called "Similar", joined into groups.
 // Chosen on the train split's classroom folders: at 0.30, 0.03 % of the
 // independent pairs of puzzles are at or above it (one in five assignments
-// of 35) and 0.06 % of those of exercises, with 98 % and 91 % of the
-// disguised copies; at 0.35, 0.02 % and 0.06 % with 98 % and 90 %.
+// of 35) and 0.06 % of those of exercises, with 98 % and 92 % of the
+// disguised copies; at 0.35, 0.02 % and 0.06 % with 98 % and 91 %.
 inline constexpr double kDefaultSimilarityThreshold = 0.30;
 
 }  // namespace tessil::cli
