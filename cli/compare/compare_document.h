@@ -94,8 +94,10 @@
 // they take no part in the ranking.
 //
 // evidence (of the pair's own file pair): {fragments: [{a: span, b: span,
-// tokens}], coverage_a, coverage_b (shared tokens over the tokens outside
-// starter and task-forced code), starter_a: [span], starter_b: [span],
+// tokens}] (outside starter and task-forced code, save the tokens of a kept
+// fingerprint both files hold, which the similarity counts),
+// coverage_a, coverage_b (shared tokens over the tokens the fragments may
+// take), starter_a: [span], starter_b: [span],
 // task_forced_a: [span], task_forced_b: [span] (outside starter code),
 // model, units_a, units_b} with model, units_a and units_b present in html
 // and with --account only (so that a JSON of many pairs stays small);

@@ -109,12 +109,19 @@ TEST_F(Evidence, StarterCodeIsCutOutOfTheFragmentsAndShown) {
   EXPECT_EQ(with_base->account->logit, plain->account->logit) << "starter code leaves the model's score as it is";
 
   // The same class found in nearly every submission instead: task-forced
-  // code, cut out and shown as such.
+  // code, cut out and shown as such, but for the last tokens of it that a
+  // fingerprint both files hold across its end covers.
   const ExcludedGrams forced{.starter = {}, .task_forced = grams};
   const auto with_forced = pair_evidence(engine(), *prepare_evidence_source(engine(), a, forced),
                                          *prepare_evidence_source(engine(), b, forced));
   ASSERT_TRUE(with_forced.has_value());
-  EXPECT_TRUE(after_the_class(*with_forced));
+  const auto traced_a = engine().trace(a);
+  ASSERT_TRUE(traced_a.has_value());
+  const auto class_tokens = static_cast<std::size_t>(
+      std::count_if(traced_a->tokens.begin(), traced_a->tokens.end(),
+                    [](const lexer::Token& token) { return token.end <= testing::kGraph.size(); }));
+  const std::uint32_t last_gram_of_class = traced_a->tokens[class_tokens - (kGramTokens - 1)].start;
+  for (const Fragment& fragment : with_forced->fragments) EXPECT_GE(fragment.a.start_byte, last_gram_of_class);
   EXPECT_TRUE(with_forced->starter_a.empty());
   EXPECT_EQ(with_forced->task_forced_a, with_base->starter_a);
 
@@ -129,6 +136,31 @@ TEST_F(Evidence, StarterCodeIsCutOutOfTheFragmentsAndShown) {
                                         *prepare_evidence_source(engine(), b, excluded), true, true);
   ASSERT_TRUE(whole_base.has_value());
   EXPECT_EQ(whole_base->fragments, with_base->fragments);
+}
+
+TEST_F(Evidence, TaskForcedCodeUnderAGramBothKeepIsShown) {
+  // Every gram of the file forced but one fingerprint in its middle, whose
+  // tokens the forced grams beside it cover: the similarity counts that
+  // fingerprint, so the pair's fragments must show it.
+  const std::string text(testing::kTokenizer);
+  const auto traced = engine().trace(text);
+  ASSERT_TRUE(traced.has_value());
+  const KeyedTokens keyed = key_tokens(traced->tokens);
+  const std::vector<Fingerprint> prints = winnow(keyed.grams);
+  const std::size_t kept = prints[prints.size() / 2].position;
+  ASSERT_EQ(std::count(keyed.grams.begin(), keyed.grams.end(), keyed.grams[kept]), 1);
+  ExcludedGrams forced;
+  for (std::size_t i = 0; i < keyed.grams.size(); ++i) {
+    if (i != kept) forced.task_forced.insert(keyed.grams[i]);
+  }
+  const auto source = prepare_evidence_source(engine(), text, forced);
+  ASSERT_TRUE(source.has_value());
+  const auto evidence = pair_evidence(engine(), *source, *source, false);
+  ASSERT_TRUE(evidence.has_value());
+  ASSERT_EQ(evidence->fragments.size(), 1u);
+  EXPECT_EQ(evidence->fragments[0].tokens, kGramTokens);
+  EXPECT_EQ(evidence->fragments[0].a.start_byte, traced->tokens[kept].start);
+  EXPECT_FALSE(evidence->task_forced_a.empty()) << "still marked as the task's";
 }
 
 TEST_F(Evidence, FilterWindowsLandOnTheirTokens) {

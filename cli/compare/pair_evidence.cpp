@@ -85,6 +85,24 @@ std::expected<std::vector<UnitMatch>, std::string> best_matches(const Engine& en
   return matches;
 }
 
+// What `self` leaves out of its fragments against `other`: starter code,
+// and task-forced code but under a fingerprint that both hold outside
+// either, which the similarity counts.
+std::vector<bool> left_out(const EvidenceSource& self, const EvidenceSource& other) {
+  std::unordered_set<std::uint64_t> theirs;
+  for (const Fingerprint& print : winnow(other.keyed.grams)) {
+    if (other.kept_grams[print.position]) theirs.insert(print.hash);
+  }
+  std::vector<bool> excluded = self.excluded;
+  for (const Fingerprint& print : winnow(self.keyed.grams)) {
+    if (!self.kept_grams[print.position] || !theirs.contains(print.hash)) continue;
+    for (std::size_t t = print.position; t < print.position + kGramTokens && t < excluded.size(); ++t) {
+      excluded[t] = self.starter[t];
+    }
+  }
+  return excluded;
+}
+
 }  // namespace
 
 const Fragment* PairEvidence::longest() const noexcept {
@@ -111,6 +129,10 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine&
     if (starter[i]) task_forced[i] = false;
     either[i] = starter[i] || task_forced[i];
   }
+  std::vector<bool> kept_grams(keyed.grams.size());
+  for (std::size_t i = 0; i < keyed.grams.size(); ++i) {
+    kept_grams[i] = !excluded.starter.contains(keyed.grams[i]) && !excluded.task_forced.contains(keyed.grams[i]);
+  }
   std::vector<CodeUnit> units = with_units ? code_units(text, traced->tokens) : std::vector<CodeUnit>();
   std::vector<SourceEncoding> unit_encodings;
   unit_encodings.reserve(units.size());
@@ -126,6 +148,7 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine&
                         std::move(starter),
                         std::move(task_forced),
                         std::move(either),
+                        std::move(kept_grams),
                         TextPositions(text),
                         std::move(units),
                         std::move(unit_encodings)};
@@ -135,8 +158,8 @@ std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, con
                                                        const EvidenceSource& b, bool with_account,
                                                        bool nearly_the_same) {
   PairEvidence evidence;
-  const std::vector<bool>& excluded_a = nearly_the_same ? a.starter : a.excluded;
-  const std::vector<bool>& excluded_b = nearly_the_same ? b.starter : b.excluded;
+  const std::vector<bool> excluded_a = nearly_the_same ? a.starter : left_out(a, b);
+  const std::vector<bool> excluded_b = nearly_the_same ? b.starter : left_out(b, a);
   for (const TokenRun& run : matching_runs(a.keyed, b.keyed, excluded_a, excluded_b)) {
     evidence.fragments.push_back({span_of(a, run.a_first, run.a_first + run.length - 1),
                                   span_of(b, run.b_first, run.b_first + run.length - 1), run.length});

@@ -113,6 +113,7 @@ struct EvidenceSource {
   std::vector<bool> starter;
   std::vector<bool> task_forced;  // not starter
   std::vector<bool> excluded;     // either
+  std::vector<bool> kept_grams;   // per gram: neither starter nor task-forced
   TextPositions positions;
   std::vector<CodeUnit> units;
   std::vector<SourceEncoding> unit_encodings;  // one per unit
@@ -128,10 +129,12 @@ struct EvidenceSource {
 
 // The fragments and coverage of a pair and, when `with_account` (its
 // sources prepared with their units), the model's account: of the whole
-// files, and each unit's best match with the account of that match. For a
-// pair `nearly_the_same` as a whole (similarity.h) the fragments and the
-// coverage take in the task-forced code too, for it is what makes the pair
-// similar; starter code stays out of them.
+// files, and each unit's best match with the account of that match. The
+// fragments and the coverage leave out starter code and task-forced code,
+// save under a fingerprint that both files hold outside either: the
+// similarity counts such fingerprints, so the fragments show them. For a pair
+// `nearly_the_same` as a whole (similarity.h) they take in all the
+// task-forced code, for it is what makes the pair similar.
 [[nodiscard]] std::expected<PairEvidence, std::string> pair_evidence(const Engine& engine, const EvidenceSource& a,
                                                                      const EvidenceSource& b, bool with_account = true,
                                                                      bool nearly_the_same = false);
