@@ -55,6 +55,22 @@ std::vector<std::uint32_t> merged(const std::vector<std::vector<std::uint32_t>>&
   return all;
 }
 
+// Calls `common(id)` for every id in both sorted lists.
+template <typename Common>
+void for_each_common(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y, Common&& common) {
+  for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end();) {
+    if (*i < *j) {
+      ++i;
+    } else if (*j < *i) {
+      ++j;
+    } else {
+      common(*i);
+      ++i;
+      ++j;
+    }
+  }
+}
+
 std::uint32_t count_kept(std::span<const std::uint32_t> ids, const std::vector<bool>& forced) noexcept {
   return static_cast<std::uint32_t>(
       std::count_if(ids.begin(), ids.end(), [&](std::uint32_t id) { return !forced[id]; }));
@@ -141,33 +157,15 @@ std::uint32_t FingerprintIndex::file_kept(std::uint32_t file) const noexcept {
 SharedCode FingerprintIndex::shared_between(std::span<const std::uint32_t> x,
                                             std::span<const std::uint32_t> y) const noexcept {
   SharedCode shared;
-  for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end();) {
-    if (*i < *j) {
-      ++i;
-    } else if (*j < *i) {
-      ++j;
-    } else {
-      if (!forced_[*i]) add_shared(shared, distinct_weight(static_cast<std::uint32_t>(holders_of(*i).size())));
-      ++i;
-      ++j;
-    }
-  }
+  for_each_common(x, y, [&](std::uint32_t id) {
+    if (!forced_[id]) add_shared(shared, distinct_weight(static_cast<std::uint32_t>(holders_of(id).size())));
+  });
   return shared;
 }
 
 WholeCode FingerprintIndex::whole_between(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y) noexcept {
   WholeCode whole{static_cast<std::uint32_t>(x.size()), static_cast<std::uint32_t>(y.size()), 0};
-  for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end();) {
-    if (*i < *j) {
-      ++i;
-    } else if (*j < *i) {
-      ++j;
-    } else {
-      ++whole.shared;
-      ++i;
-      ++j;
-    }
-  }
+  for_each_common(x, y, [&](std::uint32_t) { ++whole.shared; });
   return whole;
 }
 
