@@ -90,12 +90,10 @@ std::expected<std::vector<UnitMatch>, std::string> best_matches(const Engine& en
 // either, which the similarity counts.
 std::vector<bool> left_out(const EvidenceSource& self, const EvidenceSource& other) {
   std::unordered_set<std::uint64_t> theirs;
-  for (const Fingerprint& print : winnow(other.keyed.grams)) {
-    if (other.kept_grams[print.position]) theirs.insert(print.hash);
-  }
+  for (const Fingerprint& print : other.kept_prints) theirs.insert(print.hash);
   std::vector<bool> excluded = self.excluded;
-  for (const Fingerprint& print : winnow(self.keyed.grams)) {
-    if (!self.kept_grams[print.position] || !theirs.contains(print.hash)) continue;
+  for (const Fingerprint& print : self.kept_prints) {
+    if (!theirs.contains(print.hash)) continue;
     for (std::size_t t = print.position; t < print.position + kGramTokens && t < excluded.size(); ++t) {
       excluded[t] = self.starter[t];
     }
@@ -129,10 +127,10 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine&
     if (starter[i]) task_forced[i] = false;
     either[i] = starter[i] || task_forced[i];
   }
-  std::vector<bool> kept_grams(keyed.grams.size());
-  for (std::size_t i = 0; i < keyed.grams.size(); ++i) {
-    kept_grams[i] = !excluded.starter.contains(keyed.grams[i]) && !excluded.task_forced.contains(keyed.grams[i]);
-  }
+  std::vector<Fingerprint> kept_prints = winnow(keyed.grams);
+  std::erase_if(kept_prints, [&](const Fingerprint& print) {
+    return excluded.starter.contains(print.hash) || excluded.task_forced.contains(print.hash);
+  });
   std::vector<CodeUnit> units = with_units ? code_units(text, traced->tokens) : std::vector<CodeUnit>();
   std::vector<SourceEncoding> unit_encodings;
   unit_encodings.reserve(units.size());
@@ -148,7 +146,7 @@ std::expected<EvidenceSource, std::string> prepare_evidence_source(const Engine&
                         std::move(starter),
                         std::move(task_forced),
                         std::move(either),
-                        std::move(kept_grams),
+                        std::move(kept_prints),
                         TextPositions(text),
                         std::move(units),
                         std::move(unit_encodings)};

@@ -111,9 +111,9 @@ struct EvidenceSource {
   TracedEncoding traced;
   KeyedTokens keyed;
   std::vector<bool> starter;
-  std::vector<bool> task_forced;  // not starter
-  std::vector<bool> excluded;     // either
-  std::vector<bool> kept_grams;   // per gram: neither starter nor task-forced
+  std::vector<bool> task_forced;         // not starter
+  std::vector<bool> excluded;            // either
+  std::vector<Fingerprint> kept_prints;  // winnowed, neither starter nor task-forced
   TextPositions positions;
   std::vector<CodeUnit> units;
   std::vector<SourceEncoding> unit_encodings;  // one per unit
