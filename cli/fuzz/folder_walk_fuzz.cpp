@@ -52,12 +52,21 @@ fs::path place(FuzzedDataProvider& input) {
   return path;
 }
 
+// A file written inside the tree never holds the marker itself, so finding
+// it can only mean something outside was read. The marker has no 'O', so
+// the replacement cannot make a new one.
+std::string without_marker(std::string text) {
+  for (std::size_t at = text.find(kOutsideMarker); at != std::string::npos; at = text.find(kOutsideMarker, at))
+    text[at] = 'O';
+  return text;
+}
+
 std::string content(FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0: return "# only a comment\n";
     case 1: return "def f(x):\n    return x + " + std::to_string(input.ConsumeIntegral<std::uint8_t>()) + "\n";
     case 2: return "  \n\t\n";
-    default: return input.ConsumeRandomLengthString(64);
+    default: return without_marker(input.ConsumeRandomLengthString(64));
   }
 }
 
