@@ -53,7 +53,7 @@ fs::path place(FuzzedDataProvider& input) {
 }
 
 // A file written inside the tree never holds the marker itself, so finding
-// it can only mean something outside was read. The marker has no 'O', so
+// it in what was read can only mean something outside was. The marker has no 'O', so
 // the replacement cannot make a new one.
 std::string without_marker(std::string text) {
   for (std::size_t at = text.find(kOutsideMarker); at != std::string::npos; at = text.find(kOutsideMarker, at))
@@ -143,9 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!file.path.ends_with("/"), "a folder is never a usable file");
     require(lies_inside(real_tree, fs::canonical(file.path, ec)) && !ec, "no usable file outside the tree");
     require(used.insert(file.identity.identity).second, "no file used twice");
-    if (const auto text = cli::read_comparable_source(file, cli::kDefaultFallbackEncoding)) {
-      require(text->text.find(kOutsideMarker) == std::string::npos, "nothing read from outside");
-    }
+    // The bytes as read, not the decoded text: a declared encoding could
+    // spell the marker from bytes that do not hold it.
+    if (const auto bytes = cli::read_found_bytes(file))
+      require(bytes->find(kOutsideMarker) == std::string::npos, "nothing read from outside");
+    (void)cli::read_comparable_source(file, cli::kDefaultFallbackEncoding);
   }
   for (const std::string& folder : folders)
     require(folder.starts_with(tree.string()), "submission folders in the tree");
